@@ -1,0 +1,45 @@
+# Shared build settings and helpers for the subsystem libraries, tests and benchmarks.
+
+set(PEMTRIX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+if(PEMTRIX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# pemtrix_add_library(<folder> DEPENDS <libs...>): one static library per subsystem folder,
+# made of every source below the folder.
+function(pemtrix_add_library folder)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(_target pemtrix_${folder})
+  if(_sources)
+    add_library(${_target} STATIC ${_sources})
+  else()
+    add_library(${_target} STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  target_include_directories(${_target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${_target} PRIVATE ${PEMTRIX_WARNINGS})
+  target_link_libraries(${_target} PUBLIC ${ARG_DEPENDS})
+  set_target_properties(${_target} PROPERTIES AUTOMOC ON AUTORCC ON)
+endfunction()
+
+# pemtrix_add_tests(<folder> LIBS <libs...>): every *_test.cpp in the current folder becomes one
+# test program, registered with CTest under <folder>.<name>. Tests run on Qt's offscreen platform.
+function(pemtrix_add_tests folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(_src ${_tests})
+    get_filename_component(_name ${_src} NAME_WE)
+    set(_target ${folder}_${_name})
+    add_executable(${_target} ${_src})
+    target_compile_options(${_target} PRIVATE ${PEMTRIX_WARNINGS})
+    target_link_libraries(${_target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock pemtrix_testmain)
+    set_target_properties(${_target} PROPERTIES AUTOMOC ON)
+    add_test(NAME ${folder}.${_name} COMMAND ${_target})
+    set_tests_properties(${folder}.${_name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PEMTRIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};PEMTRIX_BINARY_DIR=${CMAKE_BINARY_DIR};ASAN_OPTIONS=detect_leaks=0"
+      TIMEOUT 600)
+  endforeach()
+endfunction()
