@@ -1,5 +1,6 @@
 // The root of the class hierarchy that the persistent objects, lists and streams share.
 #pragma once
+#include <functional>
 #include <string>
 
 namespace pemtrix {
@@ -13,4 +14,6 @@ public:
 };
 
 // Event with a sender, as the class library's notify events.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
 } // namespace pemtrix
