@@ -1,5 +1,6 @@
 // Reading resources out of .RES files that windres writes, and refusing broken ones.
 #include "imaging/UResStream.h"
+#include "TestFiles.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -11,28 +12,9 @@
 #include <vector>
 
 using namespace pemtrix;
+using namespace pemtrix::test;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-void WriteFile(const std::string& path, const Bytes& b) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-Bytes ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-void Le32(Bytes& b, uint32_t v) {
-    for (int k = 0; k < 4; ++k) b.push_back(uint8_t(v >> (8 * k)));
-}
-void Le16(Bytes& b, uint16_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
 
 // A 3 x 2 24-bit BMP file.
 Bytes SmallBmp() {

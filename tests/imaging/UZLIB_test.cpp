@@ -1,5 +1,6 @@
 // The compressed container: the probe, both directions against Python's zlib, and bad input.
 #include "imaging/UZLIB.h"
+#include "TestFiles.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,10 @@
 #include <vector>
 
 using namespace pemtrix;
+using namespace pemtrix::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 Bytes Pattern(size_t n) {
     Bytes b(n);
@@ -37,16 +37,6 @@ void Put(TMemoryStream& s, const Bytes& b) {
 Bytes All(TMemoryStream& s) {
     const auto* p = static_cast<const uint8_t*>(s.Memory());
     return Bytes(p, p + s.Size());
-}
-
-void WriteFile(const std::string& path, const Bytes& b) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-Bytes ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 int Python(const std::string& script) {
