@@ -1,8 +1,9 @@
 // The compound-file engine: files, storages, streams, and where their bytes live.
 #include "platform/CompoundFileInternal.h"
 
+#include "platform/Codec.h"
+
 #include <QChar>
-#include <QString>
 
 #include <cerrno>
 #include <cstring>
@@ -94,10 +95,8 @@ void CopyRange(int InFd, uint64_t InOff, int OutFd, uint64_t OutOff, uint64_t Co
     }
 }
 
-std::string ToUtf8(const std::u16string& S) {
-    return QString::fromUtf16(S.data(), qsizetype(S.size())).toStdString();
-}
-std::u16string ToUtf16(const std::string& S) { return QString::fromStdString(S).toStdU16String(); }
+std::string ToUtf8(const std::u16string& S) { return Utf16ToUtf8(S); }
+std::u16string ToUtf16(const std::string& S) { return Utf8ToUtf16(S); }
 
 std::shared_ptr<FileHandle> MakeTempFile(const std::string& Prefix, std::string* Name) {
     std::string Dir;
