@@ -610,18 +610,25 @@ std::shared_ptr<CfStorage> CfStorage::OpenStorage(const std::string& Name) {
     return std::make_shared<CfStorage>(File_, E, CanWrite_);
 }
 
+// A new element in Parent, replacing one of that name when Replace is set.
+static std::shared_ptr<Entry> NewElement(FileImpl& F, Entry& Parent, bool CanWrite, const std::string& Name,
+                                         bool Replace, CfType T) {
+    CheckAlive(Parent);
+    NeedWrite(CanWrite);
+    auto W = CfCheckName(Name);
+    if (Find(Parent, W)) {
+        if (!Replace) Fail(STG_E_FILEALREADYEXISTS, "\"" + Name + "\" already exists");
+        Destroy(Parent, W);
+    }
+    auto E = AddChild(Parent, W, T);
+    F.Touched(&Parent);
+    return E;
+}
+
 std::shared_ptr<CfStorage> CfStorage::CreateStorage(const std::string& Name, bool Replace) {
     CF_LOCK;
-    CheckAlive(*Node_);
-    NeedWrite(CanWrite_);
-    auto W = CfCheckName(Name);
-    if (Find(*Node_, W)) {
-        if (!Replace) Fail(STG_E_FILEALREADYEXISTS, "\"" + Name + "\" already exists");
-        Destroy(*Node_, W);
-    }
-    auto E = AddChild(*Node_, W, CfType::Storage);
-    File_->Touched(Node_.get());
-    return std::make_shared<CfStorage>(File_, E, true);
+    return std::make_shared<CfStorage>(File_, NewElement(*File_, *Node_, CanWrite_, Name, Replace, CfType::Storage),
+                                       true);
 }
 
 std::shared_ptr<CfStream> CfStorage::OpenStream(const std::string& Name, CfAccess Access) {
@@ -637,16 +644,8 @@ std::shared_ptr<CfStream> CfStorage::OpenStream(const std::string& Name, CfAcces
 
 std::shared_ptr<CfStream> CfStorage::CreateStream(const std::string& Name, bool Replace) {
     CF_LOCK;
-    CheckAlive(*Node_);
-    NeedWrite(CanWrite_);
-    auto W = CfCheckName(Name);
-    if (Find(*Node_, W)) {
-        if (!Replace) Fail(STG_E_FILEALREADYEXISTS, "\"" + Name + "\" already exists");
-        Destroy(*Node_, W);
-    }
-    auto E = AddChild(*Node_, W, CfType::Stream);
-    File_->Touched(Node_.get());
-    return std::make_shared<CfStream>(File_, E, true, true);
+    return std::make_shared<CfStream>(File_, NewElement(*File_, *Node_, CanWrite_, Name, Replace, CfType::Stream),
+                                      true, true);
 }
 
 void CfStorage::DestroyElement(const std::string& Name) {
