@@ -34,7 +34,9 @@ std::vector<std::string> SplitCommaText(const std::string& s) {
     std::vector<std::string> fields;
     size_t p = 0;
     const size_t n = s.size();
-    auto blank = [&](size_t i) { return i < n && static_cast<unsigned char>(s[i]) >= 1 && static_cast<unsigned char>(s[i]) <= ' '; };
+    auto blank = [&](size_t i) {
+        return i < n && static_cast<unsigned char>(s[i]) >= 1 && static_cast<unsigned char>(s[i]) <= ' ';
+    };
     while (blank(p)) ++p;
     while (p < n) {
         std::string field;
@@ -54,7 +56,7 @@ std::vector<std::string> SplitCommaText(const std::string& s) {
             }
         } else {
             const size_t start = p;
-            while (p < n && static_cast<unsigned char>(s[p]) > ' ' && s[p] != ',') ++p;
+            while (p<n&& static_cast<unsigned char>(s[p])> ' ' && s[p] != ',') ++p;
             field = s.substr(start, p - start);
         }
         fields.push_back(std::move(field));
@@ -68,7 +70,9 @@ std::vector<std::string> SplitCommaText(const std::string& s) {
     return fields;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A plain decimal integer within 32 bits, else 0.
 int TokenNumber(const std::string& token) {
@@ -259,11 +263,12 @@ void THolidays::LoadFromText(const std::string& text) {
         for (size_t i = *nameHeader + 1; i < lines.size() && lines[i].find(',') != std::string::npos; ++i) {
             const std::vector<std::string> fields = SplitCommaText(lines[i]);
             if (fields.size() < 2)
-                throw EStringListError(Format("Holiday table line %d: a name line without a name", int(i + 1)));
+                throw EStringListError(
+                    Format("Holiday table line %d: a name line without a name", int(i + 1)));
             const int64_t index = DecimalField(fields[0]);
             if (index < 0 || index > kMaxIndex)
-                throw EStringListError(Format("Holiday table line %d: name index %s out of bounds (0..%d)", int(i + 1),
-                                              fields[0], kMaxIndex));
+                throw EStringListError(Format("Holiday table line %d: name index %s out of bounds (0..%d)",
+                                              int(i + 1), fields[0], kMaxIndex));
             if (static_cast<int>(fNames.size()) <= index) fNames.resize(static_cast<size_t>(index) + 1);
             fNames[static_cast<size_t>(index)] = fields[1];
         }

@@ -1,6 +1,7 @@
 #include "calendar/UYearMonthDay.h"
 
 #include "calendar/UHolidays.h"
+#include "platform/Canvas.h"
 #include "platform/SysUtils.h"
 
 #include <cmath>
@@ -48,15 +49,18 @@ void TYMDCacheData::LoadFromFile(const std::string& fileName) {
     if (f.bad()) throw EReadError(Format("Cannot read file \"%s\"", fileName));
     if (got != static_cast<size_t>(kByteSize))
         throw EReadError(Format("\"%s\" is not a day table: %s bytes where %d are expected", fileName,
-                                got > static_cast<size_t>(kByteSize) ? std::string("more than ") + IntToStr(kByteSize)
-                                                                       : IntToStr(static_cast<int64_t>(got)),
+                                got > static_cast<size_t>(kByteSize)
+                                    ? std::string("more than ") + IntToStr(kByteSize)
+                                    : IntToStr(static_cast<int64_t>(got)),
                                 kByteSize));
     for (int i = 0; i < kCellCount; ++i)
-        fCells[static_cast<size_t>(i)] =
-            static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+        fCells[static_cast<size_t>(i)] = static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                                               static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
 }
 
-void TYMDCacheData::Clear() { std::fill(fCells.begin(), fCells.end(), 0); }
+void TYMDCacheData::Clear() {
+    std::fill(fCells.begin(), fCells.end(), 0);
+}
 
 // ---- Date functions -----------------------------------------------------------------------------
 
@@ -64,7 +68,9 @@ namespace {
 
 // Integer arithmetic of the date formulas is done in 64 bits and wrapped to 32, so absurd years
 // from documents give some answer instead of overflowing.
-int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+int32_t Wrap32(int64_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
 
 constexpr const char* kSolarTermNames[24] = {
     "春分", "清明", "穀雨", "立夏", "小満", "芒種", "夏至", "小暑", "大暑", "立秋", "処暑", "白露",
@@ -99,7 +105,9 @@ bool SystemToday(int& year, int& month, int& day) {
 
 } // namespace
 
-bool CalIsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool CalIsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int CalDaysInMonth(int year, int month) {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -132,7 +140,9 @@ int CalWeekOfMonth(int y, int m, int d, int weekStart) {
     return Wrap32(((d + (w1 - weekStart + 7) % 7) - 1) / 7 + 1);
 }
 
-int CalWeekCount(int y, int m, int weekStart) { return CalWeekOfMonth(y, m, CalDaysInMonth(y, m), weekStart); }
+int CalWeekCount(int y, int m, int weekStart) {
+    return CalWeekOfMonth(y, m, CalDaysInMonth(y, m), weekStart);
+}
 
 int DateToDayNumber(int y, int m, int d) {
     int64_t yy = y, mm = m;
@@ -143,19 +153,37 @@ int DateToDayNumber(int y, int m, int d) {
     return Wrap32(yy * 36525 / 100 + yy / 400 - yy / 100 + (mm - 2) * 3059 / 100 + d - 678912);
 }
 
-int SolarTermOfDate(int y, int m, int d) { return AlmanacField(y, m, d, 10, 0x1F); }
-int RokuyoOfDate(int y, int m, int d) { return AlmanacField(y, m, d, 3, 0x7); }
-int ZassetsuOfDate(int y, int m, int d) { return AlmanacField(y, m, d, 6, 0xF); }
+int SolarTermOfDate(int y, int m, int d) {
+    return AlmanacField(y, m, d, 10, 0x1F);
+}
+int RokuyoOfDate(int y, int m, int d) {
+    return AlmanacField(y, m, d, 3, 0x7);
+}
+int ZassetsuOfDate(int y, int m, int d) {
+    return AlmanacField(y, m, d, 6, 0xF);
+}
 
-int MoonAgeOfDate(int y, int m, int d) { return MoonAgeData ? MoonAgeData->GetValue(y, m, d) : -1; }
+int MoonAgeOfDate(int y, int m, int d) {
+    return MoonAgeData ? MoonAgeData->GetValue(y, m, d) : -1;
+}
 
-int HolidayOfDate(int y, int m, int d) { return HolidayData ? HolidayData->GetHolidayIndex(y, m, d) : -1; }
+int HolidayOfDate(int y, int m, int d) {
+    return HolidayData ? HolidayData->GetHolidayIndex(y, m, d) : -1;
+}
 
-std::string SolarTermName(int i) { return i >= 0 && i < 24 ? kSolarTermNames[i] : ""; }
-std::string RokuyoName(int i) { return i >= 0 && i < 6 ? kRokuyoNames[i] : ""; }
-std::string ZassetsuName(int i) { return i >= 0 && i < 11 ? kZassetsuNames[i] : ""; }
+std::string SolarTermName(int i) {
+    return i >= 0 && i < 24 ? kSolarTermNames[i] : "";
+}
+std::string RokuyoName(int i) {
+    return i >= 0 && i < 6 ? kRokuyoNames[i] : "";
+}
+std::string ZassetsuName(int i) {
+    return i >= 0 && i < 11 ? kZassetsuNames[i] : "";
+}
 
-void SetTodayFunc(TTodayFunc func) { TodayFunc() = std::move(func); }
+void SetTodayFunc(TTodayFunc func) {
+    TodayFunc() = std::move(func);
+}
 
 // ---- TYearMonthDay ------------------------------------------------------------------------------
 
@@ -302,10 +330,18 @@ int TYearMonthDay::GetHoliday() {
     return HolidayOfDate(FYear, FMonth, FDay);
 }
 
-std::string TYearMonthDay::GetSolarTermName(int i) { return SolarTermName(i); }
-std::string TYearMonthDay::GetRokuyoName(int i) { return RokuyoName(i); }
-std::string TYearMonthDay::GetZassetsuName(int i) { return ZassetsuName(i); }
-std::string TYearMonthDay::GetHolidayName(int i) { return HolidayData ? HolidayData->GetName(i) : ""; }
+std::string TYearMonthDay::GetSolarTermName(int i) {
+    return SolarTermName(i);
+}
+std::string TYearMonthDay::GetRokuyoName(int i) {
+    return RokuyoName(i);
+}
+std::string TYearMonthDay::GetZassetsuName(int i) {
+    return ZassetsuName(i);
+}
+std::string TYearMonthDay::GetHolidayName(int i) {
+    return HolidayData ? HolidayData->GetName(i) : "";
+}
 
 bool TYearMonthDay::IsLastWeek() {
     Normalize();
@@ -321,18 +357,42 @@ std::vector<TMoonShape> MoonPhaseShapes(const TRect& rect, int age) {
     const int l = rect.Left, t = rect.Top;
     const long double half = static_cast<long double>(s) / 2.0L;
     const long double pi = 3.141592653589793238462643383279502884L;
-    const int c = static_cast<int>(half + std::cos(static_cast<long double>(a) * 2.0L * pi / kLunationUnits) * half);
+    const int c =
+        static_cast<int>(half + std::cos(static_cast<long double>(a) * 2.0L * pi / kLunationUnits) * half);
     const TRect disc{l, t, l + s, t + s};
     const TRect ellipse{l + std::min(c, s - c), t, l + std::max(c, s - c), t + s};
     const bool waxing = a < 15119;
     const bool crescent = c > s - c;
     if (waxing && crescent)
         return {{mskRightHalf, disc, true}, {mskEllipse, ellipse, false}, {mskLeftHalf, disc, false}};
-    if (waxing)
-        return {{mskLeftHalf, disc, false}, {mskEllipse, ellipse, true}, {mskRightHalf, disc, true}};
+    if (waxing) return {{mskLeftHalf, disc, false}, {mskEllipse, ellipse, true}, {mskRightHalf, disc, true}};
     if (crescent)
         return {{mskLeftHalf, disc, true}, {mskEllipse, ellipse, false}, {mskRightHalf, disc, false}};
     return {{mskRightHalf, disc, false}, {mskEllipse, ellipse, true}, {mskLeftHalf, disc, true}};
+}
+
+void DrawMoonPhase(TCanvas* canvas, const TRect& rect, int age, TColor litColor, TColor darkColor) {
+    if (!canvas) return;
+    for (const TMoonShape& shape : MoonPhaseShapes(rect, age)) {
+        const TColor color = shape.Lit ? litColor : darkColor;
+        canvas->Pen()->SetColor(color);
+        canvas->Pen()->SetStyle(TPenStyle::psSolid);
+        canvas->Brush()->SetColor(color);
+        canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+        const TRect& b = shape.Bounds;
+        const int m = b.Left + (b.Right - b.Left) / 2;
+        switch (shape.Kind) {
+        case mskRightHalf:
+            canvas->Pie(b.Left, b.Top, b.Right, b.Bottom, m, b.Bottom, m, b.Top);
+            break;
+        case mskLeftHalf:
+            canvas->Pie(b.Left, b.Top, b.Right, b.Bottom, m, b.Top, m, b.Bottom);
+            break;
+        case mskEllipse:
+            canvas->Ellipse(b);
+            break;
+        }
+    }
 }
 
 } // namespace pemtrix

@@ -3,6 +3,7 @@
 // walk their days with. Also the geometry of the moon-phase disc.
 #pragma once
 
+#include "platform/Color.h"
 #include "platform/Types.h"
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 namespace pemtrix {
 
 class THolidays;
+class TCanvas;
 
 // One 16-bit value for each day slot of 1989-01-01 .. 2151-12-31 (31 slots per month).
 class TYMDCacheData {
@@ -117,5 +119,7 @@ struct TMoonShape {
     bool Lit;
 };
 std::vector<TMoonShape> MoonPhaseShapes(const TRect& rect, int age);
+// Draws the disc at the rectangle's top-left corner, its side the rectangle's smaller extent.
+void DrawMoonPhase(TCanvas* canvas, const TRect& rect, int age, TColor litColor, TColor darkColor);
 
 } // namespace pemtrix

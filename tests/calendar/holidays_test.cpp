@@ -44,7 +44,7 @@ TEST(HolidayDefinitions, ListsRangesAndBounds) {
     struct Case {
         const char* line;
         std::set<std::tuple<int, int, int, int>> expected; // empty: skipped or nothing stored
-        int countIfLarge;                                   // when the set is too long to list
+        int countIfLarge;                                  // when the set is too long to list
     };
     auto years = [](int from, int to, int m, int d, int i) {
         std::set<std::tuple<int, int, int, int>> s;
@@ -52,7 +52,7 @@ TEST(HolidayDefinitions, ListsRangesAndBounds) {
         return s;
     };
     const Case cases[] = {
-        {"*;1;1;0", years(1990, 2150, 1, 1, 0), 0},      // 1989 and 2151 never get holidays
+        {"*;1;1;0", years(1990, 2150, 1, 1, 0), 0}, // 1989 and 2151 never get holidays
         {"2000-;11;3;4", years(2000, 2150, 11, 3, 4), 0},
         {"-1995;11;3;4", years(1990, 1995, 11, 3, 4), 0},
         {"2005-2003;1;1;1", {}, 0},
@@ -63,12 +63,16 @@ TEST(HolidayDefinitions, ListsRangesAndBounds) {
         {"2003;1;1;1;x", {{2003, 1, 1, 1}}, 0},
         {"2003;1;1;1.5", {{2003, 1, 1, 0}}, 0}, // a number that is not an integer counts 0
         {" 2003 ; 5 ; 3 , 4 , 5 ; 7 ", {{2003, 5, 3, 7}, {2003, 5, 4, 7}, {2003, 5, 5, 7}}, 0},
-        {"2003\xE3\x80\x80;\xE3\x80\x80" "1;1;2", {{2003, 1, 1, 2}}, 0}, // full-width blanks
+        {"2003\xE3\x80\x80;\xE3\x80\x80"
+         "1;1;2",
+         {{2003, 1, 1, 2}},
+         0}, // full-width blanks
         {"1989,2151,1980,2003;1;1;3", {{2003, 1, 1, 3}}, 0},
         {"2003;0,13,12;1;3", {{2003, 12, 1, 3}}, 0},
         {"2003;12;0,32,31;3", {{2003, 12, 31, 3}}, 0},
         {"2003;1-;31;3", {}, 12}, // months 1..12 with day 31: real dates and empty slots alike
-        {"2003;1;1-3,-2,30-;3", {{2003, 1, 1, 3}, {2003, 1, 2, 3}, {2003, 1, 3, 3}, {2003, 1, 30, 3}, {2003, 1, 31, 3}},
+        {"2003;1;1-3,-2,30-;3",
+         {{2003, 1, 1, 3}, {2003, 1, 2, 3}, {2003, 1, 3, 3}, {2003, 1, 30, 3}, {2003, 1, 31, 3}},
          0},
         {"1990-2000000000;1;1;1", years(1990, 2150, 1, 1, 1), 0}, // huge ranges are clipped, not walked
         {"99999999999;1;1;1", {}, 0},                             // beyond 32 bits counts 0
@@ -150,8 +154,9 @@ TEST(HolidayFile, HeadersMustBothBeWholeLines) {
 }
 
 TEST(HolidayFile, ReadsCp932AndUtf8FilesAndReloadsFromEmpty) {
-    const std::string text = ";1,2021/01/01\r\n[HolidayName]\r\n1,元日\r\n2,勤労感謝の日\r\n\r\n[HolidayDef]\r\n"
-                             "1990-2150;1;1;1\r\n1990-2150;11;23;2\r\n";
+    const std::string text =
+        ";1,2021/01/01\r\n[HolidayName]\r\n1,元日\r\n2,勤労感謝の日\r\n\r\n[HolidayDef]\r\n"
+        "1990-2150;1;1;1\r\n1990-2150;11;23;2\r\n";
     THolidays h;
     h.LoadFromFile(WriteFile("cp932.tbl", Utf8ToCp932(text)));
     EXPECT_EQ(h.GetHolidayIndex(2003, 11, 23), 2);
@@ -170,6 +175,7 @@ TEST(HolidayFile, UnreadableOrOversizedFilesRaiseAndLeaveTheListEmpty) {
     EXPECT_EQ(h.GetHolidayIndex(2003, 1, 1), -1);
     EXPECT_EQ(h.GetName(1), "");
     h.LoadFromText("[HolidayName]\n1,元日\n[HolidayDef]\n*;1;1;1\n");
-    EXPECT_THROW(h.LoadFromFile(WriteFile("huge.tbl", std::string(THolidays::kMaxFileSize + 1, ';'))), EReadError);
+    EXPECT_THROW(h.LoadFromFile(WriteFile("huge.tbl", std::string(THolidays::kMaxFileSize + 1, ';'))),
+                 EReadError);
     EXPECT_EQ(h.GetHolidayIndex(2003, 1, 1), -1);
 }

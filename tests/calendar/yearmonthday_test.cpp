@@ -1,5 +1,6 @@
 // Date arithmetic, the day tables and the date cursor.
 #include "calendar/UYearMonthDay.h"
+#include "platform/Canvas.h"
 #include "platform/SysUtils.h"
 #include "tests/testsupport.h"
 
@@ -8,6 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+
+#include <QImage>
 
 using namespace pemtrix;
 namespace chr = std::chrono;
@@ -38,7 +41,8 @@ std::string WriteFile(const std::string& name, const std::string& bytes) {
 }
 
 chr::year_month_day Ymd(int y, int m, int d) {
-    return chr::year_month_day{chr::year{y}, chr::month{static_cast<unsigned>(m)}, chr::day{static_cast<unsigned>(d)}};
+    return chr::year_month_day{chr::year{y}, chr::month{static_cast<unsigned>(m)},
+                               chr::day{static_cast<unsigned>(d)}};
 }
 
 } // namespace
@@ -62,7 +66,8 @@ TEST(DateFunctions, WeekdayAndDayNumberAgreeWithTheStandardLibrary) {
          day += chr::days{1}) {
         const chr::year_month_day ymd{day};
         const int y = int(ymd.year()), m = int(unsigned(ymd.month())), d = int(unsigned(ymd.day()));
-        ASSERT_EQ(DayOfWeekFormula(y, m, d), int(chr::weekday{day}.c_encoding())) << y << "-" << m << "-" << d;
+        ASSERT_EQ(DayOfWeekFormula(y, m, d), int(chr::weekday{day}.c_encoding()))
+            << y << "-" << m << "-" << d;
         ASSERT_EQ(DateToDayNumber(y, m, d), (day - mjdEpoch).count()) << y << "-" << m << "-" << d;
     }
     EXPECT_EQ(DateToDayNumber(2000, 1, 1), 51544);
@@ -121,8 +126,8 @@ TEST(DayTable, LoadsTheRawLittleEndianImage) {
 TEST(DayTable, RefusesFilesOfTheWrongSizeAndKeepsItsContent) {
     TYMDCacheData t;
     t.SetValue(2000, 1, 1, 42);
-    for (size_t size : {size_t(0), size_t(1), size_t(TYMDCacheData::kByteSize - 1), size_t(TYMDCacheData::kByteSize + 1),
-                        size_t(TYMDCacheData::kByteSize * 2)}) {
+    for (size_t size : {size_t(0), size_t(1), size_t(TYMDCacheData::kByteSize - 1),
+                        size_t(TYMDCacheData::kByteSize + 1), size_t(TYMDCacheData::kByteSize * 2)}) {
         const std::string path = WriteFile("bad.tbl", std::string(size, '\x11'));
         try {
             t.LoadFromFile(path);
@@ -225,10 +230,14 @@ TEST(DateCursor, Steps) {
         void (TYearMonthDay::*step)();
         int ey, em, ed;
     } cases[] = {
-        {2002, 12, 31, &TYearMonthDay::NextDay, 2003, 1, 1},   {2002, 3, 1, &TYearMonthDay::PrevDay, 2002, 2, 28},
-        {2004, 3, 1, &TYearMonthDay::PrevDay, 2004, 2, 29},    {2003, 1, 1, &TYearMonthDay::PrevDay, 2002, 12, 31},
-        {2002, 2, 28, &TYearMonthDay::NextDay, 2002, 3, 1},    {2002, 1, 31, &TYearMonthDay::NextMonth, 2002, 2, 28},
-        {2002, 12, 15, &TYearMonthDay::NextMonth, 2003, 1, 15}, {2002, 1, 15, &TYearMonthDay::PrevMonth, 2001, 12, 15},
+        {2002, 12, 31, &TYearMonthDay::NextDay, 2003, 1, 1},
+        {2002, 3, 1, &TYearMonthDay::PrevDay, 2002, 2, 28},
+        {2004, 3, 1, &TYearMonthDay::PrevDay, 2004, 2, 29},
+        {2003, 1, 1, &TYearMonthDay::PrevDay, 2002, 12, 31},
+        {2002, 2, 28, &TYearMonthDay::NextDay, 2002, 3, 1},
+        {2002, 1, 31, &TYearMonthDay::NextMonth, 2002, 2, 28},
+        {2002, 12, 15, &TYearMonthDay::NextMonth, 2003, 1, 15},
+        {2002, 1, 15, &TYearMonthDay::PrevMonth, 2001, 12, 15},
         {2002, 3, 31, &TYearMonthDay::PrevMonth, 2002, 2, 28},
     };
     for (const Case& k : cases) {
@@ -312,8 +321,10 @@ Coverage Paint(int size, int age) {
             for (const TMoonShape& s : shapes) {
                 bool inside;
                 if (s.Kind == mskEllipse) {
-                    const double a = (s.Bounds.Right - s.Bounds.Left) / 2.0, b = (s.Bounds.Bottom - s.Bounds.Top) / 2.0;
-                    const double ex = (s.Bounds.Left + s.Bounds.Right) / 2.0, ey = (s.Bounds.Top + s.Bounds.Bottom) / 2.0;
+                    const double a = (s.Bounds.Right - s.Bounds.Left) / 2.0,
+                                 b = (s.Bounds.Bottom - s.Bounds.Top) / 2.0;
+                    const double ex = (s.Bounds.Left + s.Bounds.Right) / 2.0,
+                                 ey = (s.Bounds.Top + s.Bounds.Bottom) / 2.0;
                     inside = a > 0 && std::pow((px - ex) / a, 2) + std::pow((py - ey) / b, 2) <= 1.0;
                 } else {
                     const int m = s.Bounds.Left + size / 2;
@@ -372,4 +383,38 @@ TEST(MoonDisc, AgesWrapAroundTheLunation) {
     same(-1, kLunationUnits - 1);
     same(5000, 5000 + 3 * kLunationUnits);
     same(5000, 5000 - 2 * kLunationUnits);
+}
+
+TEST(MoonDisc, DrawsOnACanvas) {
+    // Lit $C8FFFF and dark $004040 as calendar blocks use them, on a white picture.
+    auto render = [](int age) {
+        QImage img(60, 50, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            TCanvas c(&img);
+            DrawMoonPhase(&c, TRect{5, 5, 45, 48}, age, 0xC8FFFF, 0x004040);
+        }
+        return img;
+    };
+    auto count = [](const QImage& img, QRgb rgb, int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = x0; x < x1; ++x) n += (img.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF);
+        return n;
+    };
+    const QRgb lit = qRgb(0xFF, 0xFF, 0xC8), dark = qRgb(0x40, 0x40, 0x00);
+    const QImage newMoon = render(0), fullMoon = render(15119), firstQuarter = render(kLunationUnits / 4),
+                 lastQuarter = render(3 * kLunationUnits / 4);
+    EXPECT_EQ(count(newMoon, lit, 0, 60), 0);
+    EXPECT_GT(count(newMoon, dark, 0, 60), 1000);
+    EXPECT_EQ(count(fullMoon, dark, 0, 60), 0);
+    EXPECT_GT(count(fullMoon, lit, 0, 60), 1000);
+    // The disc stays inside its 40 x 40 square at the top-left of the rectangle.
+    EXPECT_EQ(count(fullMoon, lit, 45, 60), 0);
+    EXPECT_EQ(fullMoon.pixel(25, 47) & 0xFFFFFF, 0xFFFFFFu);
+    // First quarter lit on the right, last quarter on the left.
+    EXPECT_GT(count(firstQuarter, lit, 26, 45), 500);
+    EXPECT_EQ(count(firstQuarter, lit, 5, 24), 0);
+    EXPECT_GT(count(lastQuarter, lit, 5, 24), 500);
+    EXPECT_EQ(count(lastQuarter, lit, 26, 45), 0);
 }

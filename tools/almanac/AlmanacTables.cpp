@@ -22,11 +22,11 @@ struct SeasonalLongitude {
     int number;
 };
 constexpr SeasonalLongitude kSeasonalLongitudes[] = {
-    {297.0, 1}, // winter doyo
-    {27.0, 4},  // spring doyo
-    {80.0, 6},  // nyubai
-    {100.0, 7}, // hangesho
-    {117.0, 8}, // summer doyo
+    {297.0, 1},  // winter doyo
+    {27.0, 4},   // spring doyo
+    {80.0, 6},   // nyubai
+    {100.0, 7},  // hangesho
+    {117.0, 8},  // summer doyo
     {207.0, 11}, // autumn doyo
 };
 // Seasonal days counted from a solar term: the term's longitude, the offset in days, the number.
@@ -48,14 +48,18 @@ double Normalize360(double deg) {
     return r < 0 ? r + 360.0 : r;
 }
 
-std::runtime_error Fail(const std::string& what) { return std::runtime_error("almanac: " + what); }
+std::runtime_error Fail(const std::string& what) {
+    return std::runtime_error("almanac: " + what);
+}
 
 AstroEvent MakeEvent(EventKind kind, double degrees, double jde) {
     const double ut = EphemerisToUniversal(jde);
     return AstroEvent{kind, degrees, ut, JstDayOf(ut)};
 }
 
-bool SameDegrees(double a, double b) { return std::fabs(Normalize360(a - b + 180.0) - 180.0) < 1e-6; }
+bool SameDegrees(double a, double b) {
+    return std::fabs(Normalize360(a - b + 180.0) - 180.0) < 1e-6;
+}
 
 } // namespace
 
@@ -71,7 +75,9 @@ bool IsRealDate(int year, int month, int day) {
     return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-long JstDayOf(double jdUt) { return static_cast<long>(std::floor(jdUt + kJstOffsetDays + 0.5)); }
+long JstDayOf(double jdUt) {
+    return static_cast<long>(std::floor(jdUt + kJstOffsetDays + 0.5));
+}
 
 double MinutesFromJstMidnight(double jdUt) {
     const double x = jdUt + kJstOffsetDays + 0.5;
@@ -91,8 +97,8 @@ std::string FormatJst(double jdUt) {
     int y, m, dd;
     CivilFromDayNumber(d, y, m, dd);
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02ld:%02ld:%02ld", y, m, dd, seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02ld:%02ld:%02ld", y, m, dd, seconds / 3600,
+                  seconds / 60 % 60, seconds % 60);
     return buf;
 }
 
@@ -240,7 +246,8 @@ AlmanacTables BuildAlmanac() {
         // Lunisolar month and day, rokuyo.
         while (monthIndex + 1 < out.months.size() && out.months[monthIndex + 1].firstDay <= day) ++monthIndex;
         const LunarMonth& lm = out.months[monthIndex];
-        if (lm.firstDay > day || monthIndex + 1 >= out.months.size()) throw Fail("day outside the lunisolar months");
+        if (lm.firstDay > day || monthIndex + 1 >= out.months.size())
+            throw Fail("day outside the lunisolar months");
         const int lunarDay = static_cast<int>(day - lm.firstDay) + 1;
         const int rokuyo = (lm.number + lunarDay + 4) % 6 + 1;
 

@@ -12,9 +12,10 @@ namespace pemtrix::almanac {
 namespace {
 
 constexpr const char* kNames[hdCount] = {
-    "",         "元日",     "成人の日", "建国記念の日", "天皇誕生日", "春分の日",   "みどりの日", "昭和の日",
-    "憲法記念日", "こどもの日", "海の日",   "山の日",       "敬老の日",   "秋分の日",   "体育の日",   "スポーツの日",
-    "文化の日", "勤労感謝の日", "振替休日", "国民の休日", "即位礼正殿の儀", "結婚の儀", "即位の日", "大喪の礼",
+    "",           "元日",       "成人の日",       "建国記念の日", "天皇誕生日", "春分の日",
+    "みどりの日", "昭和の日",   "憲法記念日",     "こどもの日",   "海の日",     "山の日",
+    "敬老の日",   "秋分の日",   "体育の日",       "スポーツの日", "文化の日",   "勤労感謝の日",
+    "振替休日",   "国民の休日", "即位礼正殿の儀", "結婚の儀",     "即位の日",   "大喪の礼",
 };
 
 // The substitute-holiday rule changed on this day: before it a Sunday holiday moved to the next
@@ -22,7 +23,9 @@ constexpr const char* kNames[hdCount] = {
 // holiday no longer excludes Sundays and substitute holidays.
 const long kLaw2007 = DayNumber(2007, 1, 1);
 
-int Weekday(long jdn) { return static_cast<int>((jdn + 1) % 7); } // 0 = Sunday
+int Weekday(long jdn) {
+    return static_cast<int>((jdn + 1) % 7);
+} // 0 = Sunday
 
 // Day of the month of the n-th Monday.
 int NthMonday(int year, int month, int n) {
@@ -33,7 +36,9 @@ int NthMonday(int year, int month, int n) {
 
 } // namespace
 
-std::string HolidayName(int index) { return index > hdNone && index < hdCount ? kNames[index] : ""; }
+std::string HolidayName(int index) {
+    return index > hdNone && index < hdCount ? kNames[index] : "";
+}
 
 int NationalHoliday(int y, int m, int d, long vernalDay, long autumnalDay) {
     const long day = DayNumber(y, m, d);
@@ -194,7 +199,8 @@ std::string HolidayTableText(const HolidayCalendar& calendar, int fromYear, int 
     for (const Line& l : lines) {
         std::string years = std::to_string(l.y1);
         if (l.y2 != l.y1) years += "-" + std::to_string(l.y2);
-        out += years + ";" + std::to_string(l.m) + ";" + std::to_string(l.d) + ";" + std::to_string(l.h) + "\r\n";
+        out += years + ";" + std::to_string(l.m) + ";" + std::to_string(l.d) + ";" + std::to_string(l.h) +
+               "\r\n";
     }
     return out;
 }

@@ -12,29 +12,29 @@ struct AlmanacTables;
 
 enum HolidayIndex {
     hdNone = 0,
-    hdNewYear = 1,       // 元日
-    hdComingOfAge,       // 成人の日
-    hdFoundation,        // 建国記念の日
-    hdEmperorBirthday,   // 天皇誕生日
-    hdVernalEquinox,     // 春分の日
-    hdGreenery,          // みどりの日
-    hdShowa,             // 昭和の日
-    hdConstitution,      // 憲法記念日
-    hdChildren,          // こどもの日
-    hdMarine,            // 海の日
-    hdMountain,          // 山の日
-    hdRespectAged,       // 敬老の日
-    hdAutumnalEquinox,   // 秋分の日
-    hdHealthSports,      // 体育の日
-    hdSports,            // スポーツの日
-    hdCulture,           // 文化の日
-    hdLabourThanks,      // 勤労感謝の日
-    hdSubstitute,        // 振替休日
-    hdCitizens,          // 国民の休日
+    hdNewYear = 1,          // 元日
+    hdComingOfAge,          // 成人の日
+    hdFoundation,           // 建国記念の日
+    hdEmperorBirthday,      // 天皇誕生日
+    hdVernalEquinox,        // 春分の日
+    hdGreenery,             // みどりの日
+    hdShowa,                // 昭和の日
+    hdConstitution,         // 憲法記念日
+    hdChildren,             // こどもの日
+    hdMarine,               // 海の日
+    hdMountain,             // 山の日
+    hdRespectAged,          // 敬老の日
+    hdAutumnalEquinox,      // 秋分の日
+    hdHealthSports,         // 体育の日
+    hdSports,               // スポーツの日
+    hdCulture,              // 文化の日
+    hdLabourThanks,         // 勤労感謝の日
+    hdSubstitute,           // 振替休日
+    hdCitizens,             // 国民の休日
     hdEnthronementCeremony, // 即位礼正殿の儀
-    hdRoyalWedding,      // 結婚の儀
-    hdEnthronement,      // 即位の日
-    hdFuneral,           // 大喪の礼
+    hdRoyalWedding,         // 結婚の儀
+    hdEnthronement,         // 即位の日
+    hdFuneral,              // 大喪の礼
     hdCount
 };
 
@@ -45,7 +45,8 @@ std::string HolidayName(int index);
 class HolidayCalendar {
 public:
     // Equinoxes: Julian day numbers of the JST dates, indexed by year - firstYear.
-    HolidayCalendar(int firstYear, int lastYear, const std::vector<long>& vernal, const std::vector<long>& autumnal);
+    HolidayCalendar(int firstYear, int lastYear, const std::vector<long>& vernal,
+                    const std::vector<long>& autumnal);
     // The holiday index of a date (hdNone for ordinary days); raises std::out_of_range outside the span.
     int Of(int year, int month, int day) const;
     int FirstYear() const { return first_; }

@@ -5,14 +5,15 @@
 //   pemtrix_almanac <output folder> [--events <file>]
 //
 // --events also writes every computed event (kind, longitude, JST date and time) for the checks.
+#include "platform/Codec.h"
 #include "tools/almanac/AlmanacTables.h"
 #include "tools/almanac/HolidayLaw.h"
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <string>
-#include <filesystem>
 
 using namespace pemtrix::almanac;
 
@@ -42,9 +43,12 @@ std::string TableBytes(const std::vector<uint16_t>& cells) {
 
 const char* KindName(const AstroEvent& e) {
     switch (e.kind) {
-    case EventKind::NewMoon: return "new-moon";
-    case EventKind::SolarTerm: return "solar-term";
-    case EventKind::SeasonalLongitude: return "seasonal";
+    case EventKind::NewMoon:
+        return "new-moon";
+    case EventKind::SolarTerm:
+        return "solar-term";
+    case EventKind::SeasonalLongitude:
+        return "seasonal";
     }
     return "?";
 }
@@ -63,7 +67,9 @@ int main(int argc, char** argv) {
         const HolidayCalendar holidays(kFirstYear, kLastYear, tables.vernalEquinox, tables.autumnalEquinox);
         WriteFile(dir / "MoonAge.tbl", TableBytes(tables.moonAge));
         WriteFile(dir / "W6Z24.tbl", TableBytes(tables.w6z24));
-        WriteFile(dir / "Holiday.tbl", HolidayTableText(holidays, kFirstYear + 1, kLastYear - 1));
+        // The holiday table is CP932 text, as the update server delivers it.
+        WriteFile(dir / "Holiday.tbl",
+                  pemtrix::Utf8ToCp932(HolidayTableText(holidays, kFirstYear + 1, kLastYear - 1)));
 
         std::string events;
         for (const AstroEvent& e : tables.events) {
@@ -72,8 +78,8 @@ int main(int argc, char** argv) {
             if (e.kind != EventKind::SeasonalLongitude && minutes < kNearMidnightMinutes) {
                 int y = std::stoi(when.substr(0, 4));
                 if (y >= kFirstYear && y <= kLastYear)
-                    std::printf("near midnight: %s %g at %s JST (%.1f min from midnight)\n", KindName(e), e.degrees,
-                                when.c_str(), minutes);
+                    std::printf("near midnight: %s %g at %s JST (%.1f min from midnight)\n", KindName(e),
+                                e.degrees, when.c_str(), minutes);
             }
             char line[96];
             std::snprintf(line, sizeof line, "%s %g %s %.6f\n", KindName(e), e.degrees, when.c_str(), e.jdUt);
