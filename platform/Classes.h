@@ -1,6 +1,7 @@
 // Streams, string lists and pointer lists with the class library's behaviour.
 #pragma once
 #include "platform/Object.h"
+#include "platform/Persistent.h"
 
 #include <cstdint>
 #include <functional>
@@ -137,7 +138,8 @@ using enum TDuplicates;
 // How SaveToStream writes bytes; LoadFromStream sets it from what it read.
 enum class TTextEncoding { Cp932, Utf8 };
 
-class TStrings : public TObject {
+class TStrings : public TPersistent {
+    PEMTRIX_CLASS(TStrings, TPersistent)
 public:
     ~TStrings() override = default;
 
@@ -163,6 +165,14 @@ public:
     void AddStrings(const TStrings* strings);
     // Copies the strings, objects and the delimiter settings of source.
     virtual void Assign(const TStrings* source);
+    void Assign(TPersistent* source) override {
+        if (auto* s = dynamic_cast<TStrings*>(source))
+            Assign(static_cast<const TStrings*>(s));
+        else
+            TPersistent::Assign(source);
+    }
+    // Streams the items as the extra property "Strings", a list of strings (ComponentStream.cpp).
+    void DefineProperties(TFiler* filer) override;
     bool Equals(const TStrings* other) const;
 
     // "Name=Value" items (the separator is NameValueSeparator).
@@ -236,6 +246,7 @@ class TStringList;
 using TStringListSortCompare = std::function<int(TStringList* list, int index1, int index2)>;
 
 class TStringList : public TStrings {
+    PEMTRIX_CLASS(TStringList, TStrings)
 public:
     TStringList() = default;
     explicit TStringList(bool ownsObjects) : fOwnsObjects(ownsObjects) {}

@@ -1250,6 +1250,32 @@ void TWriter::WriteDescendent(TComponent* Root, TComponent* Ancestor) {
 
 void TWriter::WriteRootComponent(TComponent* Root) { WriteDescendent(Root, nullptr); }
 
+// ---- String lists in component streams -----------------------------------------------------------
+
+void TStrings::DefineProperties(TFiler* filer) {
+    filer->DefineProperty(
+        "Strings",
+        [this](TReader* r) {
+            r->ReadListBegin();
+            BeginUpdate();
+            try {
+                Clear();
+                while (!r->EndOfList()) Add(r->ReadString());
+            } catch (...) {
+                EndUpdate();
+                throw;
+            }
+            EndUpdate();
+            r->ReadListEnd();
+        },
+        [this](TWriter* w) {
+            w->WriteListBegin();
+            for (int i = 0; i < Count(); ++i) w->WriteString(Strings(i));
+            w->WriteListEnd();
+        },
+        Count() > 0);
+}
+
 // ---- Stream helpers ----------------------------------------------------------------------------
 
 void WriteComponent(TStream* Stream, TComponent* Instance) {
