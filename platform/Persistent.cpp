@@ -84,10 +84,9 @@ TComponent* TComponent::FindComponent(const std::string& AName) const {
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
-    AComponent->ValidateInsert(AComponent);
     ValidateInsert(AComponent);
-    if (AComponent->fOwner) AComponent->fOwner->RemoveComponent(AComponent);
     ValidateRename(AComponent, std::string(), AComponent->fName);
+    if (AComponent->fOwner) AComponent->fOwner->RemoveComponent(AComponent);
     Insert(AComponent);
     if (fComponentState & csDesigning) AComponent->SetDesigning(true);
     Notification(AComponent, opInsert);

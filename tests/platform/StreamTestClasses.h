@@ -56,6 +56,15 @@ public:
     std::string Label;
     TSubObj* Sub() const { return const_cast<TSubObj*>(&fSub); }
     void SetSub(TSubObj* v) { fSub.Assign(v); }
+    void Assign(TPersistent* Source) override {
+        if (auto* s = dynamic_cast<TItem*>(Source)) {
+            A = s->A;
+            Label = s->Label;
+            fSub.Assign(&s->fSub);
+            return;
+        }
+        TCollectionItem::Assign(Source);
+    }
 
 private:
     TSubObj fSub;
