@@ -964,41 +964,34 @@ void TWriter::WriteFloat(double Value) {
     Write(b, 11);
 }
 
-void TWriter::WriteDouble(double Value) {
+void TWriter::WriteTagged(TValueType Type, uint64_t Bits, int Size) {
     uint8_t b[9];
-    b[0] = vaDouble;
-    uint64_t bits;
-    std::memcpy(&bits, &Value, 8);
-    StoreLE(b + 1, bits, 8);
-    Write(b, 9);
+    b[0] = Type;
+    StoreLE(b + 1, Bits, Size);
+    Write(b, 1 + Size);
 }
 
-void TWriter::WriteDate(double Value) {
-    uint8_t b[9];
-    b[0] = vaDate;
+static uint64_t DoubleBits(double v) {
     uint64_t bits;
-    std::memcpy(&bits, &Value, 8);
-    StoreLE(b + 1, bits, 8);
-    Write(b, 9);
+    std::memcpy(&bits, &v, 8);
+    return bits;
 }
+
+void TWriter::WriteDouble(double Value) { WriteTagged(vaDouble, DoubleBits(Value), 8); }
+
+void TWriter::WriteDate(double Value) { WriteTagged(vaDate, DoubleBits(Value), 8); }
 
 void TWriter::WriteSingle(float Value) {
-    uint8_t b[5];
-    b[0] = vaSingle;
     uint32_t bits;
     std::memcpy(&bits, &Value, 4);
-    StoreLE(b + 1, bits, 4);
-    Write(b, 5);
+    WriteTagged(vaSingle, bits, 4);
 }
 
 void TWriter::WriteCurrency(double Value) {
     double scaled = std::nearbyint(Value * 10000.0);
     if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0))
         throw EWriteError("Currency value out of range");
-    uint8_t b[9];
-    b[0] = vaCurrency;
-    StoreLE(b + 1, uint64_t(int64_t(scaled)), 8);
-    Write(b, 9);
+    WriteTagged(vaCurrency, uint64_t(int64_t(scaled)), 8);
 }
 
 void TWriter::WriteString(const std::string& Value) {

@@ -258,6 +258,7 @@ public:
 private:
     std::string ComponentRef(TComponent* c) const;
     void WriteRawShort(const std::string& bytes);
+    void WriteTagged(TValueType Type, uint64_t Bits, int Size);
 
     std::string fBuf;
     std::string fPropPath;
