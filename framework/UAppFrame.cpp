@@ -1,0 +1,873 @@
+#include "framework/UAppFrame.h"
+
+#include "framework/UExecuteCheck.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMetaProperty>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <sys/stat.h>
+#include <typeinfo>
+#include <unistd.h>
+
+namespace pemtrix {
+
+const char* const kDefaultScrambleKey = "Quintessavrole";
+
+namespace {
+
+TAppFrame* gCurrentFrame = nullptr;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+// Replaces the first "%s" of a pattern, as the message formats use it.
+std::string FormatText(std::string pattern, const std::string& arg) {
+    auto p = pattern.find("%s");
+    if (p != std::string::npos) pattern.replace(p, 2, arg);
+    return pattern;
+}
+
+// Paths built from macros use "\" between elements; the file system wants "/".
+std::string NativePath(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+std::string WithTrailingSlash(std::string path) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path;
+}
+
+bool ParseDecimal(const std::string& text, long long& out) {
+    bool ok = false;
+    out = Q(text).trimmed().toLongLong(&ok, 10);
+    return ok;
+}
+
+std::string DemangledClassName(const std::exception& e) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    std::string full = (status == 0 && name) ? name : typeid(e).name();
+    std::free(name);
+    auto p = full.rfind("::");
+    return p == std::string::npos ? full : full.substr(p + 2);
+}
+
+// ---- data-file lookup on a case-sensitive file system -------------------------------------------
+
+// The entry of a folder whose name equals the element without regard to case (an exact match
+// first); empty when none.
+QString MatchEntry(const QDir& dir, const QString& element) {
+    if (QFileInfo::exists(dir.filePath(element))) return element;
+    const auto names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& n : names)
+        if (n.compare(element, Qt::CaseInsensitive) == 0) return n;
+    return {};
+}
+
+// Resolves the elements of a relative path below a folder, element by element; empty when one is
+// missing. "." elements are skipped and ".." is refused, so the result stays below the folder.
+QString ResolveBelow(const QString& folder, const QStringList& elements) {
+    QString path = folder;
+    for (const QString& e : elements) {
+        if (e.isEmpty() || e == ".") continue;
+        if (e == "..") return {};
+        QString found = MatchEntry(QDir(path), e);
+        if (found.isEmpty()) return {};
+        path = QDir(path).filePath(found);
+    }
+    return path;
+}
+
+QStringList Elements(const std::string& relative) {
+    return Q(NativePath(relative)).split('/', Qt::SkipEmptyParts);
+}
+
+bool HasWildcard(const QString& s) { return s.contains('*') || s.contains('?'); }
+
+// TryFolder: the file (or the first plain file matching a wildcard name) below the folder.
+std::string TryFolder(const std::string& folder, const std::string& fileName) {
+    if (folder.empty()) return {};
+    const QString root = Q(NativePath(folder));
+    if (!QFileInfo(root).isDir()) return {};
+    QStringList elements = Elements(fileName);
+    if (elements.isEmpty()) return S(root);
+    const QString last = elements.takeLast();
+    if (!HasWildcard(last)) {
+        elements.append(last);
+        return S(ResolveBelow(root, elements));
+    }
+    const QString dirPath = ResolveBelow(root, elements);
+    if (dirPath.isEmpty()) return {};
+    const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(last),
+                                     QRegularExpression::CaseInsensitiveOption);
+    QDir dir(dirPath);
+    const auto names = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& n : names)
+        if (pattern.match(n).hasMatch()) return S(dir.filePath(n));
+    return {};
+}
+
+bool HoldsFile(const std::string& folder, const std::string& keyFile) {
+    if (keyFile.empty()) return false;
+    QString found = ResolveBelow(Q(NativePath(folder)), Elements(keyFile));
+    return !found.isEmpty() && QFileInfo(found).isFile();
+}
+
+std::vector<std::string> DefaultMediaRoots() {
+    std::vector<std::string> roots;
+    const QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty()) return roots;
+    for (const QString& base : {QString("/media/") + user, QString("/run/media/") + user}) {
+        QDir dir(base);
+        if (!dir.exists()) continue;
+        for (const QString& n : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            roots.push_back(S(dir.filePath(n)));
+    }
+    return roots;
+}
+
+std::string ExecutableFile() {
+    auto& hooks = FrameSystemHooks();
+    if (hooks.ExecutableFile) return hooks.ExecutableFile();
+    return S(QCoreApplication::applicationFilePath());
+}
+
+// Creates each missing folder of a path readable only by the user.
+bool MakePrivateFolder(const QString& path) {
+    if (QFileInfo(path).isDir()) return true;
+    QString parent = QFileInfo(path).path();
+    if (parent != path && !MakePrivateFolder(parent)) return false;
+    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 || QFileInfo(path).isDir();
+}
+
+QString GroupOf(const std::string& section) { return Q(NativePath(section)); }
+
+// True when the file is missing or reads as well-formed INI text: UTF-8, and every line blank, a
+// comment, a "[section]" or a "name=value" with a name. Checked on every open, because the
+// settings library reports a damaged file only to the first reader in a process.
+bool IniFileIsSound(const QString& path) {
+    QFile f(path);
+    if (!f.exists()) return true;
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = f.readAll();
+    QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes || bytes.contains('\0')) return false;
+    for (QString line : text.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
+        if (line.startsWith('[')) {
+            if (!line.endsWith(']') || line.size() < 3) return false;
+            continue;
+        }
+        const int eq = line.indexOf('=');
+        if (eq <= 0 || line.left(eq).trimmed().isEmpty()) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- system hooks --------------------------------------------------------------------------------
+
+namespace {
+TFrameSystemHooks DefaultHooks() {
+    TFrameSystemHooks h;
+    h.ScreenDepth = [] {
+        QScreen* s = QGuiApplication::primaryScreen();
+        return s ? s->depth() : 32;
+    };
+    h.PrinterExists = [] { return true; };
+    h.HasPowerUserRights = [] { return true; };
+    h.IsAlreadyRunning = [](const std::string& name) { return pemtrix::IsAlreadyRunning(name); };
+    h.MediaRoots = DefaultMediaRoots;
+    return h;
+}
+} // namespace
+
+TFrameSystemHooks& FrameSystemHooks() {
+    static TFrameSystemHooks hooks = DefaultHooks();
+    return hooks;
+}
+
+void ResetFrameSystemHooks() { FrameSystemHooks() = DefaultHooks(); }
+
+// ---- TRegistryIniFile ------------------------------------------------------------------------------
+
+TRegistryIniFile::TRegistryIniFile(const std::string& fileName, bool forWrite)
+    : FFileName(fileName), FForWrite(forWrite) {
+    if (forWrite) MakePrivateFolder(QFileInfo(Q(fileName)).path());
+    FSound = IniFileIsSound(Q(fileName));
+    if (forWrite && !FSound) {
+        // A damaged file is kept aside, not written over, and writing starts afresh.
+        const QString aside = Q(fileName) + ".damaged";
+        QFile::remove(aside);
+        FSound = QFile::rename(Q(fileName), aside);
+    }
+    FSettings = std::make_unique<QSettings>(Q(fileName), QSettings::IniFormat);
+}
+
+TRegistryIniFile::~TRegistryIniFile() { UpdateFile(); }
+
+bool TRegistryIniFile::Readable() const { return FSound && FSettings->status() == QSettings::NoError; }
+
+void TRegistryIniFile::UpdateFile() {
+    if (!FForWrite || !Readable()) return;
+    FSettings->sync();
+    if (QFileInfo::exists(Q(FFileName))) QFile::setPermissions(Q(FFileName), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+std::string TRegistryIniFile::ReadString(const std::string& section, const std::string& ident,
+                                         const std::string& def) const {
+    if (!Readable()) return def;
+    FSettings->beginGroup(GroupOf(section));
+    QVariant v = FSettings->value(Q(ident));
+    FSettings->endGroup();
+    if (!v.isValid()) return def;
+    return S(v.toString());
+}
+
+int TRegistryIniFile::ReadInteger(const std::string& section, const std::string& ident, int def) const {
+    long long n = 0;
+    if (!ValueExists(section, ident) || !ParseDecimal(ReadString(section, ident, ""), n)) return def;
+    if (n < INT32_MIN || n > INT32_MAX) return def;
+    return static_cast<int>(n);
+}
+
+bool TRegistryIniFile::ReadBool(const std::string& section, const std::string& ident, bool def) const {
+    long long n = 0;
+    if (!ValueExists(section, ident) || !ParseDecimal(ReadString(section, ident, ""), n)) return def;
+    if (n < INT32_MIN || n > INT32_MAX) return def;
+    return n != 0;
+}
+
+void TRegistryIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
+    if (!FForWrite || !Readable()) return;
+    FSettings->beginGroup(GroupOf(section));
+    FSettings->setValue(Q(ident), Q(value));
+    FSettings->endGroup();
+}
+
+void TRegistryIniFile::WriteInteger(const std::string& section, const std::string& ident, int value) {
+    WriteString(section, ident, std::to_string(value));
+}
+
+void TRegistryIniFile::WriteBool(const std::string& section, const std::string& ident, bool value) {
+    WriteString(section, ident, value ? "1" : "0");
+}
+
+bool TRegistryIniFile::ValueExists(const std::string& section, const std::string& ident) const {
+    if (!Readable()) return false;
+    FSettings->beginGroup(GroupOf(section));
+    bool has = FSettings->childKeys().contains(Q(ident));
+    FSettings->endGroup();
+    return has;
+}
+
+bool TRegistryIniFile::SectionExists(const std::string& section) const {
+    if (!Readable()) return false;
+    if (section.empty()) return true;
+    FSettings->beginGroup(GroupOf(section));
+    bool has = !FSettings->allKeys().isEmpty();
+    FSettings->endGroup();
+    return has;
+}
+
+void TRegistryIniFile::DeleteKey(const std::string& section, const std::string& ident) {
+    if (!FForWrite || !Readable()) return;
+    FSettings->beginGroup(GroupOf(section));
+    FSettings->remove(Q(ident));
+    FSettings->endGroup();
+}
+
+void TRegistryIniFile::EraseSection(const std::string& section) {
+    if (!FForWrite || !Readable()) return;
+    if (section.empty()) {
+        FSettings->clear();
+        return;
+    }
+    FSettings->remove(GroupOf(section));
+}
+
+std::vector<std::string> TRegistryIniFile::ReadSection(const std::string& section) const {
+    std::vector<std::string> names;
+    if (!Readable()) return names;
+    FSettings->beginGroup(GroupOf(section));
+    for (const QString& k : FSettings->childKeys()) names.push_back(S(k));
+    FSettings->endGroup();
+    return names;
+}
+
+std::vector<std::string> TRegistryIniFile::ReadSubSections(const std::string& section) const {
+    std::vector<std::string> names;
+    if (!Readable()) return names;
+    FSettings->beginGroup(GroupOf(section));
+    for (const QString& k : FSettings->childGroups()) names.push_back(S(k));
+    FSettings->endGroup();
+    return names;
+}
+
+// ---- TAppFrame ---------------------------------------------------------------------------------------
+
+TAppFrame::TAppFrame(TObject* AOwner) {
+    FMacro.Add("AppName=Project");
+    gCurrentFrame = this;
+}
+
+TAppFrame::~TAppFrame() {
+    if (gCurrentFrame == this) gCurrentFrame = nullptr;
+    if (FSubscribed) {
+        SendMessageHooks().Unsubscribe(this);
+        PostMessageHooks().Unsubscribe(this);
+    }
+}
+
+TAppFrame* CurrentAppFrame() { return gCurrentFrame; }
+
+const std::vector<std::string>& TAppFrame::StoredMacroTable() {
+    static const std::vector<std::string> table = {
+        "AppName=PemtrixVer.3",
+        "SysHelpFile=$(ExeNameNoExt).hlp",
+        "SysMsgUnexpected=予期しないエラーが発生しました$(CRLF)%s",
+        "SysMsgTwainErr=TWAINでエラーが発生しました。$(CRLF)TWAINドライバあるいはTWAIN機器に問題があると$(CRLF)"
+        "思われます$(CRLF)「%s」",
+        "SysMsgNotDefaultPrinter=通常使うプリンタがセットされていません$(CRLF)"
+        "コントロールパネルのプリンタを開いて設定してください",
+        "SysMsgNotEnoughColor=「$(AppName)」は、32,000色以上の$(CRLF)表示環境でご使用ください。$(CRLF)"
+        "正しく表示できないことがありますが起動しますか？",
+        "SysMsgAlreadyRun=$(AppName)は、すでに実行中です",
+        "SysMutexID=$(AppName).$(ShortVer).Ostrovan.Japan",
+        "SysMsgCDNotFound=%sが見つかりません$(CRLF)$(AppName)のＣＤを正しくセットしてください。",
+        "SysRegistryKey=Software\\Tessaline\\Pemtrix\\$(ShortVer)\\Settings",
+        "SysKeyFile=",
+        "SysApplicationFolder=",
+        "SysInstallKey=Pemtrix3.Application",
+        "ProductDB=$(ExeNameNoExt).qdb",
+        "SystemPaperInfo=$(ExeNameNoExt).ppr",
+        "CoonsDistortionData=$(ExeNameNoExt).cdd",
+        "UserImageHistory=$(SysRegistryKey)\\UserImageHistory",
+        "OpenFileHistory=$(SysRegistryKey)\\OpenFileHistory",
+        "CDPathHistory=$(SysRegistryKey)\\CDPathHistory",
+        "WindowColors=$(SysRegistryKey)\\WindowColors",
+        "LabelDataHistory=$(SysRegistryKey)\\LabelDataHistory",
+        "TitleBarFormat=$(AppName) - %s",
+        "PrintTitleFormat=%s - $(AppName)",
+        "FindPaperHistory=$(SysRegistryKey)\\FindPaperHistory",
+        "UsedPaperHistory=$(SysRegistryKey)\\UsedPaperHistory",
+        "OpenDataFilter=%sデータ(*.%s)|*.%s|すべてのファイル(*.*)|*.*",
+        "UserPreferenceFolder=$(AppDataDir)$(AppName)\\$(ShortVer)\\",
+        "SystemPreferenceFolder=$(ExeDir)",
+        "ColorSpecHistory=$(UserPreferenceFolder)ColorSpec.hst",
+        "FindAlbumHistory=$(SysRegistryKey)\\FindAlbumHistory",
+        "ImageCacheFile=$(SystemPreferenceFolder)ImageCache.ic",
+        "ImageFileExtentions=.bmp;.jpg;.jpeg;.pcd;.wmf;.emf;.cbm;.gif;.png",
+        "UserPaperInfo=$(UserPreferenceFolder)UserPaper.ppr",
+        "MoonAgeTable=$(SystemPreferenceFolder)MoonAge.tbl",
+        "W6Z24Table=$(SystemPreferenceFolder)W6Z24.tbl",
+        "HolidayTable=$(SystemPreferenceFolder)Holiday.tbl",
+        "ScheduleFilePath=$(UserPreferenceFolder)",
+        "PrintTitleFormatEachSheet=「%s」 %s",
+        "SysMsgNotPowerUsers=「$(AppName)」の実行には$(CRLF)標準ユーザー（PowerUsers）以上の権限が必要です",
+        "ImageFontFolder=Data\\PicFont",
+    };
+    return table;
+}
+
+void TAppFrame::SetMacro(const std::vector<std::string>& lines) {
+    FMacro.Clear();
+    for (const auto& l : lines) FMacro.Add(l);
+}
+
+void TAppFrame::AssignStoredValues() {
+    SetMacro(StoredMacroTable());
+    FExecuteCondition = StoredExecuteCondition;
+}
+
+namespace {
+void SetMacroValue(TMacroString& m, const std::string& name, const std::string& value) {
+    for (int i = 0; i < m.Count(); ++i) {
+        const std::string& line = m.Strings(i);
+        auto eq = line.find('=');
+        if (eq != std::string::npos && Q(line.substr(0, eq)).compare(Q(name), Qt::CaseInsensitive) == 0) {
+            m.Delete(i);
+            m.Insert(i, name + "=" + value);
+            return;
+        }
+    }
+    m.Add(name + "=" + value);
+}
+} // namespace
+
+void TAppFrame::Loaded() {
+    const QFileInfo exe(Q(ExecutableFile()));
+    const std::string exeName = S(exe.fileName());
+    if (FMacro.MacroValue("SysKeyFile").empty()) SetMacroValue(FMacro, "SysKeyFile", exeName);
+    if (FMacro.MacroValue("SysApplicationFolder").empty())
+        SetMacroValue(FMacro, "SysApplicationFolder", S(QFileInfo(Q(exeName)).completeBaseName()));
+    SetMacroValue(FMacro, "CRLF", "\r\n");
+    SetMacroValue(FMacro, "Quote", "\"");
+    SetMacroValue(FMacro, "ExeDir", WithTrailingSlash(S(exe.absolutePath())));
+    {
+        QString full = exe.absoluteFilePath();
+        const QString suffix = exe.suffix();
+        if (!suffix.isEmpty()) full.chop(suffix.size() + 1);
+        SetMacroValue(FMacro, "ExeNameNoExt", S(full));
+    }
+    SetMacroValue(FMacro, "AppDataDir", GetAppDataFolder());
+    // The version of the program is compiled in; it has no version resource to read.
+    SetMacroValue(FMacro, "ShortVer", "1.0");
+    SetMacroValue(FMacro, "LongVer", "1.0.0.0");
+    // The installed program folder cannot be written; the files kept there and written at run
+    // time live in a per-user system folder.
+    if (FMacro.MacroValue("SystemPreferenceFolder") == "$(ExeDir)")
+        SetMacroValue(FMacro, "SystemPreferenceFolder", "$(AppDataDir)$(AppName)\\$(ShortVer)\\System\\");
+
+    try {
+        if (QCoreApplication::instance())
+            QGuiApplication::setApplicationDisplayName(Q(ExpandMacroText("$(AppName)")));
+        FHelpFile = ExpandMacroText("$(SysHelpFile:inessential)");
+    } catch (const EMacroString&) {
+        // an undefined name leaves the title and help file as they were
+    }
+
+    if (!FSubscribed) {
+        FSubscribed = true;
+        SendMessageHooks().Subscribe(this, [this](TMessage& m) { DoSendMessage(m); });
+        PostMessageHooks().Subscribe(this, [this](TMessage& m) { DoPostMessage(m); });
+    }
+}
+
+std::string TAppFrame::ExpandMacroText(const std::string& text) { return FMacro.Expand(text); }
+
+std::string ExpandMacros(const std::string& text) {
+    TAppFrame* f = CurrentAppFrame();
+    return f ? f->ExpandMacroText(text) : text;
+}
+
+bool TAppFrame::CheckExecuteCondition() {
+    auto& hooks = FrameSystemHooks();
+    auto has = [this](TExecuteConditionItem i) { return (FExecuteCondition & ExecuteConditionBit(i)) != 0; };
+    if (has(ecNeedHighColor) && hooks.ScreenDepth() <= 8) {
+        if (DoMessageBox("$(SysMsgNotEnoughColor)", {bkYes, bkNo}, 0, 0) == mrNo) return false;
+    }
+    if (has(ecPowerUsers) && !hooks.HasPowerUserRights()) {
+        DoMessageBox("$(SysMsgNotPowerUsers)", {bkOK}, 0, 0);
+        return false;
+    }
+    if (has(ecNeedPrinter) && !hooks.PrinterExists()) {
+        DoMessageBox("$(SysMsgNotDefaultPrinter)", {bkOK}, 0, 0);
+        return false;
+    }
+    if (has(ecExclusive)) {
+        if (hooks.IsAlreadyRunning(ExpandMacroText("$(SysMutexID)"))) {
+            DoMessageBox("$(SysMsgAlreadyRun)", {bkOK}, 0, 0);
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- settings ----------------------------------------------------------------------------------
+
+std::string TAppFrame::SettingsFileOfKey(const std::string& keyPath) {
+    QStringList kept;
+    for (const QString& e : Elements(keyPath))
+        if (e != "." && e != "..") kept.append(e);
+    if (kept.isEmpty()) return {};
+    QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (config.isEmpty()) return {};
+    return S(QDir(config).filePath(kept.join('/') + ".ini"));
+}
+
+std::unique_ptr<TRegistryIniFile> TAppFrame::OpenSettings(bool ForWrite) {
+    if (FMacro.MacroValue("SysRegistryKey").empty()) return nullptr;
+    std::string key;
+    try {
+        key = ExpandMacroText("$(SysRegistryKey)");
+    } catch (const EMacroString&) {
+        return nullptr;
+    }
+    const std::string file = SettingsFileOfKey(key);
+    if (file.empty()) return nullptr;
+    if (!ForWrite && !QFileInfo::exists(Q(file))) return nullptr;
+    return std::make_unique<TRegistryIniFile>(file, ForWrite);
+}
+
+bool TAppFrame::SettingsKeyExists() { return OpenSettings(false) != nullptr; }
+
+std::string TAppFrame::GetCDPath() { return ReadSettingString("CDPath", ""); }
+void TAppFrame::SetCDPath(const std::string& path) { WriteSettingString("CDPath", path); }
+
+bool ReadSettingBool(const std::string& name, bool def) {
+    TAppFrame* f = CurrentAppFrame();
+    auto ini = f ? f->OpenSettings(false) : nullptr;
+    return ini ? ini->ReadBool("", name, def) : def;
+}
+
+int ReadSettingInt(const std::string& name, int def) {
+    TAppFrame* f = CurrentAppFrame();
+    auto ini = f ? f->OpenSettings(false) : nullptr;
+    return ini ? ini->ReadInteger("", name, def) : def;
+}
+
+std::string ReadSettingString(const std::string& name, const std::string& def) {
+    TAppFrame* f = CurrentAppFrame();
+    auto ini = f ? f->OpenSettings(false) : nullptr;
+    return ini ? ini->ReadString("", name, def) : def;
+}
+
+void WriteSettingBool(const std::string& name, bool value) {
+    TAppFrame* f = CurrentAppFrame();
+    if (auto ini = f ? f->OpenSettings(true) : nullptr) ini->WriteBool("", name, value);
+}
+
+void WriteSettingInt(const std::string& name, int value) {
+    TAppFrame* f = CurrentAppFrame();
+    if (auto ini = f ? f->OpenSettings(true) : nullptr) ini->WriteInteger("", name, value);
+}
+
+void WriteSettingString(const std::string& name, const std::string& value) {
+    TAppFrame* f = CurrentAppFrame();
+    if (auto ini = f ? f->OpenSettings(true) : nullptr) ini->WriteString("", name, value);
+}
+
+// ---- message boxes -----------------------------------------------------------------------------
+
+TModalResult TAppFrame::DoMessageBox(const std::string& message, const std::vector<TBitBtnKind>& buttons,
+                                     int defaultIndex, int cancelIndex) {
+    std::string text = message;
+    try {
+        text = ExpandMacroText(message);
+    } catch (const EMacroString&) {
+        // A message that carries "$(" from elsewhere (a file name, say) is shown as it is
+        // rather than lost.
+    }
+    if (OnMessageBox) return OnMessageBox(text, buttons, defaultIndex, cancelIndex);
+    return DefaultMessageBox(text, buttons);
+}
+
+TModalResult DefaultMessageBox(const std::string& message, const std::vector<TBitBtnKind>& buttons) {
+    struct TButtonMap {
+        const char* Caption;
+        QMessageBox::ButtonRole Role;
+        TModalResult Result;
+    };
+    static const TButtonMap kMap[] = {
+        {"すべてはい", QMessageBox::YesRole, mrYesToAll}, // bkCustom
+        {"OK", QMessageBox::AcceptRole, mrOk},           // bkOK
+        {"キャンセル", QMessageBox::RejectRole, mrCancel}, // bkCancel
+        {"ヘルプ", QMessageBox::HelpRole, mrNone},        // bkHelp
+        {"はい", QMessageBox::YesRole, mrYes},            // bkYes
+        {"いいえ", QMessageBox::NoRole, mrNo},            // bkNo
+        {"すべていいえ", QMessageBox::NoRole, mrNoToAll}, // bkClose
+        {"中止", QMessageBox::RejectRole, mrAbort},       // bkAbort
+        {"再試行", QMessageBox::AcceptRole, mrRetry},     // bkRetry
+        {"無視", QMessageBox::AcceptRole, mrIgnore},      // bkIgnore
+        {"すべて", QMessageBox::YesRole, mrAll},          // bkAll
+    };
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return mrNone;
+    QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(), Q(message));
+    box.setObjectName("DefaultMessageBox");
+    std::vector<std::pair<QAbstractButton*, TModalResult>> results;
+    for (TBitBtnKind k : buttons) {
+        if (k < bkCustom || k > bkAll) continue;
+        const TButtonMap& m = kMap[k];
+        results.emplace_back(box.addButton(QString::fromUtf8(m.Caption), m.Role), m.Result);
+    }
+    if (results.empty()) results.emplace_back(box.addButton(QMessageBox::Ok), mrOk);
+    box.exec();
+    for (const auto& [button, result] : results)
+        if (box.clickedButton() == button) return result;
+    return mrCancel; // closed without a button
+}
+
+TModalResult AppMessageBox(const std::string& message, const std::vector<TBitBtnKind>& buttons, int defaultIndex,
+                           int cancelIndex) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) && !QApplication::activeWindow()) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->isWindow()) {
+                w->raise();
+                w->activateWindow();
+                break;
+            }
+    }
+    if (TAppFrame* f = CurrentAppFrame()) return f->DoMessageBox(message, buttons, defaultIndex, cancelIndex);
+    return DefaultMessageBox(message, buttons);
+}
+
+bool AppConfirm(const std::string& message) { return AppMessageBox(message, {bkOK, bkCancel}, 0, 1) == mrOk; }
+
+void AppInform(const std::string& message) { AppMessageBox(message, {bkOK}, 0, 0); }
+
+void TAppFrame::DoCDNotFound(const std::string& displayName, bool& retry) {
+    if (OnCDNotFound) {
+        OnCDNotFound(displayName, retry);
+        return;
+    }
+    std::string text;
+    try {
+        text = FormatText(ExpandMacroText("$(SysMsgCDNotFound)"), displayName);
+    } catch (const EMacroString&) {
+        text = displayName;
+    }
+    retry = DoMessageBox(text, {bkYes, bkCancel}, 0, 1) != mrCancel;
+}
+
+// ---- exceptions ----------------------------------------------------------------------------------
+
+void TAppFrame::DoException(TObject* Sender, const std::exception& E) {
+    if (OnException)
+        OnException(Sender, E);
+    else
+        ShowExceptionMessage(E);
+}
+
+void TAppFrame::ShowExceptionMessage(const std::exception& E) {
+    const char* pattern = DemangledClassName(E) == "ETwain" ? "$(SysMsgTwainErr)" : "$(SysMsgUnexpected)";
+    std::string text;
+    try {
+        text = ExpandMacroText(pattern);
+    } catch (const EMacroString&) {
+        text = "%s";
+    }
+    DoMessageBox(FormatText(text, E.what()), {bkOK}, 0, 0);
+}
+
+void ApplicationHandleException(TObject* Sender, const std::exception& E) {
+    if (dynamic_cast<const EAbort*>(&E)) return;
+    if (TAppFrame* f = CurrentAppFrame()) {
+        f->DoException(Sender, E);
+        return;
+    }
+    qWarning("%s", E.what());
+}
+
+void TAppFrame::DoSendMessage(TMessage& message) {
+    if (OnSendMessage) OnSendMessage(message);
+}
+
+void TAppFrame::DoPostMessage(TMessage& message) {
+    if (OnPostMessage) OnPostMessage(message);
+}
+
+// ---- data-file locator ---------------------------------------------------------------------------
+
+std::string TAppFrame::KeyFile() {
+    try {
+        return ExpandMacroText("$(SysKeyFile)");
+    } catch (const EMacroString&) {
+        return {};
+    }
+}
+
+std::string TAppFrame::TryDataRoot(const std::string& folder, const std::string& fileName) {
+    if (folder.empty() || !HoldsFile(folder, KeyFile())) return {};
+    std::string found = TryFolder(folder, fileName);
+    if (found.empty()) found = TryDiskFolders(folder, fileName);
+    return found;
+}
+
+std::string TAppFrame::TryDiskFolders(const std::string& folder, const std::string& fileName) {
+    QString path = Q(NativePath(folder));
+    while (path.endsWith('/') && path.size() > 1) path.chop(1);
+    const QFileInfo info(path);
+    if (!info.fileName().startsWith("disk", Qt::CaseInsensitive)) return {};
+    const QDir parent = info.dir();
+    const std::string key = KeyFile();
+    for (int n = 1; n <= 9; ++n) {
+        const QString sibling = MatchEntry(parent, QString("disk%1").arg(n));
+        if (sibling.isEmpty()) continue;
+        const std::string siblingPath = S(parent.filePath(sibling));
+        if (!HoldsFile(siblingPath, key)) continue;
+        std::string found = TryFolder(siblingPath, fileName);
+        if (!found.empty()) return found;
+    }
+    return {};
+}
+
+std::string TAppFrame::InstallSource() {
+    std::string key;
+    try {
+        key = ExpandMacroText("$(SysInstallKey:inessential)");
+    } catch (const EMacroString&) {
+        return {};
+    }
+    if (key.empty()) return {};
+    auto ini = OpenSettings(false);
+    return ini ? ini->ReadString(key, "srcDir", "") : std::string();
+}
+
+std::string TAppFrame::DriveScan(const std::string& fileName) {
+    const std::vector<std::string> roots = FrameSystemHooks().MediaRoots();
+    auto scanFrom = [&](const std::string& sub) -> std::string {
+        for (const auto& root : roots) {
+            const std::string folder = sub.empty() ? root : WithTrailingSlash(root) + sub;
+            if (!TryDataRoot(folder, fileName).empty()) return folder;
+        }
+        return {};
+    };
+    std::string found = scanFrom("");
+    if (found.empty()) {
+        std::string source = NativePath(InstallSource());
+        if (!source.empty()) {
+            // The install source less the medium it was on.
+            std::string rest;
+            for (const auto& root : roots)
+                if (source.rfind(WithTrailingSlash(root), 0) == 0) rest = source.substr(WithTrailingSlash(root).size());
+            if (rest.empty()) rest = source.substr(source.find_first_not_of('/') == std::string::npos
+                                                       ? source.size()
+                                                       : source.find_first_not_of('/'));
+            if (!rest.empty()) found = scanFrom(WithTrailingSlash(rest));
+        }
+    }
+    if (found.empty()) {
+        std::string app;
+        try {
+            app = ExpandMacroText("$(SysApplicationFolder:inessential)");
+        } catch (const EMacroString&) {
+        }
+        if (!app.empty()) found = scanFrom(WithTrailingSlash(NativePath(app)));
+    }
+    return found;
+}
+
+std::string TAppFrame::Search(const std::string& fileName) {
+    std::string found = TryFolder(S(QFileInfo(Q(ExecutableFile())).absolutePath()), fileName);
+    if (found.empty()) found = TryDataRoot(GetCDPath(), fileName);
+    if (found.empty()) found = TryDataRoot(FLastDataFolder, fileName);
+    if (found.empty()) found = TryDataRoot(InstallSource(), fileName);
+    if (found.empty()) {
+        FLastDataFolder = DriveScan(fileName);
+        found = TryFolder(FLastDataFolder, fileName);
+    }
+    return found;
+}
+
+std::string TAppFrame::LocateDataFile(const std::string& fileName, const std::string& displayName) {
+    const std::string shown = displayName == "@" ? "必要なファイル" : displayName.empty() ? fileName : displayName;
+    std::string result = Search(fileName);
+    while (result.empty() && !displayName.empty()) {
+        bool retry = true;
+        DoCDNotFound(shown, retry);
+        if (!retry) break;
+        result = Search(fileName);
+    }
+    return result;
+}
+
+// ---- placement ---------------------------------------------------------------------------------
+
+void SaveFormPlacement(QWidget* form) {
+    if (!form) return;
+    const std::string name = S(form->objectName());
+    const QRect r = (form->isMaximized() || form->isMinimized() || form->isFullScreen()) ? form->normalGeometry()
+                                                                                          : form->geometry();
+    WriteSettingInt(name + "Left", r.x());
+    WriteSettingInt(name + "Top", r.y());
+    WriteSettingInt(name + "Width", r.width());
+    WriteSettingInt(name + "Height", r.height());
+}
+
+void RestoreFormPlacement(QWidget* form, int defaultWidth, int defaultHeight) {
+    if (!form) return;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize sz = screen ? screen->geometry().size() : QSize(defaultWidth, defaultHeight);
+    const int w = std::min(sz.width(), defaultWidth);
+    const int h = std::min(sz.height(), defaultHeight);
+    const std::string name = S(form->objectName());
+    const int height = ReadSettingInt(name + "Height", h);
+    const int width = ReadSettingInt(name + "Width", w);
+    const int top = ReadSettingInt(name + "Top", (sz.height() - h) / 2);
+    const int left = ReadSettingInt(name + "Left", (sz.width() - w) / 2);
+    form->setGeometry(left, top, width, height);
+}
+
+// ---- macro expansion over objects ---------------------------------------------------------------
+
+void ExpandObjectMacros(QObject* object) {
+    if (!object) return;
+    const QMetaObject* meta = object->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        QMetaProperty p = meta->property(i);
+        if (!p.isReadable() || !p.isWritable() || !p.isStored()) continue;
+        const int type = p.metaType().id();
+        if (type == QMetaType::QString) {
+            const QString value = p.read(object).toString();
+            if (!value.contains("$(")) continue;
+            try {
+                p.write(object, Q(ExpandMacros(S(value))));
+            } catch (const EMacroString&) {
+            }
+        } else if (type == QMetaType::QStringList) {
+            const QStringList value = p.read(object).toStringList();
+            const QString text = value.join("\r\n");
+            if (!text.contains("$(")) continue;
+            try {
+                p.write(object, Q(ExpandMacros(S(text))).split("\r\n"));
+            } catch (const EMacroString&) {
+            }
+        }
+    }
+}
+
+void ExpandObjectTreeMacros(QObject* object) {
+    if (!object || !CurrentAppFrame()) return;
+    ExpandObjectMacros(object);
+    for (QObject* child : object->children()) ExpandObjectTreeMacros(child);
+}
+
+// ---- folders and the scrambler -------------------------------------------------------------------
+
+std::string GetAppDataFolder() {
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dir.isEmpty()) dir = QDir::home().filePath("Documents");
+    return WithTrailingSlash(S(dir));
+}
+
+std::string ScrambleText(const std::string& text, const std::string& key) {
+    if (key.empty()) return text;
+    std::string out(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char k = key[i % key.size()];
+        const char x = static_cast<char>(text[i] ^ k);
+        out[i] = x == 0 ? k : x;
+    }
+    return out;
+}
+
+std::string ScrambleText(const std::string& text) {
+    return ScrambleText(text, ReadSettingString("ScrambleKey", kDefaultScrambleKey));
+}
+
+std::string ReadProxyPassword() {
+    const QByteArray hex = QByteArray::fromStdString(ReadSettingString("ProxyPassword", ""));
+    if (hex.size() % 2 != 0) return {};
+    for (char c : hex)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return {};
+    return ScrambleText(QByteArray::fromHex(hex).toStdString());
+}
+
+void WriteProxyPassword(const std::string& password) {
+    WriteSettingString("ProxyPassword", QByteArray::fromStdString(ScrambleText(password)).toHex().toStdString());
+}
+
+} // namespace pemtrix

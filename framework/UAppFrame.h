@@ -1,0 +1,205 @@
+// The application frame: the configuration macro table, execute conditions, the exception report,
+// the message-box and missing-data events, and the process-wide helpers around them (macro
+// expansion, message boxes, typed settings, window placement, macro expansion over an object's
+// properties, the data-file locator).
+#pragma once
+#include "framework/Mcrstr.h"
+#include "framework/UHookComponent.h"
+#include "platform/Object.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QObject;
+class QSettings;
+class QWidget;
+
+namespace pemtrix {
+
+// Kinds of message-box buttons (codes 0 to 10).
+enum TBitBtnKind { bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore, bkAll };
+
+// Modal results of dialogs.
+using TModalResult = int;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
+                       mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
+
+// Execute conditions; a set is a mask of ExecuteConditionBit values (1, 2, 4, 8).
+enum TExecuteConditionItem { ecNeedHighColor, ecNeedPrinter, ecExclusive, ecPowerUsers };
+using TExecuteCondition = unsigned;
+constexpr TExecuteCondition ExecuteConditionBit(TExecuteConditionItem i) { return 1u << i; }
+
+using TOnMessageBox = std::function<TModalResult(const std::string& inMessage,
+                                                 const std::vector<TBitBtnKind>& inButtons, int inDefault,
+                                                 int inCancel)>;
+using TOnCDNotFound = std::function<void(const std::string& inDisplayName, bool& outRetry)>;
+using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
+
+// An INI-style settings object on one registry key: an INI file in the user's config folder.
+// Section "" holds the key's own values; a section name is a sub-key, kept as a group. A damaged
+// or unreadable file reads as empty; opening it for writing moves it aside to "<file>.damaged"
+// and starts a new one.
+class TRegistryIniFile : public TObject {
+public:
+    TRegistryIniFile(const std::string& fileName, bool forWrite);
+    ~TRegistryIniFile() override;
+
+    const std::string& FileName() const { return FFileName; }
+    bool Readable() const; // the file parsed (or does not exist yet)
+
+    std::string ReadString(const std::string& section, const std::string& ident, const std::string& def) const;
+    int ReadInteger(const std::string& section, const std::string& ident, int def) const;
+    bool ReadBool(const std::string& section, const std::string& ident, bool def) const;
+    void WriteString(const std::string& section, const std::string& ident, const std::string& value);
+    void WriteInteger(const std::string& section, const std::string& ident, int value);
+    void WriteBool(const std::string& section, const std::string& ident, bool value);
+
+    bool ValueExists(const std::string& section, const std::string& ident) const;
+    bool SectionExists(const std::string& section) const;
+    void DeleteKey(const std::string& section, const std::string& ident);
+    void EraseSection(const std::string& section);
+    // Value names of a section, and the sub-sections of a section, in file order.
+    std::vector<std::string> ReadSection(const std::string& section) const;
+    std::vector<std::string> ReadSubSections(const std::string& section) const;
+    // Writes pending changes to disk now (also done on destruction).
+    void UpdateFile();
+
+private:
+    std::string FFileName;
+    bool FForWrite;
+    bool FSound = true;
+    std::unique_ptr<QSettings> FSettings;
+};
+
+class TAppFrame : public TObject {
+public:
+    explicit TAppFrame(TObject* AOwner = nullptr);
+    ~TAppFrame() override;
+
+    // The values the program's frame carries: the 40 stored macros and the stored conditions.
+    static const std::vector<std::string>& StoredMacroTable();
+    static constexpr TExecuteCondition StoredExecuteCondition =
+        ExecuteConditionBit(ecNeedHighColor) | ExecuteConditionBit(ecNeedPrinter) | ExecuteConditionBit(ecExclusive);
+    // Assigns the stored macro table and the stored conditions, as reading the frame does.
+    void AssignStoredValues();
+
+    // Start-up set-up after the stored values are in: the built-in macros, the application title,
+    // the exception report and the two message hooks.
+    void Loaded();
+
+    bool CheckExecuteCondition();
+    std::string ExpandMacroText(const std::string& text);
+    std::string LocateDataFile(const std::string& fileName, const std::string& displayName);
+    std::string GetCDPath();
+    void SetCDPath(const std::string& path);
+    bool SettingsKeyExists();
+    std::unique_ptr<TRegistryIniFile> OpenSettings(bool ForWrite);
+    // The settings file of a registry key path, or empty when the path does not make one.
+    static std::string SettingsFileOfKey(const std::string& keyPath);
+
+    TModalResult DoMessageBox(const std::string& message, const std::vector<TBitBtnKind>& buttons, int defaultIndex,
+                              int cancelIndex);
+    void DoCDNotFound(const std::string& displayName, bool& retry);
+    void DoException(TObject* Sender, const std::exception& E);
+    void ShowExceptionMessage(const std::exception& E);
+    void DoSendMessage(TMessage& message);
+    void DoPostMessage(TMessage& message);
+
+    TMacroString& Macro() { return FMacro; }
+    void SetMacro(const std::vector<std::string>& lines);
+    TExecuteCondition ExecuteCondition() const { return FExecuteCondition; }
+    void SetExecuteCondition(TExecuteCondition v) { FExecuteCondition = v; }
+    const std::string& LastDataFolder() const { return FLastDataFolder; }
+    const std::string& HelpFile() const { return FHelpFile; }
+
+    TExceptionEvent OnException;
+    THookEvent OnSendMessage;
+    THookEvent OnPostMessage;
+    TOnMessageBox OnMessageBox;
+    TOnCDNotFound OnCDNotFound;
+
+private:
+    std::string Search(const std::string& fileName);
+    std::string TryDataRoot(const std::string& folder, const std::string& fileName);
+    std::string TryDiskFolders(const std::string& folder, const std::string& fileName);
+    std::string InstallSource();
+    std::string DriveScan(const std::string& fileName);
+    std::string KeyFile();
+
+    TMacroString FMacro;
+    TExecuteCondition FExecuteCondition = 0;
+    std::string FLastDataFolder;
+    std::string FHelpFile;
+    bool FSubscribed = false;
+};
+
+// The frame of the process (the last one created that is still alive), or none.
+TAppFrame* CurrentAppFrame();
+
+// ---- process-wide helpers --------------------------------------------------------------------
+
+// The frame's expansion; the text unchanged without a frame. Raises EMacroString.
+std::string ExpandMacros(const std::string& text);
+
+TModalResult AppMessageBox(const std::string& message, const std::vector<TBitBtnKind>& buttons, int defaultIndex,
+                           int cancelIndex);
+// The standard information dialog with the buttons mapped by kind; indexes are not used.
+TModalResult DefaultMessageBox(const std::string& message, const std::vector<TBitBtnKind>& buttons);
+// OK and Cancel; True for OK.
+bool AppConfirm(const std::string& message);
+// OK only.
+void AppInform(const std::string& message);
+
+bool ReadSettingBool(const std::string& name, bool def);
+int ReadSettingInt(const std::string& name, int def);
+std::string ReadSettingString(const std::string& name, const std::string& def);
+void WriteSettingBool(const std::string& name, bool value);
+void WriteSettingInt(const std::string& name, int value);
+void WriteSettingString(const std::string& name, const std::string& value);
+
+// A window's normal position as the settings <objectName>Left, Top, Width, Height.
+void SaveFormPlacement(QWidget* form);
+void RestoreFormPlacement(QWidget* form, int defaultWidth, int defaultHeight);
+
+// Macro expansion over the string properties of a Qt object (and, for the tree variant, of every
+// object it owns, in child order). Undefined macros leave a property as it was.
+void ExpandObjectMacros(QObject* object);
+void ExpandObjectTreeMacros(QObject* object);
+
+// The user's application-data folder, with a trailing separator.
+std::string GetAppDataFolder();
+
+// The password scrambler: XOR with a key of 14 letters repeated; a zero result byte keeps the key
+// byte. Its own inverse for texts without zero bytes. The key is the setting "ScrambleKey", whose
+// default is the program's built-in key.
+std::string ScrambleText(const std::string& text);
+std::string ScrambleText(const std::string& text, const std::string& key);
+extern const char* const kDefaultScrambleKey;
+// The proxy password as stored in "ProxyPassword": scrambled, then hex-encoded so that any byte
+// survives the INI text.
+std::string ReadProxyPassword();
+void WriteProxyPassword(const std::string& password);
+
+// The application's exception handler: the current frame's DoException; EAbort stays silent.
+void ApplicationHandleException(TObject* Sender, const std::exception& E);
+
+// Replaceable system queries behind the execute conditions and the locator. The defaults: the
+// primary screen's depth; "a printer exists" (the printer layer replaces it); rights always
+// sufficient; the single-instance lock; the mounted removable media of the user.
+struct TFrameSystemHooks {
+    std::function<int()> ScreenDepth;
+    std::function<bool()> PrinterExists;
+    std::function<bool()> HasPowerUserRights;
+    std::function<bool(const std::string& name)> IsAlreadyRunning;
+    std::function<std::vector<std::string>()> MediaRoots;
+    // The executable's full path; the running program's when not set.
+    std::function<std::string()> ExecutableFile;
+};
+TFrameSystemHooks& FrameSystemHooks();
+// Puts every hook back to its default.
+void ResetFrameSystemHooks();
+
+} // namespace pemtrix

@@ -1,0 +1,488 @@
+// The application frame: macro table, settings, message boxes, execute conditions, the locator,
+// window placement and the proxy-password scrambler.
+#include "framework/UAppFrame.h"
+#include "framework/UExecuteCheck.h"
+#include "tests/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+namespace pemtrix {
+// Matched by class name in the exception report.
+class ETwain : public Exception {
+public:
+    using Exception::Exception;
+};
+} // namespace pemtrix
+
+using namespace pemtrix;
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& text = "x") {
+    QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+struct TBoxCall {
+    std::string Message;
+    std::vector<TBitBtnKind> Buttons;
+    int Default = -1, Cancel = -1;
+};
+
+// A frame on private config, data and runtime folders, with the executable placed in a scratch
+// folder; message boxes are answered by a script.
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Root = test::ScratchDir();
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Root + "/config"));
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(Root + "/data"));
+        QDir().mkpath(QString::fromStdString(Root + "/run"));
+        ::chmod((Root + "/run").c_str(), 0700);
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(Root + "/run"));
+        ResetFrameSystemHooks();
+        ExeDir = Root + "/bin";
+        QDir().mkpath(QString::fromStdString(ExeDir));
+        FrameSystemHooks().ExecutableFile = [this] { return ExeDir + "/pemtrix"; };
+        FrameSystemHooks().MediaRoots = [this] { return Media; };
+        Frame = std::make_unique<TAppFrame>();
+        Frame->AssignStoredValues();
+        Frame->Loaded();
+        Frame->OnMessageBox = [this](const std::string& m, const std::vector<TBitBtnKind>& b, int d, int c) {
+            Boxes.push_back({m, b, d, c});
+            if (Answers.empty()) return mrNone;
+            TModalResult r = Answers.front();
+            Answers.erase(Answers.begin());
+            return r;
+        };
+    }
+    void TearDown() override {
+        Frame.reset();
+        ResetFrameSystemHooks();
+    }
+
+    std::string Root, ExeDir;
+    std::vector<std::string> Media;
+    std::unique_ptr<TAppFrame> Frame;
+    std::vector<TBoxCall> Boxes;
+    std::vector<TModalResult> Answers;
+};
+
+} // namespace
+
+TEST_F(FrameTest, StoredTableAndBuiltInMacros) {
+    EXPECT_EQ(TAppFrame::StoredMacroTable().size(), 40u);
+    EXPECT_EQ(TAppFrame::StoredMacroTable().front(), "AppName=PemtrixVer.3");
+    EXPECT_EQ(TAppFrame::StoredMacroTable().back(), "ImageFontFolder=Data\\PicFont");
+    struct Case {
+        const char* in;
+        std::string out;
+    } cases[] = {
+        {"$(SysRegistryKey)", "Software\\Tessaline\\Pemtrix\\1.0\\Settings"},
+        {"$(SysMutexID)", "PemtrixVer.3.1.0.Ostrovan.Japan"},
+        {"$(TitleBarFormat)", "PemtrixVer.3 - %s"},
+        {"$(SysKeyFile)|$(SysApplicationFolder)", "pemtrix|pemtrix"},
+        {"$(ExeDir)Plugins", ExeDir + "/Plugins"},
+        {"$(ProductDB)", ExeDir + "/pemtrix.qdb"},
+        {"$(LongVer)$(Quote)", "1.0.0.0\""},
+        {"$(UserPreferenceFolder)", Root + "/data/PemtrixVer.3\\1.0\\"},
+        {"$(HolidayTable)", Root + "/data/PemtrixVer.3\\1.0\\System\\Holiday.tbl"},
+        {"$(OpenDataFilter)", "%sデータ(*.%s)|*.%s|すべてのファイル(*.*)|*.*"},
+        {"a$(CRLF)b", "a\r\nb"},
+        {"$(SysHelpFile:inessential)", ExeDir + "/pemtrix.hlp"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExpandMacros(c.in), c.out) << c.in;
+    EXPECT_EQ(Frame->ExecuteCondition(), 1u | 2u | 4u);
+}
+
+TEST_F(FrameTest, WithoutAFrameHelpersFallBack) {
+    WriteSettingInt("Banding", 3);
+    Frame.reset();
+    EXPECT_EQ(ExpandMacros("$(AppName)"), "$(AppName)");
+    EXPECT_EQ(ReadSettingInt("Banding", 7), 7);
+    EXPECT_EQ(ReadSettingString("ScheduleFileName", "マイスケジュール.sch"), "マイスケジュール.sch");
+    EXPECT_TRUE(ReadSettingBool("CacheEnabl", true));
+    WriteSettingBool("CacheEnabl", false); // nothing to write to, and no crash
+    EXPECT_EQ(CurrentAppFrame(), nullptr);
+}
+
+TEST_F(FrameTest, SettingsRoundTripThroughAnIniFileThatConfigparserReads) {
+    const std::string file = Root + "/config/Software/Tessaline/Pemtrix/1.0/Settings.ini";
+    EXPECT_FALSE(Frame->SettingsKeyExists());
+    WriteSettingString("DefaultPaperName", "A4 用紙");
+    WriteSettingInt("CacheLimit", -25);
+    WriteSettingBool("CacheEnabl", false);
+    {
+        auto ini = Frame->OpenSettings(true);
+        ASSERT_TRUE(ini);
+        ini->WriteString("UserImageHistory", "File0", "/home/u/p.jpg");
+        ini->WriteString("UserImageHistory", "File1", "/home/u/q.jpg");
+    }
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(file)));
+    EXPECT_TRUE(Frame->SettingsKeyExists());
+    EXPECT_EQ(QFileInfo(QString::fromStdString(file)).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+
+    EXPECT_EQ(ReadSettingString("DefaultPaperName", ""), "A4 用紙");
+    EXPECT_EQ(ReadSettingInt("CacheLimit", 0), -25);
+    EXPECT_FALSE(ReadSettingBool("CacheEnabl", true));
+    EXPECT_EQ(ReadSettingInt("Missing", 42), 42);
+    {
+        auto ini = Frame->OpenSettings(false);
+        ASSERT_TRUE(ini);
+        EXPECT_EQ(ini->ReadSection("UserImageHistory"), (std::vector<std::string>{"File0", "File1"}));
+        EXPECT_TRUE(ini->ValueExists("", "CacheLimit"));
+    }
+
+    // Python's configparser reads the same values, the history as its own section.
+    QProcess py;
+    py.start("python3", {"-c",
+                         "import configparser,sys\n"
+                         "c=configparser.ConfigParser(interpolation=None)\n"
+                         "c.optionxform=str\n"
+                         "c.read(sys.argv[1],encoding='utf-8')\n"
+                         "print(c['General']['CacheLimit'],c['General']['CacheEnabl'],"
+                         "c['UserImageHistory']['File1'],c['General']['DefaultPaperName'])",
+                         QString::fromStdString(file)});
+    ASSERT_TRUE(py.waitForFinished(20000));
+    EXPECT_EQ(py.readAllStandardOutput().trimmed().toStdString(), "-25 0 /home/u/q.jpg A4 用紙")
+        << py.readAllStandardError().toStdString();
+}
+
+TEST_F(FrameTest, NumbersAndBooleansAreReadFromText) {
+    const std::string file = Root + "/config/Software/Tessaline/Pemtrix/1.0/Settings.ini";
+    WriteFile(file, "[General]\nA=12\nB=twelve\nC=5\nD=0\nE=\nF=99999999999\n");
+    struct Case {
+        const char* name;
+        int asInt;
+        bool asBool;
+    } cases[] = {{"A", 12, true}, {"B", -1, false}, {"C", 5, true}, {"D", 0, false}, {"E", -1, false},
+                 {"F", -1, false}, {"Z", -1, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadSettingInt(c.name, -1), c.asInt) << c.name;
+        EXPECT_EQ(ReadSettingBool(c.name, false), c.asBool) << c.name;
+    }
+    EXPECT_TRUE(ReadSettingBool("B", true)); // not a number: the default
+}
+
+TEST_F(FrameTest, DamagedSettingsFileGivesDefaultsAndIsKeptAside) {
+    const std::string file = Root + "/config/Software/Tessaline/Pemtrix/1.0/Settings.ini";
+    WriteFile(file, std::string("[General]\nBanding=3\n\xff\xfe\x01[[[\n=====\n", 30));
+    EXPECT_EQ(ReadSettingInt("Banding", 1), 1);
+    WriteSettingInt("Banding", 2);
+    EXPECT_EQ(ReadSettingInt("Banding", 1), 2);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file + ".damaged")));
+}
+
+TEST_F(FrameTest, EmptyRegistryKeyWritesNothing) {
+    Frame->SetMacro({"AppName=X", "SysRegistryKey="});
+    WriteSettingInt("Banding", 3);
+    EXPECT_EQ(ReadSettingInt("Banding", 1), 1);
+    EXPECT_FALSE(QDir(QString::fromStdString(Root + "/config")).exists());
+    EXPECT_EQ(Frame->OpenSettings(true), nullptr);
+}
+
+TEST_F(FrameTest, MessageBoxShortcutsAndExpansion) {
+    Answers = {mrOk, mrCancel, mrOk};
+    EXPECT_TRUE(AppConfirm("$(AppName) を閉じますか"));
+    EXPECT_FALSE(AppConfirm("?"));
+    AppInform("a$(Nope)b"); // an undefined macro shows the text as it is
+    ASSERT_EQ(Boxes.size(), 3u);
+    EXPECT_EQ(Boxes[0].Message, "PemtrixVer.3 を閉じますか");
+    EXPECT_EQ(Boxes[0].Buttons, (std::vector<TBitBtnKind>{bkOK, bkCancel}));
+    EXPECT_EQ(Boxes[0].Default, 0);
+    EXPECT_EQ(Boxes[0].Cancel, 1);
+    EXPECT_EQ(Boxes[2].Message, "a$(Nope)b");
+    EXPECT_EQ(Boxes[2].Buttons, (std::vector<TBitBtnKind>{bkOK}));
+    EXPECT_EQ(Boxes[2].Cancel, 0);
+}
+
+namespace {
+// Clicks the button captioned `caption` (or presses Esc when empty) in the next message box.
+void ScriptDefaultBox(const QString& caption, QString* seenText = nullptr) {
+    QTimer::singleShot(0, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        if (seenText) *seenText = box->text();
+        if (caption.isEmpty()) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == caption) {
+                b->click();
+                return;
+            }
+        box->reject();
+    });
+}
+} // namespace
+
+TEST(DefaultMessageBox, ButtonsGiveTheirModalResults) {
+    struct Case {
+        TBitBtnKind kind;
+        const char* caption;
+        TModalResult result;
+    } cases[] = {{bkCustom, "すべてはい", 10}, {bkOK, "OK", 1},     {bkCancel, "キャンセル", 2},
+                 {bkYes, "はい", 6},          {bkNo, "いいえ", 7}, {bkClose, "すべていいえ", 9},
+                 {bkAbort, "中止", 3},        {bkRetry, "再試行", 4}, {bkIgnore, "無視", 5},
+                 {bkAll, "すべて", 8},        {bkHelp, "ヘルプ", 0}};
+    for (const auto& c : cases) {
+        ScriptDefaultBox(QString::fromUtf8(c.caption));
+        EXPECT_EQ(DefaultMessageBox("m", {bkOK, c.kind}), c.result) << c.caption;
+    }
+    // Without a frame the text is not expanded, and Esc on a confirmation is Cancel.
+    QString seen;
+    ScriptDefaultBox("", &seen);
+    EXPECT_FALSE(AppConfirm("$(AppName)"));
+    EXPECT_EQ(seen, "$(AppName)");
+}
+
+TEST_F(FrameTest, MissingDiscFallbackRetriesUnlessCancelled) {
+    bool retry = false;
+    Answers = {mrYes, mrCancel};
+    Frame->DoCDNotFound("Stamp.lst", retry);
+    EXPECT_TRUE(retry);
+    Frame->DoCDNotFound("Stamp.lst", retry);
+    EXPECT_FALSE(retry);
+    ASSERT_EQ(Boxes.size(), 2u);
+    EXPECT_EQ(Boxes[0].Message, "Stamp.lstが見つかりません\r\nPemtrixVer.3のＣＤを正しくセットしてください。");
+    EXPECT_EQ(Boxes[0].Buttons, (std::vector<TBitBtnKind>{bkYes, bkCancel}));
+    EXPECT_EQ(Boxes[0].Cancel, 1);
+}
+
+TEST_F(FrameTest, ExceptionReport) {
+    ApplicationHandleException(nullptr, Exception("disk full"));
+    ApplicationHandleException(nullptr, ETwain("no source"));
+    ApplicationHandleException(nullptr, EAbort("silent"));
+    ASSERT_EQ(Boxes.size(), 2u);
+    EXPECT_EQ(Boxes[0].Message, "予期しないエラーが発生しました\r\ndisk full");
+    EXPECT_EQ(Boxes[1].Message.rfind("TWAINでエラーが発生しました。", 0), 0u);
+    EXPECT_NE(Boxes[1].Message.find("「no source」"), std::string::npos);
+
+    std::string seen;
+    Frame->OnException = [&](TObject*, const std::exception& e) { seen = e.what(); };
+    ApplicationHandleException(nullptr, Exception("routed"));
+    EXPECT_EQ(seen, "routed");
+    EXPECT_EQ(Boxes.size(), 2u);
+}
+
+TEST_F(FrameTest, ExecuteConditionsInOrder) {
+    struct Case {
+        int depth;
+        bool printer, running;
+        std::vector<TModalResult> answers;
+        bool ok;
+        std::vector<std::string> messages; // first characters of each box shown
+    } cases[] = {
+        {32, true, false, {}, true, {}},
+        {8, true, false, {mrNo}, false, {"「PemtrixVer.3」は"}},
+        {8, true, false, {mrYes}, true, {"「PemtrixVer.3」は"}},
+        {16, false, true, {}, false, {"通常使うプリンタ"}},
+        {32, true, true, {}, false, {"PemtrixVer.3は、すでに実行中です"}},
+        {8, false, false, {mrYes, mrOk}, false, {"「PemtrixVer.3」は", "通常使うプリンタ"}},
+    };
+    for (const auto& c : cases) {
+        Boxes.clear();
+        Answers = c.answers;
+        std::string askedName;
+        FrameSystemHooks().ScreenDepth = [&] { return c.depth; };
+        FrameSystemHooks().PrinterExists = [&] { return c.printer; };
+        FrameSystemHooks().IsAlreadyRunning = [&](const std::string& n) {
+            askedName = n;
+            return c.running;
+        };
+        EXPECT_EQ(Frame->CheckExecuteCondition(), c.ok) << c.depth << c.printer << c.running;
+        ASSERT_EQ(Boxes.size(), c.messages.size());
+        for (size_t i = 0; i < Boxes.size(); ++i) EXPECT_EQ(Boxes[i].Message.rfind(c.messages[i], 0), 0u);
+        if (c.depth <= 8) {
+            EXPECT_EQ(Boxes[0].Buttons, (std::vector<TBitBtnKind>{bkYes, bkNo}));
+            EXPECT_EQ(Boxes[0].Cancel, 0); // Esc answers Yes and start-up goes on
+        }
+        if (c.running && c.printer) {
+            EXPECT_EQ(askedName, "PemtrixVer.3.1.0.Ostrovan.Japan");
+        }
+    }
+}
+
+TEST_F(FrameTest, SecondInstanceIsRefusedThroughTheLockFile) {
+    Frame->SetExecuteCondition(ExecuteConditionBit(ecExclusive));
+    Frame->SetMacro({"AppName=LockTest", "SysMutexID=$(AppName)/Instance", "SysMsgAlreadyRun=$(AppName)は、すでに実行中です"});
+    const std::string lock = InstanceLockPath("LockTest/Instance");
+    EXPECT_EQ(lock, Root + "/run/LockTest_Instance.lock");
+    EXPECT_TRUE(Frame->CheckExecuteCondition());
+    EXPECT_TRUE(Boxes.empty());
+    // This process keeps the lock: another instance (util-linux flock) cannot take it.
+    QProcess other;
+    other.start("flock", {"-n", QString::fromStdString(lock), "true"});
+    ASSERT_TRUE(other.waitForFinished(10000));
+    EXPECT_NE(other.exitCode(), 0);
+    EXPECT_FALSE(Frame->CheckExecuteCondition());
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Message, "LockTestは、すでに実行中です");
+}
+
+TEST_F(FrameTest, LockOfAKilledInstanceDoesNotBlock) {
+    const std::string lock = InstanceLockPath("Crash.Test");
+    QProcess holder;
+    // Without forking, the killed process is the one that holds the lock.
+    holder.start("flock", {"--no-fork", QString::fromStdString(lock), "sleep", "30"});
+    ASSERT_TRUE(holder.waitForStarted(10000));
+    // Wait until the holder has the lock.
+    bool held = false;
+    for (int i = 0; i < 200 && !held; ++i) {
+        held = AcquireInstanceLock("Crash.Test") == nullptr;
+        if (!held) QTest::qWait(20);
+    }
+    ASSERT_TRUE(held);
+    holder.kill();
+    holder.waitForFinished(10000);
+    auto mine = AcquireInstanceLock("Crash.Test");
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(AcquireInstanceLock("Crash.Test"), nullptr); // held now by this process
+    mine.reset();
+    EXPECT_TRUE(AcquireInstanceLock("Crash.Test"));
+}
+
+TEST_F(FrameTest, LocatorSearchesRootsInOrder) {
+    // The executable's folder: found without any key file, element case ignored.
+    WriteFile(ExeDir + "/Data/Stamps/Stamp.lst");
+    EXPECT_EQ(Frame->LocateDataFile("data\\STAMPS\\stamp.LST", ""), ExeDir + "/Data/Stamps/Stamp.lst");
+
+    // A data root given by the user counts only with the key file.
+    const std::string cd = Root + "/cd";
+    WriteFile(cd + "/Data/Photos/Photos.dat");
+    Frame->SetCDPath(cd);
+    EXPECT_EQ(Frame->LocateDataFile("Data\\Photos\\Photos.dat", ""), "");
+    WriteFile(cd + "/PEMTRIX"); // the key file, named like the executable
+    EXPECT_EQ(Frame->LocateDataFile("Data\\Photos\\Photos.dat", ""), cd + "/Data/Photos/Photos.dat");
+    EXPECT_EQ(Frame->LocateDataFile("Data\\..\\..\\cd\\Data\\Photos\\Photos.dat", ""), "");
+
+    // Wildcards: the first plain, visible file that matches.
+    WriteFile(cd + "/Data/Illust/.hidden.dat");
+    WriteFile(cd + "/Data/Illust/b.DAT");
+    WriteFile(cd + "/Data/Illust/c.dat");
+    QDir().mkpath(QString::fromStdString(cd + "/Data/Illust/a.dat"));
+    EXPECT_EQ(Frame->LocateDataFile("Data\\Illust\\*.dat", ""), cd + "/Data/Illust/b.DAT");
+    EXPECT_TRUE(Boxes.empty()); // nothing asked without a display name
+}
+
+TEST_F(FrameTest, LocatorDiskSiblingsInstallSourceAndMedia) {
+    // disk1 holds the key file but not the file; its sibling disk3 holds both.
+    const std::string set = Root + "/set";
+    WriteFile(set + "/Disk1/pemtrix");
+    WriteFile(set + "/disk3/pemtrix");
+    WriteFile(set + "/disk3/Data/Wizard/Wizard.dat");
+    WriteFile(set + "/disk4/Data/Wizard/Wizard.dat"); // no key file: skipped
+    Frame->SetCDPath(set + "/Disk1");
+    EXPECT_EQ(Frame->LocateDataFile("Data\\Wizard\\Wizard.dat", ""), set + "/disk3/Data/Wizard/Wizard.dat");
+    WriteFile(set + "/other/pemtrix");
+    Frame->SetCDPath(set + "/other");
+    EXPECT_EQ(Frame->LocateDataFile("Data\\Wizard\\Wizard.dat", ""), "");
+
+    // The install source is a setting in the group of the install key.
+    const std::string src = Root + "/installed";
+    WriteFile(src + "/pemtrix");
+    WriteFile(src + "/Data/CalBack/CalBack.dat");
+    {
+        auto ini = Frame->OpenSettings(true);
+        ini->WriteString("Pemtrix3.Application", "srcDir", src);
+    }
+    EXPECT_EQ(Frame->LocateDataFile("Data\\CalBack\\CalBack.dat", ""), src + "/Data/CalBack/CalBack.dat");
+
+    // Mounted media: the first medium that holds the key file becomes the last data folder.
+    const std::string disc = Root + "/media/DISC";
+    WriteFile(disc + "/pemtrix");
+    WriteFile(disc + "/Data/Shade/Shade.dat");
+    Media = {Root + "/media/EMPTY", disc};
+    EXPECT_EQ(Frame->LocateDataFile("Data\\Shade\\Shade.dat", ""), disc + "/Data/Shade/Shade.dat");
+    EXPECT_EQ(Frame->LastDataFolder(), disc);
+    Media.clear();
+    EXPECT_EQ(Frame->LocateDataFile("Data\\Shade\\Shade.dat", ""), disc + "/Data/Shade/Shade.dat");
+}
+
+TEST_F(FrameTest, LocatorAsksUntilFoundOrGivenUp) {
+    std::vector<std::string> asked;
+    const std::string file = ExeDir + "/Data/Template/Template.dat";
+    bool giveUp = false;
+    Frame->OnCDNotFound = [&](const std::string& shown, bool& retry) {
+        asked.push_back(shown);
+        if (asked.size() == 2) WriteFile(file);
+        retry = !giveUp;
+    };
+    EXPECT_EQ(Frame->LocateDataFile("Data\\Template\\Template.dat", "テンプレート"), file);
+    EXPECT_EQ(asked, (std::vector<std::string>{"テンプレート", "テンプレート"}));
+    asked.clear();
+    giveUp = true;
+    EXPECT_EQ(Frame->LocateDataFile("Data\\None.dat", "@"), "");
+    EXPECT_EQ(asked, (std::vector<std::string>{"必要なファイル"}));
+}
+
+TEST_F(FrameTest, FormPlacement) {
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    QWidget form;
+    form.setObjectName("frmTest");
+    RestoreFormPlacement(&form, 400, 300);
+    EXPECT_EQ(form.geometry(), QRect((screen.width() - 400) / 2, (screen.height() - 300) / 2, 400, 300));
+    RestoreFormPlacement(&form, screen.width() + 500, 100);
+    EXPECT_EQ(form.geometry(), QRect(0, (screen.height() - 100) / 2, screen.width(), 100));
+
+    form.setGeometry(10, 20, 330, 240);
+    SaveFormPlacement(&form);
+    EXPECT_EQ(ReadSettingInt("frmTestWidth", 0), 330);
+    QWidget again;
+    again.setObjectName("frmTest");
+    RestoreFormPlacement(&again, 400, 300);
+    EXPECT_EQ(again.geometry(), QRect(10, 20, 330, 240));
+}
+
+TEST_F(FrameTest, MacrosExpandOverAFormsProperties) {
+    QWidget form;
+    form.setWindowTitle("$(AppName) について");
+    auto* label = new QLabel("版 $(LongVer)", &form);
+    auto* broken = new QPushButton("$(NoSuchMacro)", &form);
+    auto* inner = new QLabel("$(Quote)x$(Quote)", label);
+    ExpandObjectTreeMacros(&form);
+    EXPECT_EQ(form.windowTitle().toStdString(), "PemtrixVer.3 について");
+    EXPECT_EQ(label->text().toStdString(), "版 1.0.0.0");
+    EXPECT_EQ(broken->text().toStdString(), "$(NoSuchMacro)");
+    EXPECT_EQ(inner->text().toStdString(), "x"); // the enclosing quotes are stripped
+}
+
+TEST_F(FrameTest, ProxyPasswordScrambler) {
+    const std::string key = kDefaultScrambleKey;
+    ASSERT_EQ(key.size(), 14u);
+    // A byte equal to the key byte at its position stays; all others change and come back.
+    const std::string password = std::string(1, key[0]) + "p@ss wörd " + key.substr(1, 3);
+    const std::string scrambled = ScrambleText(password);
+    EXPECT_EQ(scrambled[0], key[0]);
+    EXPECT_NE(scrambled.substr(1), password.substr(1));
+    EXPECT_EQ(ScrambleText(scrambled), password);
+    const std::string longText(40, 'z');
+    EXPECT_EQ(ScrambleText(ScrambleText(longText)), longText);
+
+    WriteProxyPassword(password);
+    const std::string stored = ReadSettingString("ProxyPassword", "");
+    EXPECT_EQ(stored.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(ReadProxyPassword(), password);
+
+    // The key is a setting; its default is the built-in key.
+    WriteSettingString("ScrambleKey", "Otherkeyletter");
+    EXPECT_NE(ScrambleText("secret"), ScrambleText("secret", key));
+    EXPECT_EQ(ScrambleText("secret"), ScrambleText("secret", "Otherkeyletter"));
+}
