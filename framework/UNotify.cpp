@@ -1,5 +1,14 @@
 #include "framework/UNotify.h"
 
+#include "framework/UAppFrame.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QStatusTipEvent>
+#include <QWidget>
+#include <QWindow>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -22,15 +31,20 @@ int32_t TInterfacedObjectEx::_Release() {
 
 // ---- TInterfaceImplement ---------------------------------------------------------------------------
 
-int32_t QueryInterfaceOf(TObject* object, const TGUID& iid, void** obj) {
+namespace {
+// Asks an object for an interface through its own QueryInterface (so an object that delegates
+// answers for its delegate).
+int32_t AskObject(TObject* object, const TGUID& iid, void** obj) {
     if (obj) *obj = nullptr;
     if (!object) return E_NOINTERFACE;
+    if (auto* io = dynamic_cast<TInterfacedObject*>(object)) return io->QueryInterface(iid, obj);
     if (auto* intf = dynamic_cast<IInterface*>(object)) return intf->QueryInterface(iid, obj);
     return E_NOINTERFACE;
 }
+} // namespace
 
 int32_t TInterfaceImplement::QueryInterface(const TGUID& iid, void** obj) {
-    if (FController) return QueryInterfaceOf(FController, iid, obj);
+    if (FController) return AskObject(FController, iid, obj);
     return TInterfacedObjectEx::QueryInterface(iid, obj);
 }
 
@@ -48,7 +62,7 @@ IBroadcaster* TBroadcaster::BroadcasterInterface() {
     FSelf = static_cast<IBroadcaster*>(this);
     if (FOwner) {
         void* p = nullptr;
-        if (QueryInterfaceOf(FOwner, IBroadcaster::IID, &p) == S_OK && p) {
+        if (AskObject(FOwner, IBroadcaster::IID, &p) == S_OK && p) {
             FSelf = static_cast<IBroadcaster*>(p);
             FSelf->_Release(); // only the identity is wanted
         }
@@ -192,23 +206,7 @@ void TChangeNotify::EndUpdate() {
     }
 }
 
-} // namespace pemtrix
-
 // ---- application-wide events -------------------------------------------------------------------------
-
-} // namespace pemtrix
-
-#include "framework/UAppFrame.h"
-
-#include <QAbstractEventDispatcher>
-#include <QApplication>
-#include <QCoreApplication>
-#include <QEvent>
-#include <QStatusTipEvent>
-#include <QWidget>
-#include <QWindow>
-
-namespace pemtrix {
 
 namespace {
 

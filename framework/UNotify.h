@@ -86,9 +86,6 @@ private:
     TObject* FController;
 };
 
-// Asks an object for an interface: through its own IInterface when it has one.
-int32_t QueryInterfaceOf(TObject* object, const TGUID& iid, void** obj);
-
 class TBroadcaster : public TInterfaceImplement, public IBroadcaster {
 public:
     explicit TBroadcaster(TObject* Owner = nullptr);
