@@ -35,8 +35,12 @@ namespace {
 
 TAppFrame* gCurrentFrame = nullptr;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string S(const QString& s) {
+    return s.toStdString();
+}
 
 // Replaces the first "%s" of a pattern, as the message formats use it.
 std::string FormatText(std::string pattern, const std::string& arg) {
@@ -102,7 +106,9 @@ QStringList Elements(const std::string& relative) {
     return Q(NativePath(relative)).split('/', Qt::SkipEmptyParts);
 }
 
-bool HasWildcard(const QString& s) { return s.contains('*') || s.contains('?'); }
+bool HasWildcard(const QString& s) {
+    return s.contains('*') || s.contains('?');
+}
 
 // TryFolder: the file (or the first plain file matching a wildcard name) below the folder.
 std::string TryFolder(const std::string& folder, const std::string& fileName) {
@@ -160,7 +166,9 @@ bool MakePrivateFolder(const QString& path) {
     return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 || QFileInfo(path).isDir();
 }
 
-QString GroupOf(const std::string& section) { return Q(NativePath(section)); }
+QString GroupOf(const std::string& section) {
+    return Q(NativePath(section));
+}
 
 // True when the file is missing or reads as well-formed INI text: UTF-8, and every line blank, a
 // comment, a "[section]" or a "name=value" with a name. Checked on every open, because the
@@ -209,7 +217,9 @@ TFrameSystemHooks& FrameSystemHooks() {
     return hooks;
 }
 
-void ResetFrameSystemHooks() { FrameSystemHooks() = DefaultHooks(); }
+void ResetFrameSystemHooks() {
+    FrameSystemHooks() = DefaultHooks();
+}
 
 // ---- TRegistryIniFile ------------------------------------------------------------------------------
 
@@ -226,14 +236,19 @@ TRegistryIniFile::TRegistryIniFile(const std::string& fileName, bool forWrite)
     FSettings = std::make_unique<QSettings>(Q(fileName), QSettings::IniFormat);
 }
 
-TRegistryIniFile::~TRegistryIniFile() { UpdateFile(); }
+TRegistryIniFile::~TRegistryIniFile() {
+    UpdateFile();
+}
 
-bool TRegistryIniFile::Readable() const { return FSound && FSettings->status() == QSettings::NoError; }
+bool TRegistryIniFile::Readable() const {
+    return FSound && FSettings->status() == QSettings::NoError;
+}
 
 void TRegistryIniFile::UpdateFile() {
     if (!FForWrite || !Readable()) return;
     FSettings->sync();
-    if (QFileInfo::exists(Q(FFileName))) QFile::setPermissions(Q(FFileName), QFile::ReadOwner | QFile::WriteOwner);
+    if (QFileInfo::exists(Q(FFileName)))
+        QFile::setPermissions(Q(FFileName), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 std::string TRegistryIniFile::ReadString(const std::string& section, const std::string& ident,
@@ -260,7 +275,8 @@ bool TRegistryIniFile::ReadBool(const std::string& section, const std::string& i
     return n != 0;
 }
 
-void TRegistryIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
+void TRegistryIniFile::WriteString(const std::string& section, const std::string& ident,
+                                   const std::string& value) {
     if (!FForWrite || !Readable()) return;
     FSettings->beginGroup(GroupOf(section));
     FSettings->setValue(Q(ident), Q(value));
@@ -341,14 +357,17 @@ TAppFrame::~TAppFrame() {
     }
 }
 
-TAppFrame* CurrentAppFrame() { return gCurrentFrame; }
+TAppFrame* CurrentAppFrame() {
+    return gCurrentFrame;
+}
 
 const std::vector<std::string>& TAppFrame::StoredMacroTable() {
     static const std::vector<std::string> table = {
         "AppName=PemtrixVer.3",
         "SysHelpFile=$(ExeNameNoExt).hlp",
         "SysMsgUnexpected=予期しないエラーが発生しました$(CRLF)%s",
-        "SysMsgTwainErr=TWAINでエラーが発生しました。$(CRLF)TWAINドライバあるいはTWAIN機器に問題があると$(CRLF)"
+        "SysMsgTwainErr=TWAINでエラーが発生しました。$(CRLF)TWAINドライバあるいはTWAIN機器に問題があると$("
+        "CRLF)"
         "思われます$(CRLF)「%s」",
         "SysMsgNotDefaultPrinter=通常使うプリンタがセットされていません$(CRLF)"
         "コントロールパネルのプリンタを開いて設定してください",
@@ -456,7 +475,9 @@ void TAppFrame::Loaded() {
     }
 }
 
-std::string TAppFrame::ExpandMacroText(const std::string& text) { return FMacro.Expand(text); }
+std::string TAppFrame::ExpandMacroText(const std::string& text) {
+    return FMacro.Expand(text);
+}
 
 std::string ExpandMacros(const std::string& text) {
     TAppFrame* f = CurrentAppFrame();
@@ -512,10 +533,16 @@ std::unique_ptr<TRegistryIniFile> TAppFrame::OpenSettings(bool ForWrite) {
     return std::make_unique<TRegistryIniFile>(file, ForWrite);
 }
 
-bool TAppFrame::SettingsKeyExists() { return OpenSettings(false) != nullptr; }
+bool TAppFrame::SettingsKeyExists() {
+    return OpenSettings(false) != nullptr;
+}
 
-std::string TAppFrame::GetCDPath() { return ReadSettingString("CDPath", ""); }
-void TAppFrame::SetCDPath(const std::string& path) { WriteSettingString("CDPath", path); }
+std::string TAppFrame::GetCDPath() {
+    return ReadSettingString("CDPath", "");
+}
+void TAppFrame::SetCDPath(const std::string& path) {
+    WriteSettingString("CDPath", path);
+}
 
 bool ReadSettingBool(const std::string& name, bool def) {
     TAppFrame* f = CurrentAppFrame();
@@ -572,17 +599,17 @@ TModalResult DefaultMessageBox(const std::string& message, const std::vector<TBi
         TModalResult Result;
     };
     static const TButtonMap kMap[] = {
-        {"すべてはい", QMessageBox::YesRole, mrYesToAll}, // bkCustom
-        {"OK", QMessageBox::AcceptRole, mrOk},           // bkOK
+        {"すべてはい", QMessageBox::YesRole, mrYesToAll},  // bkCustom
+        {"OK", QMessageBox::AcceptRole, mrOk},             // bkOK
         {"キャンセル", QMessageBox::RejectRole, mrCancel}, // bkCancel
-        {"ヘルプ", QMessageBox::HelpRole, mrNone},        // bkHelp
-        {"はい", QMessageBox::YesRole, mrYes},            // bkYes
-        {"いいえ", QMessageBox::NoRole, mrNo},            // bkNo
-        {"すべていいえ", QMessageBox::NoRole, mrNoToAll}, // bkClose
-        {"中止", QMessageBox::RejectRole, mrAbort},       // bkAbort
-        {"再試行", QMessageBox::AcceptRole, mrRetry},     // bkRetry
-        {"無視", QMessageBox::AcceptRole, mrIgnore},      // bkIgnore
-        {"すべて", QMessageBox::YesRole, mrAll},          // bkAll
+        {"ヘルプ", QMessageBox::HelpRole, mrNone},         // bkHelp
+        {"はい", QMessageBox::YesRole, mrYes},             // bkYes
+        {"いいえ", QMessageBox::NoRole, mrNo},             // bkNo
+        {"すべていいえ", QMessageBox::NoRole, mrNoToAll},  // bkClose
+        {"中止", QMessageBox::RejectRole, mrAbort},        // bkAbort
+        {"再試行", QMessageBox::AcceptRole, mrRetry},      // bkRetry
+        {"無視", QMessageBox::AcceptRole, mrIgnore},       // bkIgnore
+        {"すべて", QMessageBox::YesRole, mrAll},           // bkAll
     };
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return mrNone;
     QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(), Q(message));
@@ -600,8 +627,8 @@ TModalResult DefaultMessageBox(const std::string& message, const std::vector<TBi
     return mrCancel; // closed without a button
 }
 
-TModalResult AppMessageBox(const std::string& message, const std::vector<TBitBtnKind>& buttons, int defaultIndex,
-                           int cancelIndex) {
+TModalResult AppMessageBox(const std::string& message, const std::vector<TBitBtnKind>& buttons,
+                           int defaultIndex, int cancelIndex) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) && !QApplication::activeWindow()) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->isWindow()) {
@@ -614,9 +641,13 @@ TModalResult AppMessageBox(const std::string& message, const std::vector<TBitBtn
     return DefaultMessageBox(message, buttons);
 }
 
-bool AppConfirm(const std::string& message) { return AppMessageBox(message, {bkOK, bkCancel}, 0, 1) == mrOk; }
+bool AppConfirm(const std::string& message) {
+    return AppMessageBox(message, {bkOK, bkCancel}, 0, 1) == mrOk;
+}
 
-void AppInform(const std::string& message) { AppMessageBox(message, {bkOK}, 0, 0); }
+void AppInform(const std::string& message) {
+    AppMessageBox(message, {bkOK}, 0, 0);
+}
 
 void TAppFrame::DoCDNotFound(const std::string& displayName, bool& retry) {
     if (OnCDNotFound) {
@@ -732,10 +763,12 @@ std::string TAppFrame::DriveScan(const std::string& fileName) {
             // The install source less the medium it was on.
             std::string rest;
             for (const auto& root : roots)
-                if (source.rfind(WithTrailingSlash(root), 0) == 0) rest = source.substr(WithTrailingSlash(root).size());
-            if (rest.empty()) rest = source.substr(source.find_first_not_of('/') == std::string::npos
-                                                       ? source.size()
-                                                       : source.find_first_not_of('/'));
+                if (source.rfind(WithTrailingSlash(root), 0) == 0)
+                    rest = source.substr(WithTrailingSlash(root).size());
+            if (rest.empty())
+                rest = source.substr(source.find_first_not_of('/') == std::string::npos
+                                         ? source.size()
+                                         : source.find_first_not_of('/'));
             if (!rest.empty()) found = scanFrom(WithTrailingSlash(rest));
         }
     }
@@ -763,7 +796,9 @@ std::string TAppFrame::Search(const std::string& fileName) {
 }
 
 std::string TAppFrame::LocateDataFile(const std::string& fileName, const std::string& displayName) {
-    const std::string shown = displayName == "@" ? "必要なファイル" : displayName.empty() ? fileName : displayName;
+    const std::string shown = displayName == "@"    ? "必要なファイル"
+                              : displayName.empty() ? fileName
+                                                    : displayName;
     std::string result = Search(fileName);
     while (result.empty() && !displayName.empty()) {
         bool retry = true;
@@ -779,8 +814,9 @@ std::string TAppFrame::LocateDataFile(const std::string& fileName, const std::st
 void SaveFormPlacement(QWidget* form) {
     if (!form) return;
     const std::string name = S(form->objectName());
-    const QRect r = (form->isMaximized() || form->isMinimized() || form->isFullScreen()) ? form->normalGeometry()
-                                                                                          : form->geometry();
+    const QRect r = (form->isMaximized() || form->isMinimized() || form->isFullScreen())
+                        ? form->normalGeometry()
+                        : form->geometry();
     WriteSettingInt(name + "Left", r.x());
     WriteSettingInt(name + "Top", r.y());
     WriteSettingInt(name + "Width", r.width());
@@ -867,7 +903,8 @@ std::string ReadProxyPassword() {
 }
 
 void WriteProxyPassword(const std::string& password) {
-    WriteSettingString("ProxyPassword", QByteArray::fromStdString(ScrambleText(password)).toHex().toStdString());
+    WriteSettingString("ProxyPassword",
+                       QByteArray::fromStdString(ScrambleText(password)).toHex().toStdString());
 }
 
 } // namespace pemtrix

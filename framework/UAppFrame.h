@@ -20,7 +20,19 @@ class QWidget;
 namespace pemtrix {
 
 // Kinds of message-box buttons (codes 0 to 10).
-enum TBitBtnKind { bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore, bkAll };
+enum TBitBtnKind {
+    bkCustom,
+    bkOK,
+    bkCancel,
+    bkHelp,
+    bkYes,
+    bkNo,
+    bkClose,
+    bkAbort,
+    bkRetry,
+    bkIgnore,
+    bkAll
+};
 
 // Modal results of dialogs.
 using TModalResult = int;
@@ -30,11 +42,12 @@ constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry 
 // Execute conditions; a set is a mask of ExecuteConditionBit values (1, 2, 4, 8).
 enum TExecuteConditionItem { ecNeedHighColor, ecNeedPrinter, ecExclusive, ecPowerUsers };
 using TExecuteCondition = unsigned;
-constexpr TExecuteCondition ExecuteConditionBit(TExecuteConditionItem i) { return 1u << i; }
+constexpr TExecuteCondition ExecuteConditionBit(TExecuteConditionItem i) {
+    return 1u << i;
+}
 
-using TOnMessageBox = std::function<TModalResult(const std::string& inMessage,
-                                                 const std::vector<TBitBtnKind>& inButtons, int inDefault,
-                                                 int inCancel)>;
+using TOnMessageBox = std::function<TModalResult(
+    const std::string& inMessage, const std::vector<TBitBtnKind>& inButtons, int inDefault, int inCancel)>;
 using TOnCDNotFound = std::function<void(const std::string& inDisplayName, bool& outRetry)>;
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
 
@@ -50,7 +63,8 @@ public:
     const std::string& FileName() const { return FFileName; }
     bool Readable() const; // the file parsed (or does not exist yet)
 
-    std::string ReadString(const std::string& section, const std::string& ident, const std::string& def) const;
+    std::string ReadString(const std::string& section, const std::string& ident,
+                           const std::string& def) const;
     int ReadInteger(const std::string& section, const std::string& ident, int def) const;
     bool ReadBool(const std::string& section, const std::string& ident, bool def) const;
     void WriteString(const std::string& section, const std::string& ident, const std::string& value);
@@ -81,8 +95,9 @@ public:
 
     // The values the program's frame carries: the 40 stored macros and the stored conditions.
     static const std::vector<std::string>& StoredMacroTable();
-    static constexpr TExecuteCondition StoredExecuteCondition =
-        ExecuteConditionBit(ecNeedHighColor) | ExecuteConditionBit(ecNeedPrinter) | ExecuteConditionBit(ecExclusive);
+    static constexpr TExecuteCondition StoredExecuteCondition = ExecuteConditionBit(ecNeedHighColor) |
+                                                                ExecuteConditionBit(ecNeedPrinter) |
+                                                                ExecuteConditionBit(ecExclusive);
     // Assigns the stored macro table and the stored conditions, as reading the frame does.
     void AssignStoredValues();
 
@@ -100,8 +115,8 @@ public:
     // The settings file of a registry key path, or empty when the path does not make one.
     static std::string SettingsFileOfKey(const std::string& keyPath);
 
-    TModalResult DoMessageBox(const std::string& message, const std::vector<TBitBtnKind>& buttons, int defaultIndex,
-                              int cancelIndex);
+    TModalResult DoMessageBox(const std::string& message, const std::vector<TBitBtnKind>& buttons,
+                              int defaultIndex, int cancelIndex);
     void DoCDNotFound(const std::string& displayName, bool& retry);
     void DoException(TObject* Sender, const std::exception& E);
     void ShowExceptionMessage(const std::exception& E);
@@ -144,8 +159,8 @@ TAppFrame* CurrentAppFrame();
 // The frame's expansion; the text unchanged without a frame. Raises EMacroString.
 std::string ExpandMacros(const std::string& text);
 
-TModalResult AppMessageBox(const std::string& message, const std::vector<TBitBtnKind>& buttons, int defaultIndex,
-                           int cancelIndex);
+TModalResult AppMessageBox(const std::string& message, const std::vector<TBitBtnKind>& buttons,
+                           int defaultIndex, int cancelIndex);
 // The standard information dialog with the buttons mapped by kind; indexes are not used.
 TModalResult DefaultMessageBox(const std::string& message, const std::vector<TBitBtnKind>& buttons);
 // OK and Cancel; True for OK.

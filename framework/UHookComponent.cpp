@@ -46,12 +46,13 @@ void TMessageHookList::Install() {
     FInstalled = Filter() != nullptr;
 }
 
-void TMessageHookList::Uninstall() { FInstalled = false; }
+void TMessageHookList::Uninstall() {
+    FInstalled = false;
+}
 
 void TMessageHookList::Subscribe(const void* owner, THookEvent method) {
     Install();
-    if (FRounds == 0)
-        std::erase_if(Subscribers, [](const TEntry& e) { return !e.Method; });
+    if (FRounds == 0) std::erase_if(Subscribers, [](const TEntry& e) { return !e.Method; });
     Subscribers.push_back(TEntry{owner, std::move(method)});
 }
 

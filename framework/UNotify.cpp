@@ -17,7 +17,9 @@ namespace pemtrix {
 
 // ---- TInterfacedObjectEx ---------------------------------------------------------------------------
 
-TInterfacedObjectEx::TInterfacedObjectEx() { SetRefCounting(false); }
+TInterfacedObjectEx::TInterfacedObjectEx() {
+    SetRefCounting(false);
+}
 
 void TInterfacedObjectEx::SetRefCounted(bool v) {
     FRefCounted = v;
@@ -71,7 +73,8 @@ IBroadcaster* TBroadcaster::BroadcasterInterface() {
 }
 
 int TBroadcaster::ListenerCount() const {
-    return static_cast<int>(std::count_if(Listeners.begin(), Listeners.end(), [](IListener* l) { return l; }));
+    return static_cast<int>(
+        std::count_if(Listeners.begin(), Listeners.end(), [](IListener* l) { return l; }));
 }
 
 bool TBroadcaster::IsConnected(IListener* Listener) const {
@@ -153,7 +156,8 @@ void* TListener::GetInterface(const TGUID& iid) {
 }
 
 bool TListener::IsConnected(IBroadcaster* Broadcaster) const {
-    return Broadcaster && std::find(Broadcasters.begin(), Broadcasters.end(), Broadcaster) != Broadcasters.end();
+    return Broadcaster &&
+           std::find(Broadcasters.begin(), Broadcasters.end(), Broadcaster) != Broadcasters.end();
 }
 
 void TListener::Notify(TObject* Sender, const TGUID& ID) {
@@ -167,7 +171,8 @@ void TListener::Connect(IBroadcaster* Broadcaster) {
 }
 
 void TListener::Disconnect(IBroadcaster* Broadcaster) {
-    auto it = Broadcaster ? std::find(Broadcasters.begin(), Broadcasters.end(), Broadcaster) : Broadcasters.end();
+    auto it =
+        Broadcaster ? std::find(Broadcasters.begin(), Broadcasters.end(), Broadcaster) : Broadcasters.end();
     if (it == Broadcasters.end()) return;
     Broadcasters.erase(it);
     Broadcaster->Disconnect(static_cast<IListener*>(this));
@@ -262,7 +267,8 @@ public:
         } else if (event->type() == QEvent::WindowStateChange && watched->isWidgetType()) {
             auto* w = static_cast<QWidget*>(watched);
             auto* change = static_cast<QWindowStateChangeEvent*>(event);
-            const bool was = change->oldState() & Qt::WindowMinimized, now = w->windowState() & Qt::WindowMinimized;
+            const bool was = change->oldState() & Qt::WindowMinimized,
+                       now = w->windowState() & Qt::WindowMinimized;
             if (w->isWindow() && was != now) TGlobalNotify::BroadcastMinimize(now);
         }
         return false;
@@ -297,7 +303,9 @@ private:
 
 } // namespace
 
-void TGlobalNotify::DoIdle() { FanOut(&TGlobalNotify::OnIdle); }
+void TGlobalNotify::DoIdle() {
+    FanOut(&TGlobalNotify::OnIdle);
+}
 
 void TGlobalNotify::BroadcastActivate(bool active) {
     FanOut(active ? &TGlobalNotify::OnActivate : &TGlobalNotify::OnDeactivate);
@@ -307,9 +315,13 @@ void TGlobalNotify::BroadcastMinimize(bool minimized) {
     FanOut(minimized ? &TGlobalNotify::OnMinimize : &TGlobalNotify::OnRestore);
 }
 
-void TGlobalNotify::BroadcastHint() { FanOut(&TGlobalNotify::OnHint); }
+void TGlobalNotify::BroadcastHint() {
+    FanOut(&TGlobalNotify::OnHint);
+}
 
-const std::string& TGlobalNotify::LastHint() { return gLastHint; }
+const std::string& TGlobalNotify::LastHint() {
+    return gLastHint;
+}
 
 TGlobalNotify::TGlobalNotify(TObject* AOwner)
     : Listener(std::make_unique<TListener>([this](TObject* s, const TGUID& id) { DoNotify(s, id); })) {

@@ -91,7 +91,9 @@ public:
     explicit TBroadcaster(TObject* Owner = nullptr);
     ~TBroadcaster() override;
 
-    int32_t QueryInterface(const TGUID& iid, void** obj) override { return TInterfaceImplement::QueryInterface(iid, obj); }
+    int32_t QueryInterface(const TGUID& iid, void** obj) override {
+        return TInterfaceImplement::QueryInterface(iid, obj);
+    }
     int32_t _AddRef() override { return TInterfaceImplement::_AddRef(); }
     int32_t _Release() override { return TInterfaceImplement::_Release(); }
 
@@ -115,7 +117,7 @@ private:
     void Compact();
 
     TObject* FOwner;
-    IBroadcaster* FSelf = nullptr; // worked out once, while the owner is alive
+    IBroadcaster* FSelf = nullptr;     // worked out once, while the owner is alive
     std::vector<IListener*> Listeners; // emptied places are nullptr while a send runs
     int FSending = 0;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
@@ -126,7 +128,9 @@ public:
     explicit TListener(TNotifyCallback OnNotify = nullptr);
     ~TListener() override;
 
-    int32_t QueryInterface(const TGUID& iid, void** obj) override { return TInterfaceImplement::QueryInterface(iid, obj); }
+    int32_t QueryInterface(const TGUID& iid, void** obj) override {
+        return TInterfaceImplement::QueryInterface(iid, obj);
+    }
     int32_t _AddRef() override { return TInterfaceImplement::_AddRef(); }
     int32_t _Release() override { return TInterfaceImplement::_Release(); }
 
@@ -152,7 +156,9 @@ class TChangeNotify : public TBroadcaster, public IChangeNotify {
 public:
     explicit TChangeNotify(TObject* Owner = nullptr) : TBroadcaster(Owner) {}
 
-    int32_t QueryInterface(const TGUID& iid, void** obj) override { return TBroadcaster::QueryInterface(iid, obj); }
+    int32_t QueryInterface(const TGUID& iid, void** obj) override {
+        return TBroadcaster::QueryInterface(iid, obj);
+    }
     int32_t _AddRef() override { return TBroadcaster::_AddRef(); }
     int32_t _Release() override { return TBroadcaster::_Release(); }
 

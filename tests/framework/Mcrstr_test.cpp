@@ -41,8 +41,8 @@ TEST(MacroString, ExpandsNestedReferencesAndModifiers) {
         const char* out;
     } cases[] = {
         {"$(Title)", "X - %s"},
-        {"[$(APPNAME)]", "[X]"},                // case-insensitive, first line wins
-        {"$($(Which)Name)", "X"},               // a name built from another macro
+        {"[$(APPNAME)]", "[X]"},  // case-insensitive, first line wins
+        {"$($(Which)Name)", "X"}, // a name built from another macro
         {"$(Missing:inessential)!", "!"},
         {"$(Missing:Unessential)", ""},
         {"$(Empty:inessential)", ""},

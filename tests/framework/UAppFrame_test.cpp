@@ -136,7 +136,8 @@ TEST_F(FrameTest, SettingsRoundTripThroughAnIniFileThatConfigparserReads) {
     }
     ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(file)));
     EXPECT_TRUE(Frame->SettingsKeyExists());
-    EXPECT_EQ(QFileInfo(QString::fromStdString(file)).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(file)).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+              0);
 
     EXPECT_EQ(ReadSettingString("DefaultPaperName", ""), "A4 用紙");
     EXPECT_EQ(ReadSettingInt("CacheLimit", 0), -25);
@@ -171,8 +172,8 @@ TEST_F(FrameTest, NumbersAndBooleansAreReadFromText) {
         const char* name;
         int asInt;
         bool asBool;
-    } cases[] = {{"A", 12, true}, {"B", -1, false}, {"C", 5, true}, {"D", 0, false}, {"E", -1, false},
-                 {"F", -1, false}, {"Z", -1, false}};
+    } cases[] = {{"A", 12, true},  {"B", -1, false}, {"C", 5, true},  {"D", 0, false},
+                 {"E", -1, false}, {"F", -1, false}, {"Z", -1, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(ReadSettingInt(c.name, -1), c.asInt) << c.name;
         EXPECT_EQ(ReadSettingBool(c.name, false), c.asBool) << c.name;
@@ -238,10 +239,10 @@ TEST(DefaultMessageBox, ButtonsGiveTheirModalResults) {
         TBitBtnKind kind;
         const char* caption;
         TModalResult result;
-    } cases[] = {{bkCustom, "すべてはい", 10}, {bkOK, "OK", 1},     {bkCancel, "キャンセル", 2},
-                 {bkYes, "はい", 6},          {bkNo, "いいえ", 7}, {bkClose, "すべていいえ", 9},
-                 {bkAbort, "中止", 3},        {bkRetry, "再試行", 4}, {bkIgnore, "無視", 5},
-                 {bkAll, "すべて", 8},        {bkHelp, "ヘルプ", 0}};
+    } cases[] = {{bkCustom, "すべてはい", 10}, {bkOK, "OK", 1},        {bkCancel, "キャンセル", 2},
+                 {bkYes, "はい", 6},           {bkNo, "いいえ", 7},    {bkClose, "すべていいえ", 9},
+                 {bkAbort, "中止", 3},         {bkRetry, "再試行", 4}, {bkIgnore, "無視", 5},
+                 {bkAll, "すべて", 8},         {bkHelp, "ヘルプ", 0}};
     for (const auto& c : cases) {
         ScriptDefaultBox(QString::fromUtf8(c.caption));
         EXPECT_EQ(DefaultMessageBox("m", {bkOK, c.kind}), c.result) << c.caption;
@@ -261,7 +262,8 @@ TEST_F(FrameTest, MissingDiscFallbackRetriesUnlessCancelled) {
     Frame->DoCDNotFound("Stamp.lst", retry);
     EXPECT_FALSE(retry);
     ASSERT_EQ(Boxes.size(), 2u);
-    EXPECT_EQ(Boxes[0].Message, "Stamp.lstが見つかりません\r\nPemtrixVer.3のＣＤを正しくセットしてください。");
+    EXPECT_EQ(Boxes[0].Message,
+              "Stamp.lstが見つかりません\r\nPemtrixVer.3のＣＤを正しくセットしてください。");
     EXPECT_EQ(Boxes[0].Buttons, (std::vector<TBitBtnKind>{bkYes, bkCancel}));
     EXPECT_EQ(Boxes[0].Cancel, 1);
 }
@@ -322,7 +324,8 @@ TEST_F(FrameTest, ExecuteConditionsInOrder) {
 
 TEST_F(FrameTest, SecondInstanceIsRefusedThroughTheLockFile) {
     Frame->SetExecuteCondition(ExecuteConditionBit(ecExclusive));
-    Frame->SetMacro({"AppName=LockTest", "SysMutexID=$(AppName)/Instance", "SysMsgAlreadyRun=$(AppName)は、すでに実行中です"});
+    Frame->SetMacro({"AppName=LockTest", "SysMutexID=$(AppName)/Instance",
+                     "SysMsgAlreadyRun=$(AppName)は、すでに実行中です"});
     const std::string lock = InstanceLockPath("LockTest/Instance");
     EXPECT_EQ(lock, Root + "/run/LockTest_Instance.lock");
     EXPECT_TRUE(Frame->CheckExecuteCondition());

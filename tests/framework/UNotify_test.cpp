@@ -38,7 +38,8 @@ public:
 IBroadcaster* BroadcasterOf(TObject* o) {
     void* p = nullptr;
     auto* io = dynamic_cast<TInterfacedObject*>(o);
-    int32_t r = io ? io->QueryInterface(IBroadcaster::IID, &p) : dynamic_cast<IInterface*>(o)->QueryInterface(IBroadcaster::IID, &p);
+    int32_t r = io ? io->QueryInterface(IBroadcaster::IID, &p)
+                   : dynamic_cast<IInterface*>(o)->QueryInterface(IBroadcaster::IID, &p);
     if (r != S_OK) return nullptr;
     auto* b = static_cast<IBroadcaster*>(p);
     b->_Release();
