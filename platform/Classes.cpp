@@ -740,6 +740,18 @@ void TStringList::Exchange(int index1, int index2) {
     Changed();
 }
 
+void TStringList::Move(int curIndex, int newIndex) {
+    if (curIndex == newIndex) return;
+    if (fSorted) Error("Operation not allowed on sorted list", 0);
+    CheckIndex(curIndex);
+    CheckIndex(newIndex);
+    Changing();
+    Item item = std::move(fItems[size_t(curIndex)]);
+    fItems.erase(fItems.begin() + curIndex);
+    fItems.insert(fItems.begin() + newIndex, std::move(item));
+    Changed();
+}
+
 bool TStringList::Find(const std::string& s, int& index) const {
     int l = 0, h = Count() - 1;
     bool found = false;

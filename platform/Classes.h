@@ -260,6 +260,8 @@ public:
     void Delete(int index) override;
     void Clear() override;
     void Exchange(int index1, int index2) override;
+    // Moves the item and its object (an owned object stays alive).
+    void Move(int curIndex, int newIndex) override;
     int IndexOf(const std::string& s) const override;
     // Binary search of a sorted list: true and the index of the (first) match, or false and the
     // index where s would be inserted.

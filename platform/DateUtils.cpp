@@ -24,7 +24,8 @@ struct TimeStamp {
 };
 
 TimeStamp ToTimeStamp(TDateTime dt) {
-    if (!(dt >= kMinDate && dt < kMaxDateExclusive)) return {0, 0};
+    // The whole part is the day (toward zero), so 0001-01-01 reaches down to kMinDate - 1 exclusive.
+    if (!(dt > kMinDate - 1 && dt < kMaxDateExclusive)) return {0, 0};
     double whole = std::trunc(dt);
     int64_t ms = Round(std::fabs(dt - whole) * MSecsPerDay);
     int64_t day = int64_t(whole) + DateDelta;
