@@ -1154,8 +1154,10 @@ QBrush TCanvas::DeviceBrush(const TBrush& brush) const {
     }
 }
 
-void TCanvas::DrawShape(const QPainterPath* fill, const QPainterPath* stroke) {
-    const QPen pen = stroke ? DevicePen(FPen, false) : QPen(Qt::NoPen);
+void TCanvas::DrawShape(const QPainterPath* fill, const QPainterPath* stroke, bool squareCorners) {
+    QPen pen = stroke ? DevicePen(FPen, false) : QPen(Qt::NoPen);
+    // Rectangles drawn with a plain wide pen keep square outer corners.
+    if (squareCorners && !FPen.Geometric()) pen.setJoinStyle(Qt::MiterJoin);
     const QBrush brush = fill ? DeviceBrush(FBrush) : QBrush(Qt::NoBrush);
     if (pen.style() == Qt::NoPen && brush.style() == Qt::NoBrush) return;
     QRectF bounds;
@@ -1327,7 +1329,7 @@ void TCanvas::Rectangle(int l, int t, int r, int b) {
     const QRectF sr = StrokeRect(d);
     fill.addRect(QRectF(sr.left(), sr.top(), sr.width() + 1, sr.height() + 1));
     stroke.addRect(sr);
-    DrawShape(&fill, &stroke);
+    DrawShape(&fill, &stroke, true);
 }
 
 void TCanvas::Ellipse(int l, int t, int r, int b) {
@@ -1528,5 +1530,733 @@ void TCanvas::DrawFocusRect(const TRect& r) {
         p.drawPoints(dots);
     });
 }
+
+} // namespace pemtrix
+
+namespace pemtrix {
+
+// ---------------------------------------------------------------------------------------------
+// Paths.
+
+bool TCanvas::BeginPath() {
+    FPath.Clear();
+    FPath.MoveTo(Dev(FState.CurPos.X, FState.CurPos.Y));
+    FPathOpen = true;
+    FPathClosed = false;
+    return true;
+}
+
+bool TCanvas::EndPath() {
+    if (!FPathOpen) return false;
+    FPathOpen = false;
+    FPathClosed = true;
+    // A trailing lone move is not part of the path.
+    TGdiPath cleaned;
+    cleaned.Append(FPath.Points(), FPath.Types());
+    if (!cleaned.Types().empty() && cleaned.Types().back() == PT_MOVETO) {
+        std::vector<QPointF> pts = cleaned.Points();
+        std::vector<uint8_t> types = cleaned.Types();
+        pts.pop_back();
+        types.pop_back();
+        cleaned.Clear();
+        cleaned.Append(pts, types);
+    }
+    FPath = cleaned;
+    return true;
+}
+
+bool TCanvas::AbortPath() {
+    FPath.Clear();
+    FPathOpen = FPathClosed = false;
+    return true;
+}
+
+bool TCanvas::CloseFigure() {
+    if (!FPathOpen) return false;
+    FPath.CloseFigure();
+    return true;
+}
+
+bool TCanvas::FlattenPath() {
+    if (!FPathClosed) return false;
+    FPath.Flatten();
+    return true;
+}
+
+bool TCanvas::WidenPath() {
+    if (!FPathClosed) return false;
+    QPen pen = DevicePen(FPen, true);
+    if (pen.style() == Qt::NoPen) return false;
+    FPath.Widen(pen);
+    return true;
+}
+
+void TCanvas::SetPath(const TGdiPath& path) {
+    FPath = path;
+    FPathOpen = false;
+    FPathClosed = true;
+}
+
+bool TCanvas::FillPath() {
+    if (!FPathClosed) return false;
+    QPainterPath shape = FPath.ToQPainterPath(FState.PolyFillMode);
+    shape.closeSubpath();
+    DrawShape(&shape, nullptr);
+    AbortPath();
+    return true;
+}
+
+bool TCanvas::StrokePath() {
+    if (!FPathClosed) return false;
+    const QPainterPath shape = FPath.ToQPainterPath(FState.PolyFillMode);
+    DrawShape(nullptr, &shape);
+    AbortPath();
+    return true;
+}
+
+bool TCanvas::StrokeAndFillPath() {
+    if (!FPathClosed) return false;
+    const QPainterPath stroke = FPath.ToQPainterPath(FState.PolyFillMode);
+    QPainterPath fill = stroke;
+    fill.closeSubpath();
+    DrawShape(&fill, &stroke);
+    AbortPath();
+    return true;
+}
+
+bool TCanvas::SelectClipPath(int mode) {
+    if (!FPathClosed) return false;
+    const TRegion rgn = FPath.ToRegion(FState.PolyFillMode);
+    AbortPath();
+    return ExtSelectClipRgn(&rgn, mode) != RGN_ERROR;
+}
+
+TRegion TCanvas::PathToRegion() {
+    if (!FPathClosed) return TRegion();
+    const TRegion rgn = FPath.ToRegion(FState.PolyFillMode);
+    AbortPath();
+    return rgn;
+}
+
+int TCanvas::GetPath(std::vector<TPoint>& pts, std::vector<uint8_t>& types) const {
+    pts.clear();
+    types.clear();
+    if (!FPathClosed) return -1;
+    for (const QPointF& p : FPath.Points()) pts.push_back(DPtoLP(TPoint{RoundInt(p.x()), RoundInt(p.y())}));
+    types = FPath.Types();
+    return static_cast<int>(pts.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text.
+
+QFont TCanvas::DeviceFont() { return FFont.ToQFont(ScaleX(), ScaleY()); }
+
+namespace {
+struct RunMetrics {
+    std::vector<double> adv; // device advances
+    double width = 0;
+    int ascent = 0, descent = 0;
+};
+} // namespace
+
+int TCanvas::MeasureRun(const std::u32string& text) {
+    const QFontMetricsF fm(DeviceFont());
+    double w = 0;
+    const double extra = FState.CharExtra * std::abs(ScaleX());
+    for (char32_t c : text) w += std::round(fm.horizontalAdvance(FromU32(c))) + extra;
+    return RoundInt(w / std::abs(ScaleX()));
+}
+
+void TCanvas::DrawTextRun(int x, int y, const std::u32string& text, const int* dx, uint32_t options,
+                          const TRect* rect) {
+    const QFont font = DeviceFont();
+    const QFontMetricsF fm(font);
+    const double sx = std::abs(ScaleX());
+    RunMetrics m;
+    m.ascent = RoundInt(fm.ascent());
+    m.descent = RoundInt(fm.descent());
+    const double cellH = m.ascent + m.descent;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const double a = dx ? dx[i] * sx : std::round(fm.horizontalAdvance(FromU32(text[i]))) + FState.CharExtra * sx;
+        m.adv.push_back(a);
+        m.width += a;
+    }
+    const bool updateCp = FState.TextAlign & TA_UPDATECP;
+    if (updateCp) {
+        x = FState.CurPos.X;
+        y = FState.CurPos.Y;
+    }
+    const QPointF d = Dev(x, y);
+    const uint32_t h = FState.TextAlign & TA_CENTER, v = FState.TextAlign & TA_BASELINE;
+    const double ox = h == TA_RIGHT ? -m.width : h == TA_CENTER ? -m.width / 2 : 0;
+    const double oy = v == TA_BASELINE ? -m.ascent : v == TA_BOTTOM ? -cellH : 0;
+    const double angle = FFont.Escapement() / 10.0;
+    const bool vertical = !FFont.Name().empty() && FFont.Name()[0] == '@';
+    QTransform frame;
+    frame.translate(d.x(), d.y());
+    frame.rotate(-angle);
+    const QRectF cell(ox, oy, m.width, cellH);
+    QRect devRect;
+    if (rect) {
+        const QPointF a = Dev(rect->Left, rect->Top), b = Dev(rect->Right, rect->Bottom);
+        devRect = QRect(QPoint(int(std::min(a.x(), b.x())), int(std::min(a.y(), b.y()))),
+                        QSize(int(std::abs(b.x() - a.x())), int(std::abs(b.y() - a.y()))));
+    }
+    if (updateCp) {
+        const QPointF end = frame.map(QPointF(ox + m.width, 0));
+        const QPointF start = frame.map(QPointF(ox, 0));
+        FState.CurPos = DPtoLP(TPoint{RoundInt(d.x() + (end.x() - start.x())), RoundInt(d.y() + (end.y() - start.y()))});
+    }
+
+    if (FPathOpen) {
+        // Glyph outlines go into the path.
+        double px = ox;
+        for (size_t i = 0; i < text.size(); ++i) {
+            QPainterPath gp;
+            gp.addText(QPointF(px, oy + m.ascent), font, FromU32(text[i]));
+            if (vertical && IsUprightInVertical(text[i])) {
+                QTransform t;
+                t.translate(px + m.adv[i] / 2, oy + cellH / 2);
+                t.rotate(-90);
+                t.translate(-(px + m.adv[i] / 2), -(oy + cellH / 2));
+                gp = t.map(gp);
+            }
+            if (!gp.isEmpty()) FPath.AddPath(frame.map(gp));
+            px += m.adv[i];
+        }
+        return;
+    }
+
+    QRect bounds = frame.mapRect(cell).toAlignedRect().adjusted(-2, -2, 2, 2);
+    if (rect && (options & ETO_OPAQUE)) bounds = bounds.united(devRect);
+    if (rect && (options & ETO_CLIPPED)) bounds = bounds.intersected(devRect);
+    const QColor fg = QColor::fromRgb(RgbOf(FState.TextColor));
+    const QColor bg = QColor::fromRgb(RgbOf(FState.BkColor));
+    const bool opaque = FState.BkMode == OPAQUE;
+    Render(bounds, R2_COPYPEN, [&](QPainter& p) {
+        if (rect && (options & ETO_OPAQUE)) p.fillRect(devRect, bg);
+        if (rect && (options & ETO_CLIPPED)) p.setClipRect(devRect, Qt::IntersectClip);
+        p.setTransform(frame, true);
+        if (opaque && !text.empty()) p.fillRect(cell, bg);
+        p.setFont(font);
+        p.setPen(fg);
+        p.setRenderHint(QPainter::TextAntialiasing, FFont.Quality() != NONANTIALIASED_QUALITY);
+        double px = ox;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const QString s = FromU32(text[i]);
+            if (text[i] != U'\t') {
+                if (vertical && IsUprightInVertical(text[i])) {
+                    p.save();
+                    p.translate(px + m.adv[i] / 2, oy + cellH / 2);
+                    p.rotate(-90);
+                    p.drawText(QPointF(-fm.horizontalAdvance(s) / 2, -cellH / 2 + m.ascent), s);
+                    p.restore();
+                } else {
+                    p.drawText(QPointF(px, oy + m.ascent), s);
+                }
+            }
+            px += m.adv[i];
+        }
+    });
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+    const std::u32string t = ToU32(text);
+    DrawTextRun(x, y, t, nullptr, 0, nullptr);
+    // As the class library's canvas: the pen position moves to the end of the text.
+    if (!(FState.TextAlign & TA_UPDATECP)) FState.CurPos = TPoint{x + MeasureRun(t), y};
+}
+
+void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
+    uint32_t options = ETO_CLIPPED;
+    if (FBrush.Style() != TBrushStyle::bsClear) options |= ETO_OPAQUE;
+    const std::u32string t = ToU32(text);
+    DrawTextRun(x, y, t, nullptr, options, &r);
+}
+
+bool TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, const std::string& text,
+                         const int* dx) {
+    const std::u32string t = ToU32(text);
+    DrawTextRun(x, y, t, dx, options, rect);
+    return true;
+}
+
+TSize TCanvas::TextExtent(const std::string& text) {
+    const TTextMetric tm = GetTextMetrics();
+    return TSize{MeasureRun(ToU32(text)), tm.tmHeight};
+}
+
+TTextMetric TCanvas::GetTextMetrics() {
+    const QFont font = DeviceFont();
+    const QFontMetricsF fm(font);
+    const double sx = std::abs(ScaleX()), sy = std::abs(ScaleY());
+    TTextMetric tm;
+    const int ascent = RoundInt(fm.ascent()), descent = RoundInt(fm.descent());
+    tm.tmAscent = RoundInt(ascent / sy);
+    tm.tmDescent = RoundInt(descent / sy);
+    tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    tm.tmInternalLeading = std::max(0, RoundInt((ascent + descent - font.pixelSize()) / sy));
+    tm.tmExternalLeading = std::max(0, RoundInt(fm.leading() / sy));
+    tm.tmAveCharWidth = RoundInt(fm.averageCharWidth() / sx);
+    tm.tmMaxCharWidth = RoundInt(fm.maxWidth() / sx);
+    tm.tmWeight = FFont.Weight();
+    tm.tmItalic = FFont.LogFont().lfItalic;
+    tm.tmUnderlined = FFont.LogFont().lfUnderline;
+    tm.tmStruckOut = FFont.LogFont().lfStrikeOut;
+    tm.tmCharSet = FFont.Charset();
+    tm.tmPitchAndFamily = font.fixedPitch() ? 0 : 1; // bit 0 set: variable pitch
+    return tm;
+}
+
+bool TCanvas::GetCharABCWidths(char32_t ch, TABC& abc) {
+    const QFont font = DeviceFont();
+    const QFontMetricsF fm(font);
+    if (!fm.inFontUcs4(ch)) return false;
+    const double sx = std::abs(ScaleX());
+    const QString s = FromU32(ch);
+    const int advance = RoundInt(std::round(fm.horizontalAdvance(s)) / sx);
+    const QRectF ink = fm.boundingRect(s);
+    if (ink.isEmpty()) {
+        abc = TABC{0, advance, 0};
+        return true;
+    }
+    abc.abcA = RoundInt(ink.left() / sx);
+    abc.abcB = std::max(1, RoundInt(ink.width() / sx));
+    abc.abcC = advance - abc.abcA - abc.abcB;
+    return true;
+}
+
+int TCanvas::DrawText(const std::string& text, TRect& r, uint32_t flags) {
+    std::u32string src = ToU32(text);
+    // Prefix characters: "&x" underlines x (shown plainly here), "&&" is one "&".
+    if (!(flags & DT_NOPREFIX)) {
+        std::u32string out;
+        for (size_t i = 0; i < src.size(); ++i) {
+            if (src[i] == U'&') {
+                if (i + 1 < src.size() && src[i + 1] == U'&') out.push_back(U'&');
+                ++i;
+                if (i < src.size() && src[i] != U'&') out.push_back(src[i]);
+                continue;
+            }
+            out.push_back(src[i]);
+        }
+        src = out;
+    }
+    const TTextMetric tm = GetTextMetrics();
+    const int lineH = tm.tmHeight + ((flags & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
+    const int tabW = std::max(1, 8 * tm.tmAveCharWidth);
+    const bool single = flags & DT_SINGLELINE;
+    const int boxW = r.Right - r.Left;
+
+    // Width of a line with tabs expanded.
+    auto width = [&](const std::u32string& s) {
+        if (!(flags & DT_EXPANDTABS) || s.find(U'\t') == std::u32string::npos) return MeasureRun(s);
+        int w = 0;
+        std::u32string seg;
+        for (char32_t c : s) {
+            if (c == U'\t') {
+                w += MeasureRun(seg);
+                seg.clear();
+                w = (w / tabW + 1) * tabW;
+            } else {
+                seg.push_back(c);
+            }
+        }
+        return w + MeasureRun(seg);
+    };
+
+    // Split into lines: hard breaks, then word breaks.
+    std::vector<std::u32string> lines;
+    {
+        std::vector<std::u32string> hard;
+        std::u32string cur;
+        for (size_t i = 0; i < src.size(); ++i) {
+            const char32_t c = src[i];
+            if (!single && (c == U'\r' || c == U'\n')) {
+                hard.push_back(cur);
+                cur.clear();
+                if (c == U'\r' && i + 1 < src.size() && src[i + 1] == U'\n') ++i;
+                continue;
+            }
+            cur.push_back(single && (c == U'\r' || c == U'\n') ? U' ' : c);
+        }
+        hard.push_back(cur);
+        for (const std::u32string& line : hard) {
+            if (!(flags & DT_WORDBREAK) || single || width(line) <= boxW) {
+                lines.push_back(line);
+                continue;
+            }
+            // Greedy breaking after spaces and between wide characters.
+            std::u32string rest = line;
+            while (!rest.empty()) {
+                size_t fit = 0, lastBreak = 0;
+                for (size_t k = 1; k <= rest.size(); ++k) {
+                    if (width(rest.substr(0, k)) > boxW) break;
+                    fit = k;
+                    const char32_t c = rest[k - 1];
+                    const bool next = k < rest.size();
+                    if (c == U' ' || (!(flags & DT_NOFULLWIDTHCHARBREAK) &&
+                                      (IsUprightInVertical(c) || (next && IsUprightInVertical(rest[k])))))
+                        lastBreak = k;
+                    if (!next) lastBreak = k;
+                }
+                size_t take = lastBreak ? lastBreak : (fit ? fit : 1);
+                if (!lastBreak && !(flags & DT_EDITCONTROL)) {
+                    // A word longer than the line stays whole up to its end.
+                    take = rest.find(U' ');
+                    take = take == std::u32string::npos ? rest.size() : take + 1;
+                }
+                std::u32string piece = rest.substr(0, take);
+                while (!piece.empty() && piece.back() == U' ') piece.pop_back();
+                lines.push_back(piece);
+                rest.erase(0, take);
+                while (!rest.empty() && rest.front() == U' ') rest.erase(0, 1);
+            }
+        }
+    }
+    if ((flags & DT_END_ELLIPSIS) && boxW > 0) {
+        for (std::u32string& line : lines) {
+            if (width(line) <= boxW) continue;
+            while (!line.empty() && width(line + U"...") > boxW) line.pop_back();
+            line += U"...";
+        }
+    }
+
+    const int total = lineH * static_cast<int>(lines.size());
+    int maxW = 0;
+    for (const auto& l : lines) maxW = std::max(maxW, width(l));
+    if (flags & DT_CALCRECT) {
+        r.Right = r.Left + maxW;
+        r.Bottom = r.Top + total;
+        return total;
+    }
+    int y = r.Top;
+    if (single && (flags & DT_VCENTER)) y = r.Top + (r.Bottom - r.Top - lineH) / 2;
+    else if (single && (flags & DT_BOTTOM)) y = r.Bottom - lineH;
+    const uint32_t savedAlign = FState.TextAlign;
+    FState.TextAlign = TA_LEFT | TA_TOP;
+    const uint32_t options = (flags & DT_NOCLIP) ? 0u : uint32_t(ETO_CLIPPED);
+    for (const std::u32string& line : lines) {
+        const int w = width(line);
+        int x = r.Left;
+        if (flags & DT_CENTER) x = r.Left + (boxW - w) / 2;
+        else if (flags & DT_RIGHT) x = r.Right - w;
+        if ((flags & DT_EXPANDTABS) && line.find(U'\t') != std::u32string::npos) {
+            int pos = 0;
+            std::u32string seg;
+            auto flush = [&] {
+                if (!seg.empty()) DrawTextRun(x + pos, y, seg, nullptr, options, (options ? &r : nullptr));
+                pos += MeasureRun(seg);
+                seg.clear();
+            };
+            for (char32_t c : line) {
+                if (c == U'\t') {
+                    flush();
+                    pos = (pos / tabW + 1) * tabW;
+                } else {
+                    seg.push_back(c);
+                }
+            }
+            flush();
+        } else {
+            DrawTextRun(x, y, line, nullptr, options, options ? &r : nullptr);
+        }
+        y += lineH;
+    }
+    FState.TextAlign = savedAlign;
+    return total;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pixels.
+
+TColor TCanvas::Pixel(int x, int y) {
+    if (!FImage) return CLR_INVALID;
+    const TPoint d = LPtoDP(TPoint{x, y});
+    if (!VisibleRegion().contains(QPoint(d.X, d.Y))) return CLR_INVALID;
+    PixelTarget t(*FImage);
+    return ColorOf(t.GetRgb(d.X, d.Y));
+}
+
+void TCanvas::SetPixel(int x, int y, TColor c) {
+    if (!FImage) return;
+    const TPoint d = LPtoDP(TPoint{x, y});
+    if (!VisibleRegion().contains(QPoint(d.X, d.Y))) return;
+    Changing();
+    FlushPainter();
+    PixelTarget t(*FImage);
+    t.SetRgb(d.X, d.Y, RgbOf(c));
+    Changed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Block transfers.
+
+bool TCanvas::BitBlt(int x, int y, int w, int h, TCanvas* src, int sx, int sy, uint32_t rop) {
+    return StretchBlt(x, y, w, h, src, sx, sy, w, h, rop);
+}
+
+bool TCanvas::BitBlt(int x, int y, int w, int h, const QImage& src, int sx, int sy, uint32_t rop) {
+    return StretchBlt(x, y, w, h, src, sx, sy, w, h, rop);
+}
+
+bool TCanvas::StretchBlt(int x, int y, int w, int h, TCanvas* src, int sx, int sy, int sw, int sh, uint32_t rop) {
+    const uint8_t table = static_cast<uint8_t>(rop >> 16);
+    if (!RopUsesSource(table)) return PatBlt(x, y, w, h, rop);
+    if (!src || !src->FImage) return false;
+    if (src != this) src->FlushPainter();
+    const TPoint a = src->LPtoDP(TPoint{sx, sy}), b = src->LPtoDP(TPoint{sx + sw, sy + sh});
+    const QPointF da = Dev(x, y), db = Dev(x + w, y + h);
+    const QRect dst(QPoint(int(da.x()), int(da.y())), QSize(int(db.x() - da.x()), int(db.y() - da.y())));
+    if (src == this) {
+        const QImage copy = FImage->copy();
+        return Blt(dst, &copy, QRect(QPoint(a.X, a.Y), QSize(b.X - a.X, b.Y - a.Y)), rop);
+    }
+    return Blt(dst, src->FImage, QRect(QPoint(a.X, a.Y), QSize(b.X - a.X, b.Y - a.Y)), rop);
+}
+
+bool TCanvas::StretchBlt(int x, int y, int w, int h, const QImage& src, int sx, int sy, int sw, int sh,
+                         uint32_t rop) {
+    const QPointF da = Dev(x, y), db = Dev(x + w, y + h);
+    const QRect dst(QPoint(int(da.x()), int(da.y())), QSize(int(db.x() - da.x()), int(db.y() - da.y())));
+    if (FImage && src.constBits() == FImage->constBits()) {
+        const QImage copy = src.copy();
+        return Blt(dst, &copy, QRect(sx, sy, sw, sh), rop);
+    }
+    return Blt(dst, &src, QRect(sx, sy, sw, sh), rop);
+}
+
+bool TCanvas::PatBlt(int x, int y, int w, int h, uint32_t rop) {
+    const QPointF da = Dev(x, y), db = Dev(x + w, y + h);
+    const QRect dst(QPoint(int(da.x()), int(da.y())), QSize(int(db.x() - da.x()), int(db.y() - da.y())));
+    if (RopUsesSource(static_cast<uint8_t>(rop >> 16))) return false;
+    return Blt(dst, nullptr, QRect(), rop);
+}
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas* src, const TRect& source) {
+    StretchBlt(dest.Left, dest.Top, dest.Right - dest.Left, dest.Bottom - dest.Top, src, source.Left, source.Top,
+               source.Right - source.Left, source.Bottom - source.Top, FCopyMode);
+}
+
+namespace {
+// The source rectangle as 32-bit colours (monochrome sources through the text and background
+// colours), mirrored as the signs of the two rectangles ask. Parts outside the source are black.
+QImage SourceColours(const QImage& src, QRect sr, bool flipX, bool flipY, QRgb text, QRgb bk) {
+    QImage part = src.copy(sr);
+    QImage out;
+    if (part.depth() == 1) {
+        out = QImage(part.size(), QImage::Format_RGB32);
+        for (int y = 0; y < part.height(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < part.width(); ++x) row[x] = part.pixelIndex(x, y) ? bk : text;
+        }
+        // Outside the source: treat as 0 bits.
+        const QRect inside = sr.intersected(src.rect()).translated(-sr.topLeft());
+        if (inside != QRect(QPoint(0, 0), sr.size()))
+            for (int y = 0; y < out.height(); ++y)
+                for (int x = 0; x < out.width(); ++x)
+                    if (!inside.contains(x, y)) out.setPixel(x, y, 0xFF000000);
+    } else if (part.format() == QImage::Format_ARGB32 || part.format() == QImage::Format_ARGB32_Premultiplied) {
+        // The bytes as they are: block transfers do not blend.
+        out = part;
+        out.reinterpretAsFormat(QImage::Format_RGB32);
+    } else {
+        out = part.convertToFormat(QImage::Format_RGB32);
+    }
+    if (flipX || flipY) out = out.mirrored(flipX, flipY);
+    return out;
+}
+} // namespace
+
+bool TCanvas::Blt(QRect dst, const QImage* src, QRect srcRect, uint32_t rop) {
+    const uint8_t table = static_cast<uint8_t>(rop >> 16);
+    const bool useS = RopUsesSource(table), useP = RopUsesPattern(table);
+    if (useS && (!src || src->isNull())) return false;
+    bool flipX = false, flipY = false;
+    if (dst.width() < 0) {
+        dst = QRect(dst.left() + dst.width(), dst.top(), -dst.width(), dst.height());
+        flipX = !flipX;
+    }
+    if (dst.height() < 0) {
+        dst = QRect(dst.left(), dst.top() + dst.height(), dst.width(), -dst.height());
+        flipY = !flipY;
+    }
+    if (useS) {
+        if (srcRect.width() < 0) {
+            srcRect = QRect(srcRect.left() + srcRect.width(), srcRect.top(), -srcRect.width(), srcRect.height());
+            flipX = !flipX;
+        }
+        if (srcRect.height() < 0) {
+            srcRect = QRect(srcRect.left(), srcRect.top() + srcRect.height(), srcRect.width(), -srcRect.height());
+            flipY = !flipY;
+        }
+        if (srcRect.isEmpty()) return false;
+    }
+    if (dst.isEmpty()) return true;
+    const QRegion vis = VisibleRegion().intersected(dst);
+    if (vis.isEmpty()) return true;
+    Changing();
+    QImage S;
+    if (useS) S = SourceColours(*src, srcRect, flipX, flipY, RgbOf(FState.TextColor), RgbOf(FState.BkColor));
+    const bool halftone = FState.StretchMode == HALFTONE;
+
+    if (!FImage) {
+        // Other devices: what their painter can do.
+        QPainter* p = ActivePainter();
+        if (!p) {
+            Changed();
+            return false;
+        }
+        p->save();
+        p->setWorldTransform(FExternal ? FExternalBase : QTransform());
+        if (FState.HasClip) p->setClipRegion(FState.Clip, Qt::IntersectClip);
+        p->setRenderHint(QPainter::SmoothPixmapTransform, halftone);
+        const bool raster = p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Raster;
+        const bool blend = p->paintEngine() && p->paintEngine()->hasFeature(QPaintEngine::BlendModes);
+        auto mode = [&](QPainter::CompositionMode r, QPainter::CompositionMode b) {
+            if (raster) p->setCompositionMode(r);
+            else if (blend) p->setCompositionMode(b);
+        };
+        QImage img = S;
+        switch (rop) {
+        case NOTSRCCOPY: img.invertPixels(); break;
+        case SRCAND: mode(QPainter::RasterOp_SourceAndDestination, QPainter::CompositionMode_Multiply); break;
+        case SRCPAINT: mode(QPainter::RasterOp_SourceOrDestination, QPainter::CompositionMode_Lighten); break;
+        case MERGEPAINT:
+            img.invertPixels();
+            mode(QPainter::RasterOp_SourceOrDestination, QPainter::CompositionMode_Lighten);
+            break;
+        case SRCINVERT: mode(QPainter::RasterOp_SourceXorDestination, QPainter::CompositionMode_Difference); break;
+        default: break;
+        }
+        if (!img.isNull()) {
+            p->drawImage(QRectF(dst), img);
+        } else {
+            const QBrush brush = DeviceBrush(FBrush);
+            switch (table) {
+            case 0x00: p->fillRect(dst, Qt::black); break;
+            case 0xFF: p->fillRect(dst, Qt::white); break;
+            case 0x55:
+                mode(QPainter::RasterOp_NotDestination, QPainter::CompositionMode_Difference);
+                p->fillRect(dst, Qt::white);
+                break;
+            case 0x5A:
+                mode(QPainter::RasterOp_SourceXorDestination, QPainter::CompositionMode_Difference);
+                p->setBrushOrigin(FState.BrushOrg.X, FState.BrushOrg.Y);
+                p->fillRect(dst, brush);
+                break;
+            default:
+                p->setBrushOrigin(FState.BrushOrg.X, FState.BrushOrg.Y);
+                p->fillRect(dst, brush);
+                break;
+            }
+        }
+        p->restore();
+        Changed();
+        return true;
+    }
+
+    // Image targets: exact pixel loops over the visible part.
+    const QRect vb = vis.boundingRect();
+    QImage stretched;
+    if (useS && halftone && S.size() != dst.size()) {
+        if (qint64(dst.width()) * dst.height() <= 64ll * 1024 * 1024)
+            stretched = S.scaled(dst.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QImage pattern;
+    if (useP) {
+        pattern = QImage(vb.size(), QImage::Format_RGB32);
+        pattern.fill(RgbOf(FState.BkColor));
+        QPainter pp(&pattern);
+        pp.translate(-vb.topLeft());
+        pp.setBrushOrigin(FState.BrushOrg.X, FState.BrushOrg.Y);
+        const int savedMode = FState.BkMode;
+        FState.BkMode = OPAQUE;
+        const QBrush brush = DeviceBrush(FBrush);
+        FState.BkMode = savedMode;
+        if (brush.style() != Qt::NoBrush) pp.fillRect(vb, brush);
+    }
+    FlushPainter();
+    PixelTarget t(*FImage);
+    const uint32_t vm = t.ValueMask();
+    const bool monoTarget = t.Kind() == PixKind::Index && FImage->depth() == 1;
+    const QRgb bkRgb = RgbOf(FState.BkColor) & 0xFFFFFF;
+    auto sourceValue = [&](QRgb c) -> uint32_t {
+        c &= 0xFFFFFF;
+        if (monoTarget) return c == bkRgb ? 1u : 0u; // colour to monochrome: background is 1
+        return t.ValueOf(c);
+    };
+    std::vector<int> mapX;
+    if (useS && stretched.isNull()) {
+        mapX.resize(static_cast<size_t>(vb.width()));
+        for (int x = 0; x < vb.width(); ++x) {
+            const int64_t rel = int64_t(x + vb.left() - dst.left());
+            mapX[size_t(x)] = int(std::clamp<int64_t>((2 * rel + 1) * S.width() / (2 * int64_t(dst.width())), 0,
+                                                      S.width() - 1));
+        }
+    }
+    QRgb lastS = 0xFFFFFFFF;
+    uint32_t lastSV = 0;
+    QRgb lastP = 0xFFFFFFFF;
+    uint32_t lastPV = 0;
+    for (const QRect& r : vis) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const QRgb* srow = nullptr;
+            if (useS) {
+                if (!stretched.isNull()) {
+                    srow = reinterpret_cast<const QRgb*>(stretched.constScanLine(y - dst.top()));
+                } else {
+                    const int64_t rel = int64_t(y - dst.top());
+                    const int syy = int(std::clamp<int64_t>((2 * rel + 1) * S.height() / (2 * int64_t(dst.height())),
+                                                            0, S.height() - 1));
+                    srow = reinterpret_cast<const QRgb*>(S.constScanLine(syy));
+                }
+            }
+            const QRgb* prow = useP ? reinterpret_cast<const QRgb*>(pattern.constScanLine(y - vb.top())) : nullptr;
+            for (int x = r.left(); x <= r.right(); ++x) {
+                uint32_t sv = 0, pv = 0;
+                if (useS) {
+                    const QRgb c = stretched.isNull() ? srow[mapX[size_t(x - vb.left())]] : srow[x - dst.left()];
+                    if (c != lastS) {
+                        lastS = c;
+                        lastSV = sourceValue(c);
+                    }
+                    sv = lastSV;
+                }
+                if (useP) {
+                    const QRgb c = prow[x - vb.left()];
+                    if (c != lastP) {
+                        lastP = c;
+                        lastPV = t.ValueOf(c & 0xFFFFFF);
+                    }
+                    pv = lastPV;
+                }
+                t.Set(x, y, Rop3(table, pv, sv, t.Get(x, y)) & vm);
+            }
+        }
+    }
+    Changed();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures.
+
+#ifdef PEMTRIX_HAVE_GRAPHIC
+void TCanvas::Draw(int x, int y, TGraphic* graphic) {
+    if (!graphic || graphic->Empty()) return;
+    StretchDraw(TRect{x, y, x + graphic->Width(), y + graphic->Height()}, graphic);
+}
+
+void TCanvas::StretchDraw(const TRect& r, TGraphic* graphic) {
+    if (!graphic) return;
+    // Monochrome pictures draw black on white whatever the text colours are.
+    const TColor text = SetTextColor(clBlack), bk = SetBkColor(clWhite);
+    graphic->Draw(this, r);
+    SetTextColor(text);
+    SetBkColor(bk);
+}
+#endif
 
 } // namespace pemtrix

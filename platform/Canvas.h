@@ -555,7 +555,7 @@ private:
     int ClipKind() const;
     void ApplyClip(QPainter& p, const QPoint& offset) const;
     // Draws the shape (device-space stroke and fill paths) with the current pen, brush and ROP2.
-    void DrawShape(const QPainterPath* fill, const QPainterPath* stroke);
+    void DrawShape(const QPainterPath* fill, const QPainterPath* stroke, bool squareCorners = false);
     int DevicePenWidth() const;
     QRectF StrokeRect(const QRect& devRect) const;
     QRect ShapeDeviceRect(int l, int t, int r, int b) const;
