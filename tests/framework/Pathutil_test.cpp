@@ -1,0 +1,77 @@
+// Path routines: storage paths and the file-system helpers.
+#include "framework/Pathutil.h"
+#include "platform/Classes.h"
+#include "tests/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace pemtrix;
+namespace fs = std::filesystem;
+
+TEST(Pathutil, NormalizePathResolvesDotsAndRoots) {
+    struct Case {
+        const char* Name;
+        const char* Base;
+        const char* Want;
+    } Cases[] = {
+        {"..\\c", "a\\b", "a\\c"},   {"..", "a\\b", "a"},       {"\\x", "a\\b", "x"},
+        {".\\c\\.", "a\\b", "a\\b\\c"}, {"c\\", "a", "a\\c"},    {"", "a\\b", "a\\b"},
+        {"c", "", "c"},              {"c", "\\a", "\\a\\c"},    {"..\\..\\z", "a\\b", "z"},
+        {"x\\\\y", "", "x\\y"},      {"表\\ソ", "能", "能\\表\\ソ"},
+    };
+    for (auto& C : Cases) EXPECT_EQ(NormalizePath(C.Name, C.Base), C.Want) << C.Name << " on " << C.Base;
+    for (auto [Name, Base] : {std::pair{"..\\..\\..", "a\\b"}, {"..", ""}, {"\\..", "a"}}) {
+        try {
+            NormalizePath(Name, Base);
+            ADD_FAILURE() << Name;
+        } catch (const EPathUtil& E) {
+            EXPECT_EQ(E.Message(), "too many \"..\"");
+        }
+    }
+}
+
+TEST(Pathutil, BackslashesAndElements) {
+    // Characters whose CP932 trail byte is 0x5C are whole characters, not backslashes.
+    for (const char* S : {"ソ", "表", "能", "dir\\ソ"}) {
+        EXPECT_EQ(AddTrailingBackslash(S), std::string(S) + "\\");
+        EXPECT_FALSE(EndsWithChar(S, '\\'));
+    }
+    EXPECT_EQ(AddTrailingBackslash(""), "");
+    EXPECT_EQ(AddTrailingBackslash("a\\"), "a\\");
+    EXPECT_EQ(RemoveTrailingBackslash("a\\\\"), "a\\");
+    EXPECT_EQ(RemoveTrailingBackslash("表"), "表");
+    EXPECT_EQ(JoinPath("a", "b"), "a\\b");
+    EXPECT_EQ(JoinPath("", "b"), "b");
+    std::string P = "表\\b\\c";
+    EXPECT_EQ(SplitFirstElement(P), "表");
+    EXPECT_EQ(P, "b\\c");
+    P = "last";
+    EXPECT_EQ(SplitFirstElement(P), "last");
+    EXPECT_EQ(P, "");
+}
+
+TEST(Pathutil, FileSystemHelpers) {
+    std::string D = test::ScratchDir() + "/tree";
+    fs::create_directories(D + "/sub/deeper");
+    fs::create_directories(D + "/.hidden");
+    for (auto F : {"/a.txt", "/sub/b.txt", "/sub/deeper/c.txt", "/.dot", "/.hidden/x"}) std::ofstream(D + F) << "x";
+    TStringList L;
+    ListFilesRecursive(&L, D);
+    ASSERT_EQ(L.Count(), 3);
+    EXPECT_EQ(L[0], D + "/a.txt");
+    EXPECT_EQ(L[1], D + "/sub/b.txt");
+    EXPECT_EQ(L[2], D + "/sub/deeper/c.txt");
+    ListFilesRecursive(&L, D + "/missing");
+    EXPECT_EQ(L.Count(), 3);
+    EXPECT_TRUE(DirExists(D));
+    EXPECT_FALSE(DirExists(D + "/a.txt"));
+    std::string T = MakeTempFileName("qzt");
+    EXPECT_EQ(fs::path(T).filename().string().rfind("qzt", 0), 0u);
+    EXPECT_TRUE(fs::is_regular_file(T));
+    EXPECT_EQ(fs::file_size(T), 0u);
+    EXPECT_NE(MakeTempFileName("qzt"), T);
+    fs::remove(T);
+}
