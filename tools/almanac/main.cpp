@@ -1,5 +1,5 @@
 // Writes the moon-age table, the almanac table and the holiday table into a folder, and reports
-// every new moon and solar term that falls within a few minutes of a JST midnight (their day
+// every new moon, solar term and seasonal longitude within a few minutes of a JST midnight (their day
 // depends on the model).
 //
 //   pemtrix_almanac <output folder> [--events <file>]
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         for (const AstroEvent& e : tables.events) {
             const double minutes = MinutesFromJstMidnight(e.jdUt);
             const std::string when = FormatJst(e.jdUt);
-            if (e.kind != EventKind::SeasonalLongitude && minutes < kNearMidnightMinutes) {
+            if (minutes < kNearMidnightMinutes) {
                 int y = std::stoi(when.substr(0, 4));
                 if (y >= kFirstYear && y <= kLastYear)
                     std::printf("near midnight: %s %g at %s JST (%.1f min from midnight)\n", KindName(e),
