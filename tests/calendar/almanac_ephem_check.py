@@ -106,21 +106,39 @@ def main():
         if diff > 600:
             fail(f'new moon {ephem.Date(theirs)} UT differs by {diff:.0f} s')
 
-    # Sun: every 15 degrees, and the seasonal longitudes.
+    # Sun: every 15 degrees and the seasonal longitudes, found by PyEphem on its own from the
+    # first day on; then paired with the generator's events.
+    seasonal_degrees = (297.0, 27.0, 80.0, 100.0, 117.0, 207.0)
+    sun_events = []  # (degrees, ephem date, is a 15-degree term)
+    lon0 = sun_longitude(start)
+    target = math.ceil(lon0 / 15.0) * 15.0 % 360.0
+    guess = float(start) + ((target - lon0) % 360.0) * 365.2422 / 360.0
+    while True:
+        d = sun_crossing(target, guess)
+        if d > end:
+            break
+        sun_events.append((target, d, True))
+        for sd in seasonal_degrees:
+            ahead = (sd - target) % 360.0
+            if 0 < ahead < 15:
+                sun_events.append((sd, sun_crossing(sd, float(d) + ahead * 365.2422 / 360.0), False))
+        target = (target + 15.0) % 360.0
+        guess = float(d) + 15.0 * 365.2422 / 360.0
     terms = {}      # (year, index) -> ephem date, index 0 = 0 degrees
     term_days = {}  # JST date -> term index
-    worst_sun = 0.0
-    for deg, jd in gen['solar-term']:
-        theirs = sun_crossing(deg, jd)
-        worst_sun = max(worst_sun, abs(float(theirs) - jd) * 86400)
-        day = jst_date(theirs)
-        term_days[day] = int(round(deg / 15)) % 24
-        terms[(day.year, int(round(deg / 15)) % 24)] = theirs
     seasonal_points = {}
-    for deg, jd in gen['seasonal']:
-        theirs = sun_crossing(deg, jd)
-        worst_sun = max(worst_sun, abs(float(theirs) - jd) * 86400)
-        seasonal_points[jst_date(theirs)] = (deg, theirs)
+    for deg, d, is_term in sun_events:
+        day = jst_date(d)
+        if is_term:
+            term_days[day] = int(round(deg / 15)) % 24
+            terms[(day.year, int(round(deg / 15)) % 24)] = d
+        else:
+            seasonal_points[day] = (deg, d)
+    ours = sorted((deg, jd) for deg, jd in gen['solar-term'] + gen['seasonal'])
+    theirs = sorted((deg, float(d)) for deg, d, _ in sun_events)
+    if len(ours) != len(theirs):
+        fail(f'{len(ours)} Sun events generated, PyEphem finds {len(theirs)}')
+    worst_sun = max(abs(a[1] - b[1]) * 86400 for a, b in zip(ours, theirs))
     if worst_sun > 120:
         fail(f'the Sun differs from PyEphem by up to {worst_sun:.0f} s')
 
