@@ -15,6 +15,7 @@ public:
 };
 
 class TMacroString : public TStringList {
+    PEMTRIX_CLASS(TMacroString, TStringList)
 public:
     TMacroString();
 

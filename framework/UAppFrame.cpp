@@ -344,7 +344,7 @@ std::vector<std::string> TRegistryIniFile::ReadSubSections(const std::string& se
 
 // ---- TAppFrame ---------------------------------------------------------------------------------------
 
-TAppFrame::TAppFrame(TObject* AOwner) {
+TAppFrame::TAppFrame(TComponent* AOwner) : TComponent(AOwner) {
     FMacro.Add("AppName=Project");
     gCurrentFrame = this;
 }
@@ -412,8 +412,10 @@ const std::vector<std::string>& TAppFrame::StoredMacroTable() {
 }
 
 void TAppFrame::SetMacro(const std::vector<std::string>& lines) {
+    FMacro.BeginUpdate();
     FMacro.Clear();
     for (const auto& l : lines) FMacro.Add(l);
+    FMacro.EndUpdate();
 }
 
 void TAppFrame::AssignStoredValues() {
@@ -436,7 +438,31 @@ void SetMacroValue(TMacroString& m, const std::string& name, const std::string& 
 }
 } // namespace
 
+const TTypeInfo* ExecuteConditionTypeInfo() {
+    static const TTypeInfo* set =
+        SetTypeInfo("TExecuteCondition",
+                    EnumTypeInfo("TExecuteConditionItem",
+                                 {"ecNeedHighColor", "ecNeedPrinter", "ecExclusive", "ecPowerUsers"}));
+    return set;
+}
+
+void TAppFrame::DeclareProperties(TPropertyBuilder<TAppFrame>& p) {
+    p.Event("OnException", &TAppFrame::OnException, "TExceptionEvent");
+    p.Event("OnSendMessage", &TAppFrame::OnSendMessage, "THookEvent");
+    p.Event("OnPostMessage", &TAppFrame::OnPostMessage, "THookEvent");
+    p.Event("OnMessageBox", &TAppFrame::OnMessageBox, "TOnMessageBox");
+    p.Event("OnCDNotFound", &TAppFrame::OnCDNotFound, "TOnCDNotFound");
+    p.Object(
+        "Macro", [](const TAppFrame* f) { return const_cast<TAppFrame*>(f)->Macro(); },
+        [](TAppFrame* f, TMacroString* v) { f->SetMacro(v); });
+    p.Set("ExecuteCondition", ExecuteConditionTypeInfo(), &TAppFrame::ExecuteCondition,
+          &TAppFrame::SetExecuteCondition)
+        .Default(0u);
+}
+
 void TAppFrame::Loaded() {
+    TComponent::Loaded();
+    if (ComponentState() & csDesigning) return;
     const QFileInfo exe(Q(ExecutableFile()));
     const std::string exeName = S(exe.fileName());
     if (FMacro.MacroValue("SysKeyFile").empty()) SetMacroValue(FMacro, "SysKeyFile", exeName);
@@ -863,6 +889,42 @@ void ExpandObjectMacros(QObject* object) {
             }
         }
     }
+}
+
+void ExpandPersistentMacros(TObject* object) {
+    if (!object) return;
+    for (const TPropInfo* prop : GetPropList(object)) {
+        if (!IsStoredProp(object, prop)) continue;
+        const TTypeKinds kind = KindBit(prop->Kind());
+        if (kind & tkStrings) {
+            if (!prop->SetStr) continue;
+            const std::string value = GetStrProp(object, prop);
+            if (value.find("$(") == std::string::npos) continue;
+            try {
+                SetStrProp(object, prop, ExpandMacros(value));
+            } catch (const EMacroString&) {
+            }
+        } else if (kind & KindBit(tkClass)) {
+            TObject* sub = GetObjectProp(object, prop);
+            // Components are references to other objects, expanded as owned components.
+            if (!sub || dynamic_cast<TComponent*>(sub)) continue;
+            ExpandPersistentMacros(sub);
+            if (auto* strings = dynamic_cast<TStrings*>(sub)) {
+                const std::string text = strings->Text();
+                if (text.find("$(") == std::string::npos) continue;
+                try {
+                    strings->SetText(ExpandMacros(text));
+                } catch (const EMacroString&) {
+                }
+            }
+        }
+    }
+}
+
+void ExpandComponentMacros(TComponent* component) {
+    if (!component || !CurrentAppFrame()) return;
+    ExpandPersistentMacros(component);
+    for (int i = 0; i < component->ComponentCount(); ++i) ExpandComponentMacros(component->Components(i));
 }
 
 void ExpandObjectTreeMacros(QObject* object) {

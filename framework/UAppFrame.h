@@ -5,7 +5,7 @@
 #pragma once
 #include "framework/Mcrstr.h"
 #include "framework/UHookComponent.h"
-#include "platform/Object.h"
+#include "platform/Persistent.h"
 
 #include <exception>
 #include <functional>
@@ -88,9 +88,10 @@ private:
     std::unique_ptr<QSettings> FSettings;
 };
 
-class TAppFrame : public TObject {
+class TAppFrame : public TComponent {
+    PEMTRIX_CLASS(TAppFrame, TComponent)
 public:
-    explicit TAppFrame(TObject* AOwner = nullptr);
+    explicit TAppFrame(TComponent* AOwner = nullptr);
     ~TAppFrame() override;
 
     // The values the program's frame carries: the 40 stored macros and the stored conditions.
@@ -102,8 +103,8 @@ public:
     void AssignStoredValues();
 
     // Start-up set-up after the stored values are in: the built-in macros, the application title,
-    // the exception report and the two message hooks.
-    void Loaded();
+    // the exception report and the two message hooks. Nothing while designing.
+    void Loaded() override;
 
     bool CheckExecuteCondition();
     std::string ExpandMacroText(const std::string& text);
@@ -123,7 +124,8 @@ public:
     void DoSendMessage(TMessage& message);
     void DoPostMessage(TMessage& message);
 
-    TMacroString& Macro() { return FMacro; }
+    TMacroString* Macro() { return &FMacro; }
+    void SetMacro(TStrings* Value) { FMacro.Assign(Value); }
     void SetMacro(const std::vector<std::string>& lines);
     TExecuteCondition ExecuteCondition() const { return FExecuteCondition; }
     void SetExecuteCondition(TExecuteCondition v) { FExecuteCondition = v; }
@@ -137,6 +139,7 @@ public:
     TOnCDNotFound OnCDNotFound;
 
 private:
+    static void DeclareProperties(TPropertyBuilder<TAppFrame>& p);
     std::string Search(const std::string& fileName);
     std::string TryDataRoot(const std::string& folder, const std::string& fileName);
     std::string TryDiskFolders(const std::string& folder, const std::string& fileName);
@@ -153,6 +156,9 @@ private:
 
 // The frame of the process (the last one created that is still alive), or none.
 TAppFrame* CurrentAppFrame();
+
+// Type information of TExecuteCondition for property tables.
+const TTypeInfo* ExecuteConditionTypeInfo();
 
 // ---- process-wide helpers --------------------------------------------------------------------
 
@@ -183,6 +189,14 @@ void RestoreFormPlacement(QWidget* form, int defaultWidth, int defaultHeight);
 // object it owns, in child order). Undefined macros leave a property as it was.
 void ExpandObjectMacros(QObject* object);
 void ExpandObjectTreeMacros(QObject* object);
+
+// The same over the published properties of an object: stored string properties holding "$(" are
+// expanded, object properties are entered, and a string list's whole text is expanded. An
+// undefined macro leaves a property as it was; other errors pass.
+void ExpandPersistentMacros(TObject* object);
+// ExpandPersistentMacros on the component and then on each component it owns, recursively;
+// nothing without a frame.
+void ExpandComponentMacros(TComponent* component);
 
 // The user's application-data folder, with a trailing separator.
 std::string GetAppDataFolder();

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QWidget>
 
 namespace pemtrix {
 
@@ -108,6 +109,34 @@ TMessageHookList& PostMessageHooks() {
 TMessageHookList& SendMessageHooks() {
     static TSendMessageHookList list;
     return list;
+}
+
+// ---- THookComponent -----------------------------------------------------------------------------
+
+void THookComponent::DeclareProperties(TPropertyBuilder<THookComponent>& p) {
+    p.Bool("OwnerIsTarget", &THookComponent::OwnerIsTarget, &THookComponent::SetOwnerIsTarget).Default(true);
+}
+
+THookComponent::THookComponent(TComponent* AOwner) : TComponent(AOwner) {}
+
+THookComponent::~THookComponent() {
+    PostMessageHooks().Unsubscribe(this);
+    SendMessageHooks().Unsubscribe(this);
+}
+
+void THookComponent::Loaded() {
+    TComponent::Loaded();
+    if (ComponentState() & csDesigning) return;
+    if (FOwnerIsTarget)
+        if (auto* w = dynamic_cast<QWidget*>(Owner())) SetTargetWindow(w);
+}
+
+void THookComponent::HookMessage(TMessage& Message) {
+    if (FTargetWindow && Message.Receiver == FTargetWindow) DispatchMessage(Message);
+}
+
+TGetMessageHook::TGetMessageHook(TComponent* AOwner) : THookComponent(AOwner) {
+    PostMessageHooks().Subscribe(this, [this](TMessage& m) { HookMessage(m); });
 }
 
 } // namespace pemtrix

@@ -3,6 +3,8 @@
 // messages; events that the program delivers itself are the "sent" messages. Each event reaches
 // exactly one of the two lists, so a subscriber of both sees every event once.
 #pragma once
+#include "platform/Persistent.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,5 +74,37 @@ public:
 // The two lists of the process.
 TMessageHookList& PostMessageHooks();
 TMessageHookList& SendMessageHooks();
+
+// A component that sees the messages of one window (by default its owner's). Subclasses handle
+// them in DispatchMessage.
+class THookComponent : public TComponent {
+    PEMTRIX_CLASS(THookComponent, TComponent)
+public:
+    explicit THookComponent(TComponent* AOwner);
+    ~THookComponent() override;
+
+    void Loaded() override;
+    // Passes a message meant for the target window to DispatchMessage.
+    virtual void HookMessage(TMessage& Message);
+    virtual void SetTargetWindow(QObject* Window) { FTargetWindow = Window; }
+    QObject* TargetWindow() const { return FTargetWindow; }
+    bool OwnerIsTarget() const { return FOwnerIsTarget; }
+    void SetOwnerIsTarget(bool v) { FOwnerIsTarget = v; }
+
+protected:
+    virtual void DispatchMessage(TMessage& Message) {}
+
+private:
+    static void DeclareProperties(TPropertyBuilder<THookComponent>& p);
+    bool FOwnerIsTarget = true;
+    QObject* FTargetWindow = nullptr;
+};
+
+// A hook component on the posted messages.
+class TGetMessageHook : public THookComponent {
+    PEMTRIX_CLASS(TGetMessageHook, THookComponent)
+public:
+    explicit TGetMessageHook(TComponent* AOwner);
+};
 
 } // namespace pemtrix

@@ -223,13 +223,13 @@ std::vector<TGlobalNotify*>& Instances() {
 std::string gLastHint;
 
 // Calls an event of every instance; instances created or destroyed by a handler are respected.
-void FanOut(TSenderEvent TGlobalNotify::*event) {
+void FanOut(TNotifyEvent TGlobalNotify::*event) {
     const std::vector<TGlobalNotify*> snapshot = Instances();
     for (TGlobalNotify* g : snapshot) {
         auto& list = Instances();
         if (std::find(list.begin(), list.end(), g) == list.end()) continue;
         if (!(g->*event)) continue;
-        TSenderEvent handler = g->*event; // kept alive while it runs
+        TNotifyEvent handler = g->*event; // kept alive while it runs
         try {
             handler(g);
         } catch (const std::exception& e) {
@@ -323,8 +323,20 @@ const std::string& TGlobalNotify::LastHint() {
     return gLastHint;
 }
 
-TGlobalNotify::TGlobalNotify(TObject* AOwner)
-    : Listener(std::make_unique<TListener>([this](TObject* s, const TGUID& id) { DoNotify(s, id); })) {
+void TGlobalNotify::DeclareProperties(TPropertyBuilder<TGlobalNotify>& p) {
+    p.Event("OnIdle", &TGlobalNotify::OnIdle);
+    p.Event("OnActivate", &TGlobalNotify::OnActivate);
+    p.Event("OnMinimize", &TGlobalNotify::OnMinimize);
+    p.Event("OnDeactivate", &TGlobalNotify::OnDeactivate);
+    p.Event("OnRestore", &TGlobalNotify::OnRestore);
+    p.Event("OnHint", &TGlobalNotify::OnHint);
+    p.Event("OnActiveControlChange", &TGlobalNotify::OnActiveControlChange);
+    p.Event("OnActiveFormChange", &TGlobalNotify::OnActiveFormChange);
+}
+
+TGlobalNotify::TGlobalNotify(TComponent* AOwner)
+    : TComponent(AOwner),
+      Listener(std::make_unique<TListener>([this](TObject* s, const TGUID& id) { DoNotify(s, id); })) {
     Instances().push_back(this);
     TIdleSource::Ensure();
     if (TScreenEventDispatcher* d = TScreenEventDispatcher::Instance()) Listener->Connect(d);
@@ -336,7 +348,7 @@ TGlobalNotify::~TGlobalNotify() {
 }
 
 void TGlobalNotify::DoNotify(TObject* Sender, const TGUID& ID) {
-    TSenderEvent handler;
+    TNotifyEvent handler;
     if (ID == NID_ActiveControlChanged) handler = OnActiveControlChange;
     if (ID == NID_ActiveFormChanged) handler = OnActiveFormChange;
     if (handler) handler(this);

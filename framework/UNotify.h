@@ -3,6 +3,7 @@
 // application's idle, activation and focus events out to every instance.
 #pragma once
 #include "platform/Interfaces.h"
+#include "platform/Persistent.h"
 #include "platform/SysUtils.h"
 
 #include <QMetaObject>
@@ -57,7 +58,6 @@ constexpr TGUID NID_ActiveControlChanged = MakeGUID("{1211E69A-468C-11D3-AD18-00
 constexpr TGUID NID_ActiveFormChanged = MakeGUID("{1211E69B-468C-11D3-AD18-00500463098A}");
 
 using TNotifyCallback = std::function<void(TObject* Sender, const TGUID& ID)>;
-using TSenderEvent = std::function<void(TObject* Sender)>;
 
 // The base of the system's interface objects. Unless a subclass turns RefCounted on, the object
 // belongs to its owner: releases only count down, and releasing more often than referenced
@@ -168,7 +168,7 @@ public:
     int UpdateCount() const { return FUpdateCount; }
     bool ChangedMark() const { return FChangedMark; }
 
-    TSenderEvent OnChange;
+    TNotifyEvent OnChange;
 
 private:
     int FUpdateCount = 0;
@@ -199,19 +199,20 @@ private:
 // Application-wide events for one owner. Every instance hears every event: idle passes (when the
 // event loop is about to wait after something happened), activation, minimising and restoring,
 // hints, and changes of the active control and the active form.
-class TGlobalNotify : public TObject {
+class TGlobalNotify : public TComponent {
+    PEMTRIX_CLASS(TGlobalNotify, TComponent)
 public:
-    explicit TGlobalNotify(TObject* AOwner = nullptr);
+    explicit TGlobalNotify(TComponent* AOwner = nullptr);
     ~TGlobalNotify() override;
 
-    TSenderEvent OnIdle;
-    TSenderEvent OnActivate;
-    TSenderEvent OnMinimize;
-    TSenderEvent OnDeactivate;
-    TSenderEvent OnRestore;
-    TSenderEvent OnHint;
-    TSenderEvent OnActiveControlChange;
-    TSenderEvent OnActiveFormChange;
+    TNotifyEvent OnIdle;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnMinimize;
+    TNotifyEvent OnDeactivate;
+    TNotifyEvent OnRestore;
+    TNotifyEvent OnHint;
+    TNotifyEvent OnActiveControlChange;
+    TNotifyEvent OnActiveFormChange;
 
     // Fire the event on every instance (the platform side calls these).
     static void DoIdle();
@@ -223,6 +224,7 @@ public:
     static const std::string& LastHint();
 
 private:
+    static void DeclareProperties(TPropertyBuilder<TGlobalNotify>& p);
     void DoNotify(TObject* Sender, const TGUID& ID);
     std::unique_ptr<TListener> Listener;
 };

@@ -489,3 +489,49 @@ TEST_F(FrameTest, ProxyPasswordScrambler) {
     EXPECT_NE(ScrambleText("secret"), ScrambleText("secret", key));
     EXPECT_EQ(ScrambleText("secret"), ScrambleText("secret", "Otherkeyletter"));
 }
+
+namespace {
+class TCaptioned : public TComponent {
+    PEMTRIX_CLASS(TCaptioned, TComponent)
+public:
+    explicit TCaptioned(TComponent* owner) : TComponent(owner) {}
+    std::string Caption() const { return FCaption; }
+    void SetCaption(const std::string& v) { FCaption = v; }
+    std::string Hint() const { return FHint; }
+    void SetHint(const std::string& v) { FHint = v; }
+    TStringList* Lines() { return &FLines; }
+    bool HintStored() const { return false; }
+
+private:
+    static void DeclareProperties(TPropertyBuilder<TCaptioned>& p) {
+        p.Str("Caption", &TCaptioned::Caption, &TCaptioned::SetCaption);
+        p.Str("Hint", &TCaptioned::Hint, &TCaptioned::SetHint).Stored(&TCaptioned::HintStored);
+        p.Object(
+            "Lines", [](const TCaptioned* c) { return const_cast<TCaptioned*>(c)->Lines(); }, nullptr);
+    }
+    std::string FCaption, FHint;
+    TStringList FLines;
+};
+} // namespace
+
+TEST_F(FrameTest, MacrosExpandOverPublishedProperties) {
+    TCaptioned form(nullptr);
+    form.SetCaption("$(AppName)");
+    form.SetHint("$(AppName)"); // not stored: left alone
+    form.Lines()->Add("版 $(LongVer)");
+    form.Lines()->Add("$(Missing)");
+    auto* child = new TCaptioned(&form);
+    child->SetCaption("[$(ShortVer)]");
+    auto* broken = new TCaptioned(child);
+    broken->SetCaption("$(Nope)");
+    ExpandComponentMacros(&form);
+    EXPECT_EQ(form.Caption(), "PemtrixVer.3");
+    EXPECT_EQ(form.Hint(), "$(AppName)");
+    // One undefined macro in the list keeps the whole text.
+    EXPECT_EQ(form.Lines()->Strings(0), "版 $(LongVer)");
+    EXPECT_EQ(child->Caption(), "[1.0]");
+    EXPECT_EQ(broken->Caption(), "$(Nope)");
+    form.Lines()->Delete(1);
+    ExpandPersistentMacros(&form);
+    EXPECT_EQ(form.Lines()->Strings(0), "版 1.0.0.0");
+}
