@@ -610,11 +610,15 @@ void TCanvas::ResetState() {
 }
 
 void TCanvas::SetImage(QImage* image) {
+    SelectImage(image);
+    ResetState();
+}
+
+void TCanvas::SelectImage(QImage* image) {
     FlushPainter();
     FImage = image;
     FDevice = image;
     FExternal = nullptr;
-    ResetState();
 }
 void TCanvas::SetDevice(QPaintDevice* device) {
     FlushPainter();
@@ -990,6 +994,7 @@ namespace pemtrix {
 
 void TCanvas::Render(const QRect& bounds, int rop2, const std::function<void(QPainter&)>& fn) {
     if (rop2 == R2_NOP) return;
+    RequireHandle();
     const QRegion vis = VisibleRegion();
     const QRect b = bounds.intersected(vis.boundingRect());
     if (b.isEmpty()) return;
@@ -1044,6 +1049,7 @@ void TCanvas::MergeLayer(const QImage& layer, const QPoint& at, int rop2, const 
 }
 
 void TCanvas::PaintDirect(const std::function<void(QPainter&)>& fn) {
+    RequireHandle();
     Changing();
     if (FImage && !PaintableFormat(FImage->format())) {
         // Painted through a 32-bit copy of the visible area.
@@ -1650,7 +1656,10 @@ int TCanvas::GetPath(std::vector<TPoint>& pts, std::vector<uint8_t>& types) cons
 // ---------------------------------------------------------------------------------------------
 // Text.
 
-QFont TCanvas::DeviceFont() { return FFont.ToQFont(ScaleX(), ScaleY()); }
+QFont TCanvas::DeviceFont() {
+    RequireHandle();
+    return FFont.ToQFont(ScaleX(), ScaleY());
+}
 
 namespace {
 struct RunMetrics {
@@ -1972,6 +1981,7 @@ int TCanvas::DrawText(const std::string& text, TRect& r, uint32_t flags) {
 // Pixels.
 
 TColor TCanvas::Pixel(int x, int y) {
+    RequireHandle();
     if (!FImage) return CLR_INVALID;
     const TPoint d = LPtoDP(TPoint{x, y});
     if (!VisibleRegion().contains(QPoint(d.X, d.Y))) return CLR_INVALID;
@@ -1980,6 +1990,7 @@ TColor TCanvas::Pixel(int x, int y) {
 }
 
 void TCanvas::SetPixel(int x, int y, TColor c) {
+    RequireHandle();
     if (!FImage) return;
     const TPoint d = LPtoDP(TPoint{x, y});
     if (!VisibleRegion().contains(QPoint(d.X, d.Y))) return;
@@ -2004,6 +2015,7 @@ bool TCanvas::BitBlt(int x, int y, int w, int h, const QImage& src, int sx, int 
 bool TCanvas::StretchBlt(int x, int y, int w, int h, TCanvas* src, int sx, int sy, int sw, int sh, uint32_t rop) {
     const uint8_t table = static_cast<uint8_t>(rop >> 16);
     if (!RopUsesSource(table)) return PatBlt(x, y, w, h, rop);
+    if (src) src->RequireHandle();
     if (!src || !src->FImage) return false;
     if (src != this) src->FlushPainter();
     const TPoint a = src->LPtoDP(TPoint{sx, sy}), b = src->LPtoDP(TPoint{sx + sw, sy + sh});
@@ -2070,6 +2082,7 @@ QImage SourceColours(const QImage& src, QRect sr, bool flipX, bool flipY, QRgb t
 } // namespace
 
 bool TCanvas::Blt(QRect dst, const QImage* src, QRect srcRect, uint32_t rop) {
+    RequireHandle();
     const uint8_t table = static_cast<uint8_t>(rop >> 16);
     const bool useS = RopUsesSource(table), useP = RopUsesPattern(table);
     if (useS && (!src || src->isNull())) return false;

@@ -32,6 +32,7 @@ namespace pemtrix {
 
 class TCanvas;
 class TGraphic; // picture classes (Graphic.h)
+using HDC = TCanvas*;
 
 // ---------------------------------------------------------------------------------------------
 // Constants of the device-context calls.
@@ -302,12 +303,20 @@ public:
     explicit TCanvas(QPainter* painter);
     ~TCanvas() override;
 
+    // A new target; the device state starts afresh.
     void SetImage(QImage* image);
     void SetDevice(QPaintDevice* device);
     void SetPainter(QPainter* painter);
+    // Another image as the target, keeping the device state (a bitmap selected into a context).
+    void SelectImage(QImage* image);
     QImage* Image() const { return FImage; }
     QPaintDevice* Device() const { return FDevice; }
-    bool HandleAllocated() const { return FDevice != nullptr || FExternal != nullptr; }
+    virtual bool HandleAllocated() const { return FDevice != nullptr || FExternal != nullptr; }
+    // The canvas as a device context, created first when a subclass makes it on demand.
+    HDC Handle() {
+        RequireHandle();
+        return this;
+    }
     // Ends the painter the canvas holds on its device (the device state is kept). Call before
     // the target image is changed, copied or read by other means.
     void ReleaseHandle();
@@ -521,6 +530,14 @@ public:
     // anti-aliased images); raster operations do not apply.
     void PaintDirect(const std::function<void(QPainter&)>& fn);
 
+protected:
+    // Called before drawing and measuring when HandleAllocated is false: subclasses that make
+    // their context on demand (memory canvases) create it here.
+    virtual void CreateHandle() {}
+    void RequireHandle() {
+        if (!HandleAllocated()) CreateHandle();
+    }
+
 private:
     struct State {
         int MapMode = MM_TEXT;
@@ -588,7 +605,6 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 // The handle-style calls, for code that works on a device context.
-using HDC = TCanvas*;
 inline int SaveDC(HDC dc) { return dc->SaveDC(); }
 inline bool RestoreDC(HDC dc, int level) { return dc->RestoreDC(level); }
 inline int SetMapMode(HDC dc, int mode) { return dc->SetMapMode(mode); }
