@@ -23,7 +23,9 @@ int64_t TStream::Size() {
     return size;
 }
 
-void TStream::SetSize(int64_t) { throw EStreamError("This stream cannot be resized"); }
+void TStream::SetSize(int64_t) {
+    throw EStreamError("This stream cannot be resized");
+}
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
     if (count < 0 || (count > 0 && Read(buffer, count) != count)) throw EReadError("Stream read error");
@@ -128,10 +130,12 @@ bool TakeSharedLock(int fd, off_t byte) {
 // and the record happen under an exclusive flock so that two opens cannot both pass.
 bool AcquireShare(int lockFd, bool read, bool write, bool denyRead, bool denyWrite) {
     while (::flock(lockFd, LOCK_EX) != 0) {
-        if (errno != EINTR) return true;  // no locking on this file system: nothing to enforce
+        if (errno != EINTR) return true; // no locking on this file system: nothing to enforce
     }
-    bool ok = !(read && LockHeldByOther(lockFd, kDenyRead)) && !(write && LockHeldByOther(lockFd, kDenyWrite)) &&
-              !(denyRead && LockHeldByOther(lockFd, kHasRead)) && !(denyWrite && LockHeldByOther(lockFd, kHasWrite));
+    bool ok = !(read && LockHeldByOther(lockFd, kDenyRead)) &&
+              !(write && LockHeldByOther(lockFd, kDenyWrite)) &&
+              !(denyRead && LockHeldByOther(lockFd, kHasRead)) &&
+              !(denyWrite && LockHeldByOther(lockFd, kHasWrite));
     if (ok) {
         if (read) TakeSharedLock(lockFd, kHasRead);
         if (write) TakeSharedLock(lockFd, kHasWrite);
@@ -142,7 +146,8 @@ bool AcquireShare(int lockFd, bool read, bool write, bool denyRead, bool denyWri
     return ok;
 }
 
-const char* kSharingViolation = "The process cannot access the file because it is being used by another process.";
+const char* kSharingViolation =
+    "The process cannot access the file because it is being used by another process.";
 
 } // namespace
 
@@ -216,16 +221,23 @@ int64_t TCustomMemoryStream::Read(void* buffer, int64_t count) {
     return n;
 }
 
-int64_t TCustomMemoryStream::Write(const void*, int64_t) { return 0; }
+int64_t TCustomMemoryStream::Write(const void*, int64_t) {
+    return 0;
+}
 
-void TCustomMemoryStream::SetSize(int64_t) { throw EStreamError("A read-only memory stream cannot be resized"); }
+void TCustomMemoryStream::SetSize(int64_t) {
+    throw EStreamError("A read-only memory stream cannot be resized");
+}
 
 int64_t TCustomMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
     int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? fPosition : fSize;
     // Saturate instead of overflowing on absurd offsets.
-    if (offset > 0 && base > std::numeric_limits<int64_t>::max() - offset) fPosition = std::numeric_limits<int64_t>::max();
-    else if (offset < 0 && base < std::numeric_limits<int64_t>::min() - offset) fPosition = std::numeric_limits<int64_t>::min();
-    else fPosition = base + offset;
+    if (offset > 0 && base > std::numeric_limits<int64_t>::max() - offset)
+        fPosition = std::numeric_limits<int64_t>::max();
+    else if (offset < 0 && base < std::numeric_limits<int64_t>::min() - offset)
+        fPosition = std::numeric_limits<int64_t>::min();
+    else
+        fPosition = base + offset;
     return fPosition;
 }
 
@@ -243,7 +255,9 @@ namespace {
 constexpr int64_t kMaxMemoryStream = (int64_t(1) << 40) - 1;
 } // namespace
 
-TMemoryStream::~TMemoryStream() { std::free(fMemory); }
+TMemoryStream::~TMemoryStream() {
+    std::free(fMemory);
+}
 
 void TMemoryStream::SetCapacity(int64_t newCapacity) {
     if (newCapacity < fSize) newCapacity = fSize;
@@ -323,11 +337,15 @@ std::string TStringStream::ReadString(int64_t count) {
     return s;
 }
 
-void TStringStream::WriteString(const std::string& s) { WriteBuffer(s.data(), int64_t(s.size())); }
+void TStringStream::WriteString(const std::string& s) {
+    WriteBuffer(s.data(), int64_t(s.size()));
+}
 
 // ---- TStrings -----------------------------------------------------------------------------------
 
-void TStrings::Error(const char* message, int index) const { throw EStringListError(Format(message, index)); }
+void TStrings::Error(const char* message, int index) const {
+    throw EStringListError(Format(message, index));
+}
 
 int TStrings::Add(const std::string& s) {
     int n = Count();
@@ -384,7 +402,9 @@ void TStrings::Move(int curIndex, int newIndex) {
     EndUpdate();
 }
 
-int TStrings::CompareStrings(const std::string& a, const std::string& b) const { return AnsiCompareText(a, b); }
+int TStrings::CompareStrings(const std::string& a, const std::string& b) const {
+    return AnsiCompareText(a, b);
+}
 
 int TStrings::IndexOf(const std::string& s) const {
     for (int i = 0, n = Count(); i < n; ++i)
@@ -472,8 +492,10 @@ void TStrings::SetValues(const std::string& name, const std::string& value) {
     int i = IndexOfName(name);
     if (!value.empty()) {
         std::string item = name + fNameValueSeparator + value;
-        if (i < 0) Add(item);
-        else Put(i, item);
+        if (i < 0)
+            Add(item);
+        else
+            Put(i, item);
     } else if (i >= 0) {
         Delete(i);
     }
@@ -550,7 +572,9 @@ void TStrings::SetDelimitedTextWith(const std::string& text, char delimiter, cha
                 s = AnsiExtractQuotedStr(p, end, quote);
             } else {
                 const char* p1 = p;
-                while (at(p) != '\0' && at(p) != delimiter && (strict || static_cast<unsigned char>(at(p)) > ' ')) ++p;
+                while (at(p) != '\0' && at(p) != delimiter &&
+                       (strict || static_cast<unsigned char>(at(p)) > ' '))
+                    ++p;
                 s.assign(p1, size_t(p - p1));
             }
             Add(s);
@@ -570,12 +594,18 @@ void TStrings::SetDelimitedTextWith(const std::string& text, char delimiter, cha
     EndUpdate();
 }
 
-std::string TStrings::DelimitedText() const { return DelimitedTextWith(fDelimiter, fQuoteChar, fStrictDelimiter); }
+std::string TStrings::DelimitedText() const {
+    return DelimitedTextWith(fDelimiter, fQuoteChar, fStrictDelimiter);
+}
 void TStrings::SetDelimitedText(const std::string& text) {
     SetDelimitedTextWith(text, fDelimiter, fQuoteChar, fStrictDelimiter);
 }
-std::string TStrings::CommaText() const { return DelimitedTextWith(',', '"', false); }
-void TStrings::SetCommaText(const std::string& text) { SetDelimitedTextWith(text, ',', '"', false); }
+std::string TStrings::CommaText() const {
+    return DelimitedTextWith(',', '"', false);
+}
+void TStrings::SetCommaText(const std::string& text) {
+    SetDelimitedTextWith(text, ',', '"', false);
+}
 
 void TStrings::BeginUpdate() {
     if (fUpdateCount++ == 0) SetUpdateState(true);
@@ -596,7 +626,8 @@ void TStrings::LoadFromStream(TStream* stream) {
     bool utf8 = false;
     std::string text = DecodeText(bytes, &utf8);
     bool bom = bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
-    bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    bool ascii =
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     fEncoding = utf8 && (bom || !ascii) ? TTextEncoding::Utf8 : TTextEncoding::Cp932;
     fWriteBOM = utf8 && bom;
     SetText(text);
@@ -688,7 +719,9 @@ void TStringList::InsertItem(int index, const std::string& s, TObject* object) {
     Changed();
 }
 
-int TStringList::Add(const std::string& s) { return AddObject(s, nullptr); }
+int TStringList::Add(const std::string& s) {
+    return AddObject(s, nullptr);
+}
 
 int TStringList::AddObject(const std::string& s, TObject* object) {
     int index;
@@ -696,16 +729,21 @@ int TStringList::AddObject(const std::string& s, TObject* object) {
         index = Count();
     } else if (Find(s, index)) {
         switch (fDuplicates) {
-        case dupIgnore: return index;
-        case dupError: Error("String list does not allow duplicates", 0);
-        case dupAccept: break;
+        case dupIgnore:
+            return index;
+        case dupError:
+            Error("String list does not allow duplicates", 0);
+        case dupAccept:
+            break;
         }
     }
     InsertItem(index, s, object);
     return index;
 }
 
-void TStringList::Insert(int index, const std::string& s) { InsertObject(index, s, nullptr); }
+void TStringList::Insert(int index, const std::string& s) {
+    InsertObject(index, s, nullptr);
+}
 
 void TStringList::InsertObject(int index, const std::string& s, TObject* object) {
     if (fSorted) Error("Operation not allowed on sorted list", 0);
@@ -789,8 +827,10 @@ void TStringList::QuickSort(int l, int r, const TStringListSortCompare& compare)
             while (j > l && compare(this, j, p) > 0) --j;
             if (i <= j) {
                 if (i != j) std::swap(fItems[size_t(i)], fItems[size_t(j)]);
-                if (p == i) p = j;
-                else if (p == j) p = i;
+                if (p == i)
+                    p = j;
+                else if (p == j)
+                    p = i;
                 ++i;
                 --j;
             }
@@ -813,14 +853,18 @@ void TStringList::SortWith(const TStringListSortCompare& compare) {
 }
 
 namespace {
-int CompareItems(TStringList* list, int a, int b) { return list->CompareAt(a, b); }
+int CompareItems(TStringList* list, int a, int b) {
+    return list->CompareAt(a, b);
+}
 } // namespace
 
 int TStringList::CompareAt(int index1, int index2) const {
     return CompareStrings(fItems[size_t(index1)].str, fItems[size_t(index2)].str);
 }
 
-void TStringList::Sort() { SortWith(CompareItems); }
+void TStringList::Sort() {
+    SortWith(CompareItems);
+}
 
 void TStringList::SetSorted(bool v) {
     if (v == fSorted) return;
@@ -840,9 +884,13 @@ void TStringList::SetCapacity(int n) {
 
 // ---- TList --------------------------------------------------------------------------------------
 
-TList::~TList() { Clear(); }
+TList::~TList() {
+    Clear();
+}
 
-void TList::Error(const char* message, int index) const { throw EListError(Format(message, index)); }
+void TList::Error(const char* message, int index) const {
+    throw EListError(Format(message, index));
+}
 
 void* TList::Items(int index) const {
     if (index < 0 || index >= Count()) Error("List index out of bounds (%d)", index);
@@ -961,6 +1009,8 @@ TList* TThreadList::LockList() {
     return &fList;
 }
 
-void TThreadList::UnlockList() { fLock.unlock(); }
+void TThreadList::UnlockList() {
+    fLock.unlock();
+}
 
 } // namespace pemtrix

@@ -59,7 +59,7 @@ protected:
 constexpr unsigned fmOpenRead = 0x0000;
 constexpr unsigned fmOpenWrite = 0x0001;
 constexpr unsigned fmOpenReadWrite = 0x0002;
-constexpr unsigned fmShareCompat = 0x0000;  // as exclusive
+constexpr unsigned fmShareCompat = 0x0000; // as exclusive
 constexpr unsigned fmShareExclusive = 0x0010;
 constexpr unsigned fmShareDenyWrite = 0x0020;
 constexpr unsigned fmShareDenyRead = 0x0030;
@@ -77,7 +77,7 @@ public:
 
 private:
     std::string fFileName;
-    int fLockHandle = -1;  // a second descriptor holding the share locks, when the first cannot
+    int fLockHandle = -1; // a second descriptor holding the share locks, when the first cannot
 };
 
 // A stream over a block of memory. Constructed on outside memory it is a read-only view: writing
@@ -321,7 +321,7 @@ class TList : public TObject {
 public:
     ~TList() override;
     int Count() const { return int(fItems.size()); }
-    void SetCount(int n);  // grows with null items
+    void SetCount(int n); // grows with null items
     int Capacity() const { return int(fItems.capacity()); }
     void SetCapacity(int n);
     void* Items(int index) const;

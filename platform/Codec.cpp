@@ -136,7 +136,8 @@ std::string Utf16ToUtf8(std::u16string_view utf16, int* replaced) {
     int bad = 0;
     for (size_t i = 0; i < utf16.size(); ++i) {
         char32_t c = utf16[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+            utf16[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -149,42 +150,27 @@ std::string Utf16ToUtf8(std::u16string_view utf16, int* replaced) {
     return out;
 }
 
-// ---- CP932 through iconv ------------------------------------------------------------------------
+// ---- CP932 ---------------------------------------------------------------------------------------
 
 namespace {
 
-// One pair of descriptors per thread: iconv descriptors carry state and must not be shared.
-class IconvPair {
-public:
-    IconvPair() {
-        fToCp932 = iconv_open("CP932", "UTF-8");
-        fFromCp932 = iconv_open("UTF-8", "CP932");
-        if (fToCp932 == iconv_t(-1) || fFromCp932 == iconv_t(-1))
-            throw EConvertError("The CP932 converter is not available");
-    }
-    ~IconvPair() {
-        iconv_close(fToCp932);
-        iconv_close(fFromCp932);
-    }
-    iconv_t ToCp932() { return Reset(fToCp932); }
-    iconv_t FromCp932() { return Reset(fFromCp932); }
+// iconv describes the code page once; conversions then run on the tables it filled, so they are
+// fast and need no converter state shared between threads.
+//
+// iconv maps a few characters one way only (U+00A5 to the backslash byte, U+301C to the code of
+// U+FF5E): those are held lossily, without kExact.
+constexpr uint8_t kExact = 4;
 
-private:
-    static iconv_t Reset(iconv_t cd) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        return cd;
-    }
-    iconv_t fToCp932;
-    iconv_t fFromCp932;
+struct Cp932Tables {
+    std::vector<uint16_t> encBytes; // per BMP code point: the byte, or lead << 8 | trail
+    std::vector<uint8_t> encInfo;   // per BMP code point: byte length (0: none) | kExact
+    std::vector<char32_t> dec1;     // per single byte: its code point, 0 when unassigned
+    std::vector<char32_t> dec2;     // per lead << 8 | trail: its code point, 0 when unassigned
 };
-
-IconvPair& Converters() {
-    thread_local IconvPair pair;
-    return pair;
-}
 
 // Converts one whole sequence; false when iconv refuses any of it.
 bool ConvertAll(iconv_t cd, std::string_view in, std::string& out) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* ip = const_cast<char*>(in.data());
     size_t il = in.size();
     char buf[16];
@@ -193,53 +179,83 @@ bool ConvertAll(iconv_t cd, std::string_view in, std::string& out) {
         char* op = buf;
         size_t ol = sizeof buf;
         size_t r = iconv(cd, &ip, &il, &op, &ol);
-        out.append(buf, op - buf);
+        out.append(buf, size_t(op - buf));
         if (r == size_t(-1) && errno != E2BIG) return false;
     }
     return true;
 }
 
-// Per BMP code point: the CP932 byte length iconv gives it (0: none, 1 or 2), plus kExact when the
-// bytes decode back to the same code point. iconv maps a few characters one way only (U+00A5 to
-// the backslash byte, U+301C to the full-width tilde's code): those are held lossily.
-constexpr uint8_t kExact = 4;
+// The single code point that CP932 bytes decode to, or 0.
+char32_t DecodeOne(iconv_t cd, std::string_view bytes) {
+    std::string utf8;
+    if (!ConvertAll(cd, bytes, utf8) || utf8.empty()) return 0;
+    size_t pos = 0;
+    char32_t c = DecodeUtf8(utf8, pos);
+    return pos == utf8.size() ? c : 0;
+}
 
-const std::vector<uint8_t>& Cp932Table() {
-    static std::vector<uint8_t> table;
+const Cp932Tables& Tables() {
+    static Cp932Tables t;
     static std::once_flag once;
     std::call_once(once, [] {
-        table.assign(0x10000, 0);
-        std::string utf8, out, back;
+        iconv_t toCp = iconv_open("CP932", "UTF-8");
+        iconv_t fromCp = iconv_open("UTF-8", "CP932");
+        if (toCp == iconv_t(-1) || fromCp == iconv_t(-1)) {
+            if (toCp != iconv_t(-1)) iconv_close(toCp);
+            if (fromCp != iconv_t(-1)) iconv_close(fromCp);
+            throw EConvertError("The CP932 converter of the C library is not available");
+        }
+        t.encBytes.assign(0x10000, 0);
+        t.encInfo.assign(0x10000, 0);
+        t.dec1.assign(0x100, 0);
+        t.dec2.assign(0x10000, 0);
+        for (int b = 0; b < 0x100; ++b) {
+            if (IsCp932LeadByte(uint8_t(b))) continue;
+            t.dec1[b] = b < 0x80 ? char32_t(b) : DecodeOne(fromCp, std::string(1, char(b)));
+        }
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!IsCp932LeadByte(uint8_t(lead))) continue;
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                char pair[2] = {char(lead), char(trail)};
+                t.dec2[lead << 8 | trail] = DecodeOne(fromCp, std::string_view(pair, 2));
+            }
+        }
+        std::string utf8, out;
         for (char32_t c = 0; c < 0x10000; ++c) {
             if (c >= 0xD800 && c <= 0xDFFF) continue;
             utf8.clear();
             AppendUtf8(utf8, c);
-            if (!ConvertAll(Converters().ToCp932(), utf8, out) || out.empty() || out.size() > 2) continue;
-            uint8_t v = uint8_t(out.size());
-            if (ConvertAll(Converters().FromCp932(), out, back) && back == utf8) v |= kExact;
-            table[c] = v;
+            if (!ConvertAll(toCp, utf8, out) || out.empty() || out.size() > 2) continue;
+            uint16_t bytes =
+                out.size() == 1 ? uint8_t(out[0]) : uint16_t(uint8_t(out[0]) << 8 | uint8_t(out[1]));
+            char32_t back = out.size() == 1 ? t.dec1[bytes] : t.dec2[bytes];
+            t.encBytes[c] = bytes;
+            t.encInfo[c] = uint8_t(out.size()) | (back == c ? kExact : 0);
         }
+        iconv_close(toCp);
+        iconv_close(fromCp);
     });
-    return table;
+    return t;
 }
 
 uint8_t Cp932Info(char32_t ch) {
     if (ch < 0x80) return 1 | kExact;
     if (ch >= 0x10000) return 0;
-    return Cp932Table()[ch];
+    return Tables().encInfo[ch];
 }
 
-std::string HexCodePoint(char32_t ch) { return "U+" + IntToHex(uint32_t(ch), 4); }
+std::string HexCodePoint(char32_t ch) {
+    return "U+" + IntToHex(uint32_t(ch), 4);
+}
 
-// Encodes character by character so that unmappable ones can be reported or replaced.
+// Character by character, so that unmappable ones can be reported or replaced.
 bool EncodeCp932(std::string_view utf8, std::string& out, bool lossy, int* replaced, std::string* error) {
+    const Cp932Tables& t = Tables();
     out.clear();
     out.reserve(utf8.size());
     int bad = 0;
     size_t pos = 0;
-    std::string one;
     while (pos < utf8.size()) {
-        size_t start = pos;
         char32_t ch;
         bool wellFormed = DecodeChecked(utf8, pos, ch);
         if (wellFormed && ch < 0x80) {
@@ -248,14 +264,17 @@ bool EncodeCp932(std::string_view utf8, std::string& out, bool lossy, int* repla
         }
         uint8_t info = wellFormed ? Cp932Info(ch) : 0;
         bool usable = lossy ? (info & 3) != 0 : (info & kExact) != 0;
-        if (usable && ConvertAll(Converters().ToCp932(), utf8.substr(start, pos - start), one)) {
-            out += one;
+        if (usable) {
+            uint16_t bytes = t.encBytes[ch];
+            if ((info & 3) == 2) out += char(bytes >> 8);
+            out += char(bytes & 0xFF);
             if (!(info & kExact)) ++bad;
             continue;
         }
         if (!lossy) {
             if (error) {
-                *error = wellFormed ? "The character " + HexCodePoint(ch) + " cannot be stored in the Japanese code page"
+                *error = wellFormed ? "The character " + HexCodePoint(ch) +
+                                          " cannot be stored in the Japanese code page"
                                     : "The text is not valid UTF-8";
             }
             return false;
@@ -289,13 +308,13 @@ bool TryUtf8ToCp932(std::string_view utf8, std::string& out) {
 }
 
 std::string Cp932ToUtf8(std::string_view cp932, int* replaced) {
+    const Cp932Tables& t = Tables();
     std::string out;
     out.reserve(cp932.size() * 3 / 2 + 1);
     int bad = 0;
     size_t i = 0;
-    std::string one;
-    // Runs of ASCII are copied; every other character is converted on its own so that a bad byte
-    // costs exactly itself (a lead byte whose trail is not valid costs only the lead).
+    // A bad byte costs exactly itself: a lead byte whose trail does not make a character costs only
+    // the lead.
     while (i < cp932.size()) {
         uint8_t b = uint8_t(cp932[i]);
         if (b < 0x80) {
@@ -303,9 +322,18 @@ std::string Cp932ToUtf8(std::string_view cp932, int* replaced) {
             ++i;
             continue;
         }
-        size_t len = IsCp932LeadByte(b) && i + 1 < cp932.size() ? 2 : 1;
-        if (ConvertAll(Converters().FromCp932(), cp932.substr(i, len), one) && !one.empty()) {
-            out += one;
+        char32_t c = 0;
+        size_t len = 1;
+        if (IsCp932LeadByte(b)) {
+            if (i + 1 < cp932.size()) {
+                c = t.dec2[b << 8 | uint8_t(cp932[i + 1])];
+                len = 2;
+            }
+        } else {
+            c = t.dec1[b];
+        }
+        if (c != 0) {
+            AppendUtf8(out, c);
             i += len;
             continue;
         }
@@ -317,9 +345,13 @@ std::string Cp932ToUtf8(std::string_view cp932, int* replaced) {
     return out;
 }
 
-int Cp932CharLength(char32_t ch) { return Cp932Info(ch) & 3; }
+int Cp932CharLength(char32_t ch) {
+    return Cp932Info(ch) & 3;
+}
 
-bool IsCp932Encodable(char32_t ch) { return (Cp932Info(ch) & kExact) != 0; }
+bool IsCp932Encodable(char32_t ch) {
+    return (Cp932Info(ch) & kExact) != 0;
+}
 
 bool IsCp932Encodable(std::string_view utf8) {
     size_t pos = 0;
@@ -330,7 +362,9 @@ bool IsCp932Encodable(std::string_view utf8) {
     return true;
 }
 
-bool IsDoubleByteChar(char32_t ch) { return Cp932CharLength(ch) != 1; }
+bool IsDoubleByteChar(char32_t ch) {
+    return Cp932CharLength(ch) != 1;
+}
 
 bool IsDoubleByteChar(std::string_view utf8Char) {
     if (utf8Char.empty()) return false;

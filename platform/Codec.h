@@ -54,7 +54,9 @@ bool IsDoubleByteChar(char32_t ch);
 // The same test for the first character of UTF-8 text.
 bool IsDoubleByteChar(std::string_view utf8Char);
 // Lead bytes of CP932 double-byte characters in raw CP932 text.
-constexpr bool IsCp932LeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool IsCp932LeadByte(uint8_t b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 // Bytes the text takes in CP932 in the lossy form (a character without one counts one: its '?').
 size_t Cp932Length(std::string_view utf8);
 // CP932 byte length of one character in the lossy form: 1 or 2, 0 when it has none.

@@ -78,7 +78,9 @@ const TColor kClassicSysColors[31] = {
     0xE1FFFF, 0xB5B5B5, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xFF9933, 0xF0F0F0,
 };
 
-TColor FromQRgb(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+TColor FromQRgb(const QColor& c) {
+    return RGB(c.red(), c.green(), c.blue());
+}
 
 bool PaletteColor(int index, TColor& out) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
@@ -86,32 +88,88 @@ bool PaletteColor(int index, TColor& out) {
     QPalette::ColorGroup act = QPalette::Active, inact = QPalette::Inactive, dis = QPalette::Disabled;
     QColor c;
     switch (index) {
-    case 0: c = p.color(act, QPalette::Button); break;               // scroll bar
-    case 1: c = p.color(act, QPalette::Shadow); break;               // desktop
-    case 2: case 27: c = p.color(act, QPalette::Highlight); break;   // active caption
-    case 3: case 28: c = p.color(inact, QPalette::Window); break;    // inactive caption
-    case 4: case 30: c = p.color(act, QPalette::Window); break;      // menu
-    case 5: c = p.color(act, QPalette::Base); break;                 // window
-    case 6: c = p.color(act, QPalette::Shadow); break;               // window frame
-    case 7: c = p.color(act, QPalette::WindowText); break;           // menu text
-    case 8: c = p.color(act, QPalette::Text); break;                 // window text
-    case 9: c = p.color(act, QPalette::HighlightedText); break;      // caption text
-    case 10: case 11: c = p.color(act, QPalette::Mid); break;        // borders
-    case 12: c = p.color(act, QPalette::Dark); break;                // application work space
-    case 13: case 29: c = p.color(act, QPalette::Highlight); break;  // highlight
-    case 14: c = p.color(act, QPalette::HighlightedText); break;
-    case 15: c = p.color(act, QPalette::Button); break;              // button face
-    case 16: c = p.color(act, QPalette::Dark); break;                // button shadow
-    case 17: c = p.color(dis, QPalette::Text); break;                // grey text
-    case 18: c = p.color(act, QPalette::ButtonText); break;
-    case 19: c = p.color(inact, QPalette::WindowText); break;
-    case 20: c = p.color(act, QPalette::Light); break;               // button highlight
-    case 21: c = p.color(act, QPalette::Shadow); break;
-    case 22: c = p.color(act, QPalette::Midlight); break;
-    case 23: c = p.color(act, QPalette::ToolTipText); break;
-    case 24: c = p.color(act, QPalette::ToolTipBase); break;
-    case 26: c = p.color(act, QPalette::Link); break;                // hot light
-    default: return false;
+    case 0:
+        c = p.color(act, QPalette::Button);
+        break; // scroll bar
+    case 1:
+        c = p.color(act, QPalette::Shadow);
+        break; // desktop
+    case 2:
+    case 27:
+        c = p.color(act, QPalette::Highlight);
+        break; // active caption
+    case 3:
+    case 28:
+        c = p.color(inact, QPalette::Window);
+        break; // inactive caption
+    case 4:
+    case 30:
+        c = p.color(act, QPalette::Window);
+        break; // menu
+    case 5:
+        c = p.color(act, QPalette::Base);
+        break; // window
+    case 6:
+        c = p.color(act, QPalette::Shadow);
+        break; // window frame
+    case 7:
+        c = p.color(act, QPalette::WindowText);
+        break; // menu text
+    case 8:
+        c = p.color(act, QPalette::Text);
+        break; // window text
+    case 9:
+        c = p.color(act, QPalette::HighlightedText);
+        break; // caption text
+    case 10:
+    case 11:
+        c = p.color(act, QPalette::Mid);
+        break; // borders
+    case 12:
+        c = p.color(act, QPalette::Dark);
+        break; // application work space
+    case 13:
+    case 29:
+        c = p.color(act, QPalette::Highlight);
+        break; // highlight
+    case 14:
+        c = p.color(act, QPalette::HighlightedText);
+        break;
+    case 15:
+        c = p.color(act, QPalette::Button);
+        break; // button face
+    case 16:
+        c = p.color(act, QPalette::Dark);
+        break; // button shadow
+    case 17:
+        c = p.color(dis, QPalette::Text);
+        break; // grey text
+    case 18:
+        c = p.color(act, QPalette::ButtonText);
+        break;
+    case 19:
+        c = p.color(inact, QPalette::WindowText);
+        break;
+    case 20:
+        c = p.color(act, QPalette::Light);
+        break; // button highlight
+    case 21:
+        c = p.color(act, QPalette::Shadow);
+        break;
+    case 22:
+        c = p.color(act, QPalette::Midlight);
+        break;
+    case 23:
+        c = p.color(act, QPalette::ToolTipText);
+        break;
+    case 24:
+        c = p.color(act, QPalette::ToolTipBase);
+        break;
+    case 26:
+        c = p.color(act, QPalette::Link);
+        break; // hot light
+    default:
+        return false;
     }
     out = FromQRgb(c);
     return true;

@@ -10,7 +10,9 @@ namespace pemtrix {
 
 using TColor = int32_t;
 
-constexpr TColor SysColor(int index) { return static_cast<TColor>(0x80000000u | uint32_t(index)); }
+constexpr TColor SysColor(int index) {
+    return static_cast<TColor>(0x80000000u | uint32_t(index));
+}
 
 constexpr TColor clScrollBar = SysColor(0);
 constexpr TColor clBackground = SysColor(1);
@@ -68,14 +70,22 @@ constexpr TColor clMedGray = 0xA4A0A0;
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
 
-constexpr uint8_t GetRValue(uint32_t rgb) { return uint8_t(rgb & 0xFF); }
-constexpr uint8_t GetGValue(uint32_t rgb) { return uint8_t((rgb >> 8) & 0xFF); }
-constexpr uint8_t GetBValue(uint32_t rgb) { return uint8_t((rgb >> 16) & 0xFF); }
+constexpr uint8_t GetRValue(uint32_t rgb) {
+    return uint8_t(rgb & 0xFF);
+}
+constexpr uint8_t GetGValue(uint32_t rgb) {
+    return uint8_t((rgb >> 8) & 0xFF);
+}
+constexpr uint8_t GetBValue(uint32_t rgb) {
+    return uint8_t((rgb >> 16) & 0xFF);
+}
 constexpr TColor RGB(int r, int g, int b) {
     return static_cast<TColor>(uint32_t(r & 0xFF) | (uint32_t(g & 0xFF) << 8) | (uint32_t(b & 0xFF) << 16));
 }
 
-inline bool IsSystemColor(TColor c) { return c < 0; }
+inline bool IsSystemColor(TColor c) {
+    return c < 0;
+}
 
 // The RGB value of a colour: system colours are looked up in the application palette (a fixed
 // table of the classic defaults when no application runs); other values are returned unchanged.

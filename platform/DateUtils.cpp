@@ -19,8 +19,8 @@ constexpr double kMinDate = -693593;
 constexpr double kMaxDateExclusive = 2958466;
 
 struct TimeStamp {
-    int64_t date;  // days since 0001-01-01, plus one; <= 0 outside the calendar
-    int64_t time;  // milliseconds in the day
+    int64_t date; // days since 0001-01-01, plus one; <= 0 outside the calendar
+    int64_t time; // milliseconds in the day
 };
 
 TimeStamp ToTimeStamp(TDateTime dt) {
@@ -71,14 +71,18 @@ void DecodeDays(int64_t t, int& year, int& month, int& day) {
 
 } // namespace
 
-bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(int year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int DaysInAMonth(int year, int month) {
     if (month < 1 || month > 12) return 0;
     return kMonthDays[IsLeapYear(year) ? 1 : 0][month - 1];
 }
 
-int DaysInAYear(int year) { return IsLeapYear(year) ? 366 : 365; }
+int DaysInAYear(int year) {
+    return IsLeapYear(year) ? 366 : 365;
+}
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& date) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInAMonth(year, month))
@@ -186,13 +190,21 @@ TDateTime Now() {
     return d + double(tv.tv_usec / 1000) / MSecsPerDay;
 }
 
-TDateTime Date() { return std::trunc(Now()); }
+TDateTime Date() {
+    return std::trunc(Now());
+}
 
-TDateTime Time() { return Frac(Now()); }
+TDateTime Time() {
+    return Frac(Now());
+}
 
-int64_t DateTimeToUnix(TDateTime dt) { return Round((dt - UnixDateDelta) * 86400.0); }
+int64_t DateTimeToUnix(TDateTime dt) {
+    return Round((dt - UnixDateDelta) * 86400.0);
+}
 
-TDateTime UnixToDateTime(int64_t seconds) { return double(seconds) / 86400.0 + UnixDateDelta; }
+TDateTime UnixToDateTime(int64_t seconds) {
+    return double(seconds) / 86400.0 + UnixDateDelta;
+}
 
 bool FileAge(const std::string& fileName, TDateTime& modified) {
     struct stat st;
@@ -205,14 +217,14 @@ bool FileAge(const std::string& fileName, TDateTime& modified) {
 
 TFormatSettings::TFormatSettings() {
     static const char* days[7] = {"\xE6\x97\xA5", "\xE6\x9C\x88", "\xE7\x81\xAB", "\xE6\xB0\xB4",
-                                  "\xE6\x9C\xA8", "\xE9\x87\x91", "\xE5\x9C\x9F"};  // 日月火水木金土
+                                  "\xE6\x9C\xA8", "\xE9\x87\x91", "\xE5\x9C\x9F"}; // 日月火水木金土
     for (int i = 0; i < 12; ++i) {
-        ShortMonthNames[i] = std::to_string(i + 1) + "\xE6\x9C\x88";  // N月
+        ShortMonthNames[i] = std::to_string(i + 1) + "\xE6\x9C\x88"; // N月
         LongMonthNames[i] = ShortMonthNames[i];
     }
     for (int i = 0; i < 7; ++i) {
         ShortDayNames[i] = days[i];
-        LongDayNames[i] = std::string(days[i]) + "\xE6\x9B\x9C\xE6\x97\xA5";  // 曜日
+        LongDayNames[i] = std::string(days[i]) + "\xE6\x9B\x9C\xE6\x97\xA5"; // 曜日
     }
 }
 
@@ -250,7 +262,9 @@ std::string Pad(int64_t v, int digits) {
     return s;
 }
 
-char Up(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
+char Up(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 32) : c;
+}
 
 bool StartsWithNoCase(std::string_view s, size_t pos, std::string_view what) {
     if (pos + what.size() > s.size()) return false;
@@ -260,7 +274,7 @@ bool StartsWithNoCase(std::string_view s, size_t pos, std::string_view what) {
 }
 
 void AppendFormat(std::string& out, std::string_view f, TDateTime dt, const TFormatSettings& fs, int depth) {
-    if (depth > 2) return;  // the settings' own pictures nest at most twice
+    if (depth > 2) return; // the settings' own pictures nest at most twice
     int year, month, day, hour, min, sec, msec;
     DecodeDateTime(dt, year, month, day, hour, min, sec, msec);
     char lastToken = ' ';
@@ -274,7 +288,8 @@ void AppendFormat(std::string& out, std::string_view f, TDateTime dt, const TFor
                 while (k < f.size() && f[k] != q) ++k;
                 continue;
             }
-            if (StartsWithNoCase(f, k, "am/pm") || StartsWithNoCase(f, k, "a/p") || StartsWithNoCase(f, k, "ampm"))
+            if (StartsWithNoCase(f, k, "am/pm") || StartsWithNoCase(f, k, "a/p") ||
+                StartsWithNoCase(f, k, "ampm"))
                 return true;
         }
         return false;
@@ -314,9 +329,12 @@ void AppendFormat(std::string& out, std::string_view f, TDateTime dt, const TFor
         }
         case 'M': {
             countRun('M');
-            if (count == 1) out += std::to_string(month);
-            else if (count == 2) out += Pad(month, 2);
-            else if (month >= 1) out += count == 3 ? fs.ShortMonthNames[month - 1] : fs.LongMonthNames[month - 1];
+            if (count == 1)
+                out += std::to_string(month);
+            else if (count == 2)
+                out += Pad(month, 2);
+            else if (month >= 1)
+                out += count == 3 ? fs.ShortMonthNames[month - 1] : fs.LongMonthNames[month - 1];
             i += count;
             break;
         }
@@ -324,12 +342,24 @@ void AppendFormat(std::string& out, std::string_view f, TDateTime dt, const TFor
             countRun('D');
             int dow = DayOfWeek(dt) - 1;
             switch (count) {
-            case 1: out += std::to_string(day); break;
-            case 2: out += Pad(day, 2); break;
-            case 3: out += fs.ShortDayNames[dow]; break;
-            case 4: out += fs.LongDayNames[dow]; break;
-            case 5: AppendFormat(out, fs.ShortDateFormat, dt, fs, depth + 1); break;
-            default: AppendFormat(out, fs.LongDateFormat, dt, fs, depth + 1); break;
+            case 1:
+                out += std::to_string(day);
+                break;
+            case 2:
+                out += Pad(day, 2);
+                break;
+            case 3:
+                out += fs.ShortDayNames[dow];
+                break;
+            case 4:
+                out += fs.LongDayNames[dow];
+                break;
+            case 5:
+                AppendFormat(out, fs.ShortDateFormat, dt, fs, depth + 1);
+                break;
+            default:
+                AppendFormat(out, fs.LongDateFormat, dt, fs, depth + 1);
+                break;
             }
             i += count;
             break;
@@ -432,8 +462,14 @@ std::string FormatDateTime(std::string_view format, TDateTime dt) {
     return FormatDateTime(format, dt, DefaultFormatSettings());
 }
 
-std::string DateToStr(TDateTime dt) { return FormatDateTime("ddddd", dt); }
-std::string TimeToStr(TDateTime dt) { return FormatDateTime("tt", dt); }
-std::string DateTimeToStr(TDateTime dt) { return FormatDateTime("c", dt); }
+std::string DateToStr(TDateTime dt) {
+    return FormatDateTime("ddddd", dt);
+}
+std::string TimeToStr(TDateTime dt) {
+    return FormatDateTime("tt", dt);
+}
+std::string DateTimeToStr(TDateTime dt) {
+    return FormatDateTime("c", dt);
+}
 
 } // namespace pemtrix

@@ -15,7 +15,7 @@ constexpr int DateDelta = 693594;       // days from 0001-01-01 to 1899-12-31
 constexpr double UnixDateDelta = 25569; // 1970-01-01
 
 bool IsLeapYear(int year);
-int DaysInAMonth(int year, int month);  // 0 for a month outside 1..12
+int DaysInAMonth(int year, int month); // 0 for a month outside 1..12
 int DaysInAYear(int year);
 
 // Years 1..9999. EncodeDate/EncodeTime raise EConvertError for values out of range.
@@ -56,11 +56,11 @@ struct TFormatSettings {
     std::string LongDateFormat = "yyyy'\xE5\xB9\xB4'm'\xE6\x9C\x88'd'\xE6\x97\xA5'";
     std::string ShortTimeFormat = "h:mm";
     std::string LongTimeFormat = "h:mm:ss";
-    std::string TimeAMString = "\xE5\x8D\x88\xE5\x89\x8D";  // 午前
-    std::string TimePMString = "\xE5\x8D\x88\xE5\xBE\x8C";  // 午後
+    std::string TimeAMString = "\xE5\x8D\x88\xE5\x89\x8D"; // 午前
+    std::string TimePMString = "\xE5\x8D\x88\xE5\xBE\x8C"; // 午後
     std::string ShortMonthNames[12];
     std::string LongMonthNames[12];
-    std::string ShortDayNames[7];  // Sunday first
+    std::string ShortDayNames[7]; // Sunday first
     std::string LongDayNames[7];
     TFormatSettings();
 };

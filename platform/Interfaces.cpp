@@ -13,7 +13,8 @@ TGUID TGUID::FromString(std::string_view s) {
 }
 
 std::string TGUID::ToString() const {
-    std::string s = "{" + IntToHex(D1, 8) + "-" + IntToHex(uint32_t(D2), 4) + "-" + IntToHex(uint32_t(D3), 4) + "-";
+    std::string s =
+        "{" + IntToHex(D1, 8) + "-" + IntToHex(uint32_t(D2), 4) + "-" + IntToHex(uint32_t(D3), 4) + "-";
     for (int i = 0; i < 8; ++i) {
         if (i == 2) s += '-';
         s += IntToHex(uint32_t(D4[i]), 2);
@@ -21,7 +22,9 @@ std::string TGUID::ToString() const {
     return s + "}";
 }
 
-bool TGUID::IsNull() const { return *this == GUID_NULL; }
+bool TGUID::IsNull() const {
+    return *this == GUID_NULL;
+}
 
 bool operator==(const TGUID& a, const TGUID& b) {
     return a.D1 == b.D1 && a.D2 == b.D2 && a.D3 == b.D3 && std::memcmp(a.D4, b.D4, 8) == 0;
@@ -63,14 +66,20 @@ TGUID CreateGUID() {
     std::memcpy(b, &r1, 8);
     std::memcpy(b + 8, &r2, 8);
     TGUID g = TGUID::FromBytes(b);
-    g.D3 = uint16_t((g.D3 & 0x0FFF) | 0x4000);     // version 4
-    g.D4[0] = uint8_t((g.D4[0] & 0x3F) | 0x80);    // RFC 4122 variant
+    g.D3 = uint16_t((g.D3 & 0x0FFF) | 0x4000);  // version 4
+    g.D4[0] = uint8_t((g.D4[0] & 0x3F) | 0x80); // RFC 4122 variant
     return g;
 }
 
-std::string GUIDToString(const TGUID& guid) { return guid.ToString(); }
-TGUID StringToGUID(std::string_view s) { return TGUID::FromString(s); }
-bool IsEqualGUID(const TGUID& a, const TGUID& b) { return a == b; }
+std::string GUIDToString(const TGUID& guid) {
+    return guid.ToString();
+}
+TGUID StringToGUID(std::string_view s) {
+    return TGUID::FromString(s);
+}
+bool IsEqualGUID(const TGUID& a, const TGUID& b) {
+    return a == b;
+}
 
 void* TInterfacedObject::GetInterface(const TGUID& iid) {
     if (iid == IInterface::IID) return static_cast<IInterface*>(this);
@@ -86,7 +95,9 @@ int32_t TInterfacedObject::QueryInterface(const TGUID& iid, void** obj) {
     return S_OK;
 }
 
-int32_t TInterfacedObject::_AddRef() { return ++fRefCount; }
+int32_t TInterfacedObject::_AddRef() {
+    return ++fRefCount;
+}
 
 int32_t TInterfacedObject::_Release() {
     int32_t n = --fRefCount;
@@ -101,7 +112,7 @@ bool Supports(IInterface* instance, const TGUID& iid, void** obj) {
     }
     void* p = nullptr;
     bool ok = instance->QueryInterface(iid, &p) == S_OK && p;
-    if (ok && !obj) instance->_Release();  // the caller only asks: give the reference back
+    if (ok && !obj) instance->_Release(); // the caller only asks: give the reference back
     if (obj) *obj = ok ? p : nullptr;
     return ok;
 }

@@ -32,10 +32,14 @@ struct TGUID {
 };
 
 constexpr bool TGUID::TryFromString(std::string_view s, TGUID& guid) {
-    if (s.size() != 38 || s[0] != '{' || s[37] != '}' || s[9] != '-' || s[14] != '-' || s[19] != '-' || s[24] != '-')
+    if (s.size() != 38 || s[0] != '{' || s[37] != '}' || s[9] != '-' || s[14] != '-' || s[19] != '-' ||
+        s[24] != '-')
         return false;
     auto hex = [](char c) -> int {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
     };
     uint8_t bytes[16] = {};
     int b = 0;
@@ -156,6 +160,4 @@ private:
 
 } // namespace pemtrix
 
-template <> struct std::hash<pemtrix::TGUID> {
-    size_t operator()(const pemtrix::TGUID& g) const noexcept;
-};
+template <> struct std::hash<pemtrix::TGUID> { size_t operator()(const pemtrix::TGUID& g) const noexcept; };

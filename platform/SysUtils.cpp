@@ -8,14 +8,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace pemtrix {
 
-void Abort() { throw EAbort(); }
+void Abort() {
+    throw EAbort();
+}
 
 // ---- Float formatting ---------------------------------------------------------------------------
 
@@ -73,12 +75,16 @@ TFloatRec FloatToDecimal(double value, int precision, int decimals) {
     return r;
 }
 
-char DigitAt(const TFloatRec& r, int i) { return i >= 0 && i < int(r.Digits.size()) ? r.Digits[i] : '0'; }
+char DigitAt(const TFloatRec& r, int i) {
+    return i >= 0 && i < int(r.Digits.size()) ? r.Digits[i] : '0';
+}
 
 std::string ExponentPart(int e, int minDigits, bool plusSign) {
     std::string s = "E";
-    if (e < 0) s += '-';
-    else if (plusSign) s += '+';
+    if (e < 0)
+        s += '-';
+    else if (plusSign)
+        s += '+';
     std::string d = std::to_string(std::abs(e));
     if (int(d.size()) < minDigits) s.append(minDigits - d.size(), '0');
     return s + d;
@@ -154,7 +160,8 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
     case ffCurrency: {
         digits = std::clamp(digits, 0, 18);
         TFloatRec r = FloatToDecimal(value, precision, digits);
-        if (r.Exponent > precision) return FormatGeneral(FloatToDecimal(value, precision, 9999), precision, 0);
+        if (r.Exponent > precision)
+            return FormatGeneral(FloatToDecimal(value, precision, 9999), precision, 0);
         std::string body = FixedDigits(r, digits, format != ffFixed);
         if (format == ffCurrency) body = kCurrencyString + body;
         return r.Negative ? "-" + body : body;
@@ -163,7 +170,9 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
     return {};
 }
 
-std::string FloatToStr(double value) { return FloatToStrF(value, ffGeneral, 15, 0); }
+std::string FloatToStr(double value) {
+    return FloatToStrF(value, ffGeneral, 15, 0);
+}
 
 // ---- Format -------------------------------------------------------------------------------------
 
@@ -261,15 +270,18 @@ std::string FormatV(std::string_view format, const std::vector<TVarRec>& args) {
             if (!a.IsInteger()) InvalidFormat(format);
             int64_t v = a.AsInt();
             std::string digits;
-            if (a.GetKind() == TVarRec::Kind::UInt64) digits = std::to_string(uint64_t(v));
-            else digits = std::to_string(v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v));
+            if (a.GetKind() == TVarRec::Kind::UInt64)
+                digits = std::to_string(uint64_t(v));
+            else
+                digits = std::to_string(v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v));
             digits = ZeroPadDigits(digits, int(prec));
             text = (v < 0 && a.GetKind() != TVarRec::Kind::UInt64) ? "-" + digits : digits;
             break;
         }
         case 'u': {
             if (!a.IsInteger()) InvalidFormat(format);
-            uint64_t v = a.GetKind() == TVarRec::Kind::Int32 ? uint64_t(uint32_t(a.AsInt())) : uint64_t(a.AsInt());
+            uint64_t v =
+                a.GetKind() == TVarRec::Kind::Int32 ? uint64_t(uint32_t(a.AsInt())) : uint64_t(a.AsInt());
             text = ZeroPadDigits(std::to_string(v), int(prec));
             break;
         }
@@ -289,15 +301,30 @@ std::string FormatV(std::string_view format, const std::vector<TVarRec>& args) {
             text = IntToHex(uint64_t(reinterpret_cast<uintptr_t>(a.AsPointer())), int(sizeof(void*) * 2));
             break;
         }
-        case 'e': case 'f': case 'g': case 'n': case 'm': {
-            if (a.GetKind() == TVarRec::Kind::String || a.GetKind() == TVarRec::Kind::Pointer) InvalidFormat(format);
+        case 'e':
+        case 'f':
+        case 'g':
+        case 'n':
+        case 'm': {
+            if (a.GetKind() == TVarRec::Kind::String || a.GetKind() == TVarRec::Kind::Pointer)
+                InvalidFormat(format);
             double v = a.AsFloat();
             switch (type) {
-            case 'e': text = FloatToStrF(v, ffExponent, prec < 0 ? 15 : int(prec), 3); break;
-            case 'g': text = FloatToStrF(v, ffGeneral, prec < 0 ? 15 : int(prec), 3); break;
-            case 'f': text = FloatToStrF(v, ffFixed, 18, prec < 0 ? 2 : int(prec)); break;
-            case 'n': text = FloatToStrF(v, ffNumber, 18, prec < 0 ? 2 : int(prec)); break;
-            default: text = FloatToStrF(v, ffCurrency, 18, prec < 0 ? 0 : int(prec)); break;
+            case 'e':
+                text = FloatToStrF(v, ffExponent, prec < 0 ? 15 : int(prec), 3);
+                break;
+            case 'g':
+                text = FloatToStrF(v, ffGeneral, prec < 0 ? 15 : int(prec), 3);
+                break;
+            case 'f':
+                text = FloatToStrF(v, ffFixed, 18, prec < 0 ? 2 : int(prec));
+                break;
+            case 'n':
+                text = FloatToStrF(v, ffNumber, 18, prec < 0 ? 2 : int(prec));
+                break;
+            default:
+                text = FloatToStrF(v, ffCurrency, 18, prec < 0 ? 0 : int(prec));
+                break;
             }
             break;
         }
@@ -311,7 +338,9 @@ std::string FormatV(std::string_view format, const std::vector<TVarRec>& args) {
 
 // ---- Integers -----------------------------------------------------------------------------------
 
-std::string IntToStr(int64_t value) { return std::to_string(value); }
+std::string IntToStr(int64_t value) {
+    return std::to_string(value);
+}
 
 std::string IntToHex(uint64_t value, int digits) {
     static const char* hex = "0123456789ABCDEF";
@@ -325,9 +354,15 @@ std::string IntToHex(uint64_t value, int digits) {
     std::reverse(s.begin(), s.end());
     return s;
 }
-std::string IntToHex(uint32_t value, int digits) { return IntToHex(uint64_t(value), digits); }
-std::string IntToHex(int32_t value, int digits) { return IntToHex(uint64_t(uint32_t(value)), digits); }
-std::string IntToHex(int64_t value, int digits) { return IntToHex(uint64_t(value), digits); }
+std::string IntToHex(uint32_t value, int digits) {
+    return IntToHex(uint64_t(value), digits);
+}
+std::string IntToHex(int32_t value, int digits) {
+    return IntToHex(uint64_t(uint32_t(value)), digits);
+}
+std::string IntToHex(int64_t value, int digits) {
+    return IntToHex(uint64_t(value), digits);
+}
 
 namespace {
 
@@ -352,10 +387,14 @@ bool ParseInteger(std::string_view s, uint64_t limitPositive, uint64_t limitNega
     for (; i < s.size(); ++i) {
         char c = s[i];
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return false;
         int base = hex ? 16 : 10;
         if (v > (limit - d) / base) return false;
         v = v * base + d;
@@ -449,7 +488,8 @@ bool TryStrToFloat(std::string_view s, double& value) {
 
 double StrToFloat(std::string_view s) {
     double v;
-    if (!TryStrToFloat(s, v)) throw EConvertError("'" + std::string(s) + "' is not a valid floating point value");
+    if (!TryStrToFloat(s, v))
+        throw EConvertError("'" + std::string(s) + "' is not a valid floating point value");
     return v;
 }
 
@@ -461,14 +501,26 @@ double StrToFloatDef(std::string_view s, double def) {
 // ---- Strings ------------------------------------------------------------------------------------
 
 namespace {
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
-QString ToQ(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-std::string FromQ(const QString& s) { return s.toUtf8().toStdString(); }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 32) : c;
+}
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+}
+QString ToQ(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+std::string FromQ(const QString& s) {
+    return s.toUtf8().toStdString();
+}
 } // namespace
 
-std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+std::string Trim(std::string_view s) {
+    return TrimLeft(TrimRight(s));
+}
 
 std::string TrimLeft(std::string_view s) {
     size_t i = 0;
@@ -494,8 +546,12 @@ std::string LowerCase(std::string_view s) {
     return r;
 }
 
-std::string AnsiUpperCase(std::string_view s) { return FromQ(ToQ(s).toUpper()); }
-std::string AnsiLowerCase(std::string_view s) { return FromQ(ToQ(s).toLower()); }
+std::string AnsiUpperCase(std::string_view s) {
+    return FromQ(ToQ(s).toUpper());
+}
+std::string AnsiLowerCase(std::string_view s) {
+    return FromQ(ToQ(s).toLower());
+}
 
 int CompareText(std::string_view a, std::string_view b) {
     size_t n = std::min(a.size(), b.size());
@@ -507,14 +563,18 @@ int CompareText(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareText(a, b) == 0; }
+bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CompareText(a, b) == 0;
+}
 
 int CompareStr(std::string_view a, std::string_view b) {
     int c = a.compare(b);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-bool SameStr(std::string_view a, std::string_view b) { return a == b; }
+bool SameStr(std::string_view a, std::string_view b) {
+    return a == b;
+}
 
 int AnsiCompareText(std::string_view a, std::string_view b) {
     size_t i = 0, j = 0;
@@ -528,11 +588,17 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
     return i < a.size() ? 1 : j < b.size() ? -1 : 0;
 }
 
-bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
+bool AnsiSameText(std::string_view a, std::string_view b) {
+    return AnsiCompareText(a, b) == 0;
+}
 
-int AnsiCompareStr(std::string_view a, std::string_view b) { return CompareStr(a, b); }
+int AnsiCompareStr(std::string_view a, std::string_view b) {
+    return CompareStr(a, b);
+}
 
-std::string QuotedStr(std::string_view s) { return AnsiQuotedStr(s, '\''); }
+std::string QuotedStr(std::string_view s) {
+    return AnsiQuotedStr(s, '\'');
+}
 
 std::string AnsiQuotedStr(std::string_view s, char quote) {
     std::string r;
@@ -595,7 +661,9 @@ std::string StringReplace(std::string_view s, std::string_view oldPattern, std::
     return r;
 }
 
-int Length(std::string_view s) { return int(Utf8Length(s)); }
+int Length(std::string_view s) {
+    return int(Utf8Length(s));
+}
 
 size_t CharToByteIndex(std::string_view s, int index) {
     size_t pos = 0;
@@ -624,7 +692,9 @@ int PosEx(std::string_view sub, std::string_view s, int offset) {
     return 0;
 }
 
-int Pos(std::string_view sub, std::string_view s) { return PosEx(sub, s, 1); }
+int Pos(std::string_view sub, std::string_view s) {
+    return PosEx(sub, s, 1);
+}
 
 void Delete(std::string& s, int index, int count) {
     int len = Length(s);
@@ -652,7 +722,9 @@ int PosBytes(std::string_view sub, std::string_view s) {
     return f == std::string::npos ? 0 : int(f) + 1;
 }
 
-std::string StringOfChar(char c, int count) { return count > 0 ? std::string(size_t(count), c) : std::string(); }
+std::string StringOfChar(char c, int count) {
+    return count > 0 ? std::string(size_t(count), c) : std::string();
+}
 
 // ---- File names ---------------------------------------------------------------------------------
 

@@ -23,10 +23,10 @@ private:
     std::string fMessage;
 };
 
-#define PEMTRIX_EXCEPTION(Name, Base)                                                                  \
-    class Name : public Base {                                                                       \
-    public:                                                                                          \
-        using Base::Base;                                                                            \
+#define PEMTRIX_EXCEPTION(Name, Base)                                                                        \
+    class Name : public Base {                                                                               \
+    public:                                                                                                  \
+        using Base::Base;                                                                                    \
     };
 
 // Silent: the application's handlers swallow it without a message.
@@ -81,7 +81,9 @@ public:
     Kind GetKind() const { return fKind; }
     bool IsInteger() const { return fKind == Kind::Int32 || fKind == Kind::Int64 || fKind == Kind::UInt64; }
     int64_t AsInt() const { return fInt; }
-    double AsFloat() const { return fKind == Kind::Float ? fFloat : fKind == Kind::UInt64 ? double(uint64_t(fInt)) : double(fInt); }
+    double AsFloat() const {
+        return fKind == Kind::Float ? fFloat : fKind == Kind::UInt64 ? double(uint64_t(fInt)) : double(fInt);
+    }
     const std::string& AsString() const { return fString; }
     const void* AsPointer() const { return fPointer; }
 
@@ -118,7 +120,7 @@ std::string IntToHex(uint64_t value, int digits);
 // The 32-bit forms accept hex up to $FFFFFFFF (wrapping to negative values).
 bool TryStrToInt(std::string_view s, int& value);
 bool TryStrToInt64(std::string_view s, int64_t& value);
-int StrToInt(std::string_view s);         // EConvertError "'s' is not a valid integer value"
+int StrToInt(std::string_view s); // EConvertError "'s' is not a valid integer value"
 int64_t StrToInt64(std::string_view s);
 int StrToIntDef(std::string_view s, int def);
 int64_t StrToInt64Def(std::string_view s, int64_t def);
@@ -133,7 +135,7 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
 std::string FloatToStr(double value);
 // Leading and trailing blanks allowed, "." as the decimal separator, optional exponent.
 bool TryStrToFloat(std::string_view s, double& value);
-double StrToFloat(std::string_view s);  // EConvertError "'s' is not a valid floating point value"
+double StrToFloat(std::string_view s); // EConvertError "'s' is not a valid floating point value"
 double StrToFloatDef(std::string_view s, double def);
 
 // Characters at or below the space are trimmed.
@@ -193,20 +195,20 @@ std::string StringOfChar(char c, int count);
 // ---- File names ---------------------------------------------------------------------------------
 
 constexpr char PathDelim = '/';
-std::string ExtractFilePath(std::string_view fileName);   // with the trailing "/"
-std::string ExtractFileDir(std::string_view fileName);    // without it
+std::string ExtractFilePath(std::string_view fileName); // with the trailing "/"
+std::string ExtractFileDir(std::string_view fileName);  // without it
 std::string ExtractFileName(std::string_view fileName);
-std::string ExtractFileExt(std::string_view fileName);    // ".txt", or empty
+std::string ExtractFileExt(std::string_view fileName); // ".txt", or empty
 std::string ChangeFileExt(std::string_view fileName, std::string_view extension);
 std::string IncludeTrailingPathDelimiter(std::string_view s);
 std::string ExcludeTrailingPathDelimiter(std::string_view s);
 std::string ExpandFileName(std::string_view fileName);
-bool FileExists(const std::string& fileName);  // a file, not a folder
+bool FileExists(const std::string& fileName); // a file, not a folder
 bool DirectoryExists(const std::string& dir);
 bool ForceDirectories(const std::string& dir);
 bool DeleteFile(const std::string& fileName);
 // Renames; fails (false) when the new name already exists.
 bool RenameFile(const std::string& oldName, const std::string& newName);
-int64_t FileSizeOf(const std::string& fileName);  // -1 when missing
+int64_t FileSizeOf(const std::string& fileName); // -1 when missing
 
 } // namespace pemtrix

@@ -6,7 +6,9 @@
 
 namespace pemtrix {
 
-bool IsRectEmpty(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
+bool IsRectEmpty(const TRect& r) {
+    return r.Right <= r.Left || r.Bottom <= r.Top;
+}
 
 bool IntersectRect(TRect& dst, const TRect& a, const TRect& b) {
     TRect r{Max(a.Left, b.Left), Max(a.Top, b.Top), Min(a.Right, b.Right), Min(a.Bottom, b.Bottom)};
@@ -49,14 +51,17 @@ bool PtInRect(const TRect& r, TPoint p) {
     return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom;
 }
 
-bool EqualRect(const TRect& a, const TRect& b) { return a == b; }
+bool EqualRect(const TRect& a, const TRect& b) {
+    return a == b;
+}
 
 TRect NormalizeRect(const TRect& r) {
     return {Min(r.Left, r.Right), Min(r.Top, r.Bottom), Max(r.Left, r.Right), Max(r.Top, r.Bottom)};
 }
 
 TPoint CenterPoint(const TRect& r) {
-    return {static_cast<int>((int64_t(r.Left) + r.Right) / 2), static_cast<int>((int64_t(r.Top) + r.Bottom) / 2)};
+    return {static_cast<int>((int64_t(r.Left) + r.Right) / 2),
+            static_cast<int>((int64_t(r.Top) + r.Bottom) / 2)};
 }
 
 namespace {
@@ -73,11 +78,17 @@ int64_t Round(double value) {
     return CheckedToInt64(std::nearbyint(value)); // default rounding mode: to nearest, ties to even
 }
 
-int64_t Trunc(double value) { return CheckedToInt64(std::trunc(value)); }
+int64_t Trunc(double value) {
+    return CheckedToInt64(std::trunc(value));
+}
 
-int64_t RoundHalfAway(double value) { return CheckedToInt64(std::round(value)); }
+int64_t RoundHalfAway(double value) {
+    return CheckedToInt64(std::round(value));
+}
 
-double Frac(double value) { return value - std::trunc(value); }
+double Frac(double value) {
+    return value - std::trunc(value);
+}
 
 int MulDiv(int a, int b, int c) {
     if (c == 0) return -1;

@@ -29,9 +29,15 @@ struct TRect {
     friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-inline TPoint Point(int x, int y) { return {x, y}; }
-inline TSize Size(int cx, int cy) { return {cx, cy}; }
-inline TRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
+inline TPoint Point(int x, int y) {
+    return {x, y};
+}
+inline TSize Size(int cx, int cy) {
+    return {cx, cy};
+}
+inline TRect Rect(int left, int top, int right, int bottom) {
+    return {left, top, right, bottom};
+}
 inline TRect Rect(TPoint topLeft, TPoint bottomRight) {
     return {topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y};
 }
@@ -66,8 +72,12 @@ int MulDiv(int a, int b, int c);
 // Fractional part, with the sign of value.
 double Frac(double value);
 
-template <class T> constexpr T Min(T a, T b) { return b < a ? b : a; }
-template <class T> constexpr T Max(T a, T b) { return a < b ? b : a; }
+template <class T> constexpr T Min(T a, T b) {
+    return b < a ? b : a;
+}
+template <class T> constexpr T Max(T a, T b) {
+    return a < b ? b : a;
+}
 // value clamped into [lo, hi].
 template <class T> constexpr T EnsureRange(T value, T lo, T hi) {
     return value < lo ? lo : (hi < value ? hi : value);

@@ -3,8 +3,8 @@
 #include "platform/SysUtils.h"
 #include "tests/testsupport.h"
 
-#include <gtest/gtest.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,13 +46,13 @@ TEST(MemoryStream, ReadingPastTheEnd) {
 TEST(MemoryStream, SizeChangesAndGaps) {
     TMemoryStream m;
     m.WriteBuffer("abcdef", 6);
-    m.SetSize(3);  // shrinking pulls the position back to the end
+    m.SetSize(3); // shrinking pulls the position back to the end
     EXPECT_EQ(m.Position(), 3);
     EXPECT_EQ(m.Size(), 3);
     m.SetPosition(1);
-    m.SetSize(2);  // a position inside stays
+    m.SetSize(2); // a position inside stays
     EXPECT_EQ(m.Position(), 1);
-    m.SetPosition(5);  // writing beyond the end fills the gap with zeros
+    m.SetPosition(5); // writing beyond the end fills the gap with zeros
     m.WriteBuffer("Z", 1);
     EXPECT_EQ(m.Size(), 6);
     EXPECT_EQ(std::string(static_cast<char*>(m.Memory()), 6), std::string("ab\0\0\0Z", 6));
@@ -75,7 +75,7 @@ TEST(MemoryStream, SeekOriginsAndCopyFrom) {
     src.SetPosition(2);
     EXPECT_EQ(dst.CopyFrom(&src, 3), 3);
     EXPECT_EQ(src.Position(), 5);
-    EXPECT_EQ(dst.CopyFrom(&src, 0), 10);  // 0: the whole source from its start
+    EXPECT_EQ(dst.CopyFrom(&src, 0), 10); // 0: the whole source from its start
     EXPECT_EQ(dst.Size(), 13);
     EXPECT_EQ(std::string(static_cast<char*>(dst.Memory()), 13), "2340123456789");
     src.SetPosition(8);
@@ -117,7 +117,7 @@ TEST(FileStream, CreateWriteReadAndErrors) {
     }
     EXPECT_EQ(FileBytes(path), "hello!");
     {
-        TFileStream f(path, fmCreate);  // empties an existing file
+        TFileStream f(path, fmCreate); // empties an existing file
     }
     EXPECT_EQ(FileBytes(path), "");
     try {
@@ -150,12 +150,12 @@ TEST(FileStream, ShareModes) {
         {fmOpenRead | fmShareDenyWrite, fmOpenRead | fmShareDenyNone, true},
         {fmOpenRead | fmShareDenyWrite, fmOpenWrite | fmShareDenyNone, false},
         {fmOpenRead | fmShareDenyWrite, fmOpenReadWrite | fmShareDenyNone, false},
-        {fmOpenReadWrite | fmShareDenyNone, fmOpenRead | fmShareDenyWrite, false},  // a writer is open
+        {fmOpenReadWrite | fmShareDenyNone, fmOpenRead | fmShareDenyWrite, false}, // a writer is open
         {fmOpenRead | fmShareExclusive, fmOpenRead | fmShareDenyNone, false},
         {fmOpenRead | fmShareDenyNone, fmOpenRead | fmShareExclusive, false},
         {fmOpenRead | fmShareDenyRead, fmOpenWrite | fmShareDenyNone, true},
         {fmOpenRead | fmShareDenyRead, fmOpenRead | fmShareDenyNone, false},
-        {fmOpenRead, fmOpenRead | fmShareDenyNone, false},  // compatibility mode is exclusive
+        {fmOpenRead, fmOpenRead | fmShareDenyNone, false}, // compatibility mode is exclusive
     };
     for (const auto& c : cases) {
         TFileStream first(path, c.first);
@@ -203,7 +203,7 @@ TEST(StringList, SortedWithDuplicates) {
     TStringList l;
     l.SetSorted(true);
     for (const char* s : {"pear", "Apple", "banana", "apple", "Cherry"}) l.Add(s);
-    EXPECT_EQ(Items(l), (V{"Apple", "banana", "Cherry", "pear"}));  // dupIgnore, case-insensitive
+    EXPECT_EQ(Items(l), (V{"Apple", "banana", "Cherry", "pear"})); // dupIgnore, case-insensitive
     EXPECT_EQ(l.Add("APPLE"), 0);
     EXPECT_EQ(l.Count(), 4);
     int i;
@@ -224,7 +224,7 @@ TEST(StringList, SortedWithDuplicates) {
     l.Add("apple");
     EXPECT_EQ(l.Count(), 6);
     EXPECT_TRUE(l.Find("apple", i));
-    EXPECT_EQ(i, 0);  // the first of equal items
+    EXPECT_EQ(i, 0); // the first of equal items
 
     TStringList cs;
     cs.SetCaseSensitive(true);
@@ -232,7 +232,7 @@ TEST(StringList, SortedWithDuplicates) {
     for (const char* s : {"b", "B", "a", "A", "b"}) cs.Add(s);
     EXPECT_EQ(Items(cs), (V{"A", "B", "a", "b"}));
     EXPECT_EQ(cs.IndexOf("a"), 2);
-    cs.SetCaseSensitive(false);  // re-sorts; duplicates already present stay
+    cs.SetCaseSensitive(false); // re-sorts; duplicates already present stay
     EXPECT_EQ(cs.Count(), 4);
     EXPECT_EQ(CompareText(cs[0], "a"), 0);
     EXPECT_EQ(CompareText(cs[3], "b"), 0);
@@ -240,10 +240,11 @@ TEST(StringList, SortedWithDuplicates) {
 
 TEST(StringList, SortOrderAndCustomSort) {
     TStringList l;
-    for (const char* s : {"b10", "B2", "a", "\xEF\xBD\x81", "A1"}) l.Add(s);  // full-width 'a' last
+    for (const char* s : {"b10", "B2", "a", "\xEF\xBD\x81", "A1"}) l.Add(s); // full-width 'a' last
     l.Sort();
     EXPECT_EQ(Items(l), (V{"a", "A1", "b10", "B2", "\xEF\xBD\x81"}));
-    l.CustomSort([](TStringList* list, int a, int b) { return CompareStr(list->Strings(b), list->Strings(a)); });
+    l.CustomSort(
+        [](TStringList* list, int a, int b) { return CompareStr(list->Strings(b), list->Strings(a)); });
     EXPECT_EQ(Items(l), (V{"\xEF\xBD\x81", "b10", "a", "B2", "A1"}));
     // A large list with many equal keys sorts completely.
     TStringList big;
@@ -345,9 +346,9 @@ TEST(StringList, TextLineBreaks) {
         std::string text;
         V items;
     } cases[] = {
-        {"a\r\nb\r\n", {"a", "b"}}, {"a\nb", {"a", "b"}},       {"a\rb\r", {"a", "b"}},
-        {"a\r\n\r\nb", {"a", "", "b"}}, {"\n", {""}},           {"", {}},
-        {"a\n\rb", {"a", "", "b"}},  // LF then CR: two breaks
+        {"a\r\nb\r\n", {"a", "b"}},     {"a\nb", {"a", "b"}}, {"a\rb\r", {"a", "b"}},
+        {"a\r\n\r\nb", {"a", "", "b"}}, {"\n", {""}},         {"", {}},
+        {"a\n\rb", {"a", "", "b"}}, // LF then CR: two breaks
     };
     for (const auto& c : cases) {
         TStringList l;
@@ -380,7 +381,7 @@ TEST(StringList, ChangeEventsAndUpdateCounting) {
     l.EndUpdate();
     EXPECT_EQ(log, (V{"changing", "change"}));
     log.clear();
-    l.SetText("x\r\ny\r\nz");  // one notification pair for the whole assignment
+    l.SetText("x\r\ny\r\nz"); // one notification pair for the whole assignment
     EXPECT_EQ(log, (V{"changing", "change"}));
     EXPECT_THROW(l.Delete(3), EStringListError);
     try {
@@ -422,10 +423,10 @@ TEST(StringList, ObjectsMoveExchangeAndOwnership) {
 
 TEST(StringList, FilesThroughTheCodec) {
     std::string dir = test::ScratchDir();
-    const std::string kanji = "\xE6\xBC\xA2";  // 漢 = 8A BF
+    const std::string kanji = "\xE6\xBC\xA2"; // 漢 = 8A BF
     TStringList l;
     l.Add("a" + kanji);
-    l.Add("\xC3\xA9");  // é: not in CP932
+    l.Add("\xC3\xA9"); // é: not in CP932
     l.SaveToFile(dir + "/cp.txt");
     EXPECT_EQ(FileBytes(dir + "/cp.txt"), "a\x8A\xBF\r\n?\r\n");
     EXPECT_EQ(l.ReplacedOnSave(), 1);
@@ -439,7 +440,7 @@ TEST(StringList, FilesThroughTheCodec) {
     r.LoadFromFile(dir + "/u8.txt");
     EXPECT_EQ(Items(r), (V{kanji, "\xC3\xA9"}));
     EXPECT_EQ(r.Encoding(), TTextEncoding::Utf8);
-    r.SaveToFile(dir + "/u8-out.txt");  // written back as it came: UTF-8 with its BOM
+    r.SaveToFile(dir + "/u8-out.txt"); // written back as it came: UTF-8 with its BOM
     EXPECT_EQ(FileBytes(dir + "/u8-out.txt"), "\xEF\xBB\xBF" + kanji + "\r\n\xC3\xA9\r\n");
 
     std::ofstream(dir + "/ascii.txt", std::ios::binary) << "plain\n";

@@ -2,10 +2,10 @@
 #include "platform/SysUtils.h"
 #include "tests/testsupport.h"
 
-#include <gtest/gtest.h>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -22,7 +22,9 @@ std::string Hex(std::string_view bytes) {
     }
     return s;
 }
-std::string U8(char32_t c) { return Utf8FromCodePoint(c); }
+std::string U8(char32_t c) {
+    return Utf8FromCodePoint(c);
+}
 } // namespace
 
 TEST(Cp932, KnownCharactersRoundTrip) {
@@ -30,12 +32,12 @@ TEST(Cp932, KnownCharactersRoundTrip) {
         char32_t ch;
         const char* cp932;
     } cases[] = {
-        {U'A', "41"},       {U'\\', "5C"},      {U'~', "7E"},
-        {U'あ', "82A0"},    {U'ア', "8341"},    {U'漢', "8ABF"},    {U'表', "955C"},  // trail byte 0x5C
-        {U'ｱ', "B1"},       {U'ﾟ', "DF"},       {U'｡', "A1"},                         // half-width katakana
-        {U'①', "8740"},    {U'Ⅰ', "8754"},    {U'㈱', "878A"},                      // NEC special characters
-        {U'ⅰ', "FA40"},    {U'纊', "FA5C"},    {U'黑', "FC4B"},                      // IBM extensions
-        {U'～', "8160"},    {U'∥', "8161"},    {U'－', "817C"},    {U'￢', "81CA"},
+        {U'A', "41"},    {U'\\', "5C"},   {U'~', "7E"},    {U'あ', "82A0"},
+        {U'ア', "8341"}, {U'漢', "8ABF"}, {U'表', "955C"}, // trail byte 0x5C
+        {U'ｱ', "B1"},    {U'ﾟ', "DF"},    {U'｡', "A1"},    // half-width katakana
+        {U'①', "8740"},  {U'Ⅰ', "8754"},  {U'㈱', "878A"}, // NEC special characters
+        {U'ⅰ', "FA40"},  {U'纊', "FA5C"}, {U'黑', "FC4B"}, // IBM extensions
+        {U'～', "8160"}, {U'∥', "8161"},  {U'－', "817C"}, {U'￢', "81CA"},
     };
     for (const auto& c : cases) {
         std::string cp = Utf8ToCp932(U8(c.ch));
@@ -81,7 +83,11 @@ TEST(Cp932, InvalidBytesAreReplacedAndCounted) {
     // A lead byte at the end, a lead byte with a bad trail (the trail survives), unassigned single bytes.
     EXPECT_EQ(Cp932ToUtf8("a\x82", &replaced), "a\xEF\xBF\xBD");
     EXPECT_EQ(replaced, 1);
-    EXPECT_EQ(Cp932ToUtf8("\x82" "A", &replaced), "\xEF\xBF\xBD" "A");
+    EXPECT_EQ(Cp932ToUtf8("\x82"
+                          "A",
+                          &replaced),
+              "\xEF\xBF\xBD"
+              "A");
     EXPECT_EQ(replaced, 1);
     EXPECT_EQ(Cp932ToUtf8("\x80\xA0\xFD", &replaced), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(replaced, 3);
@@ -100,7 +106,7 @@ TEST(Cp932, LengthsAndLeadBytes) {
     EXPECT_FALSE(IsCp932LeadByte(0xFD));
     EXPECT_FALSE(IsDoubleByteChar("a"));
     EXPECT_TRUE(IsDoubleByteChar(U8(U'漢') + "x"));
-    EXPECT_TRUE(IsDoubleByteChar(char32_t(0x1F600)));  // not held: as wide as a double-byte character
+    EXPECT_TRUE(IsDoubleByteChar(char32_t(0x1F600))); // not held: as wide as a double-byte character
 }
 
 // Python's cp932 codec is an independent table of the same code page. Both decode every byte pair
@@ -128,8 +134,9 @@ for cp in range(0x80, 0x10000):
     std::string table = dir + "/table.txt";
     ASSERT_EQ(std::system(("python3 " + script + " " + table).c_str()), 0);
     std::ifstream in(table);
-    std::map<std::string, char32_t> pythonDecode;  // CP932 bytes (hex) -> code point
-    for (int b = 0xA1; b <= 0xDF; ++b) pythonDecode[Hex(std::string(1, char(b)))] = char32_t(0xFF61 + b - 0xA1);
+    std::map<std::string, char32_t> pythonDecode; // CP932 bytes (hex) -> code point
+    for (int b = 0xA1; b <= 0xDF; ++b)
+        pythonDecode[Hex(std::string(1, char(b)))] = char32_t(0xFF61 + b - 0xA1);
     std::string key, value;
     int decoded = 0, encoded = 0, mismatches = 0;
     while (in >> key >> value) {
@@ -147,7 +154,8 @@ for cp in range(0x80, 0x10000):
                 pythonDecode[UpperCase(key)] = cp;
                 ok = bad == 0 && utf8 == U8(cp);
             }
-            if (!ok && ++mismatches < 10) ADD_FAILURE() << "decode " << key << " python " << value << " ours " << Hex(utf8);
+            if (!ok && ++mismatches < 10)
+                ADD_FAILURE() << "decode " << key << " python " << value << " ours " << Hex(utf8);
             ++decoded;
         } else {
             char32_t cp = char32_t(std::stoul(key.substr(1), nullptr, 16));
@@ -157,7 +165,8 @@ for cp in range(0x80, 0x10000):
             auto back = pythonDecode.find(Hex(ours));
             bool ok = held ? back != pythonDecode.end() && back->second == cp : value == "0";
             if (!ok && ++mismatches < 10)
-                ADD_FAILURE() << "encode " << key << " python exact " << value << " ours " << (held ? Hex(ours) : "-");
+                ADD_FAILURE() << "encode " << key << " python exact " << value << " ours "
+                              << (held ? Hex(ours) : "-");
             ++encoded;
         }
     }
@@ -175,12 +184,12 @@ TEST(Utf8, DecodingRejectsMalformedSequences) {
         {"abc", true, 3},
         {"\xE6\xBC\xA2", true, 1},
         {"\xF0\x9F\x98\x80", true, 1},
-        {"\xEF\xBF\xBD", true, 1},          // a literal U+FFFD
-        {"\xC0\x80", false, 2},             // overlong NUL
-        {"\xE0\x80\xAF", false, 3},         // overlong
-        {"\xED\xA0\x80", false, 3},         // surrogate
-        {"\xF4\x90\x80\x80", false, 4},     // beyond U+10FFFF
-        {"\xE6\xBC", false, 2},             // truncated
+        {"\xEF\xBF\xBD", true, 1},      // a literal U+FFFD
+        {"\xC0\x80", false, 2},         // overlong NUL
+        {"\xE0\x80\xAF", false, 3},     // overlong
+        {"\xED\xA0\x80", false, 3},     // surrogate
+        {"\xF4\x90\x80\x80", false, 4}, // beyond U+10FFFF
+        {"\xE6\xBC", false, 2},         // truncated
         {"\x80", false, 1},
     };
     for (const auto& c : cases) {
@@ -195,8 +204,9 @@ TEST(Utf16, RoundTripAndLoneSurrogates) {
     EXPECT_EQ(w, (std::u16string{u'a', u'漢', char16_t(0xD83D), char16_t(0xDE00)}));
     EXPECT_EQ(Utf16ToUtf8(w), s);
     int bad = 0;
-    EXPECT_EQ(Utf16ToUtf8(std::u16string{char16_t(0xD800), u'x', char16_t(0xDC00)}, &bad),
-              "\xEF\xBF\xBD" "x" "\xEF\xBF\xBD");
+    EXPECT_EQ(Utf16ToUtf8(std::u16string{char16_t(0xD800), u'x', char16_t(0xDC00)}, &bad), "\xEF\xBF\xBD"
+                                                                                           "x"
+                                                                                           "\xEF\xBF\xBD");
     EXPECT_EQ(bad, 2);
     Utf8ToUtf16("\xFF", &bad);
     EXPECT_EQ(bad, 1);
@@ -208,9 +218,17 @@ TEST(TextFiles, Utf8WithOrWithoutBomElseCp932) {
         std::string bytes, text;
         bool utf8;
     } cases[] = {
-        {"\xEF\xBB\xBF" "\xE6\xBC\xA2" "a", U8(U'漢') + "a", true},
-        {"\xE6\xBC\xA2" "a", U8(U'漢') + "a", true},
-        {"\x8A\xBF" "a" "\xB1", U8(U'漢') + "a" + U8(U'ｱ'), false},
+        {"\xEF\xBB\xBF"
+         "\xE6\xBC\xA2"
+         "a",
+         U8(U'漢') + "a", true},
+        {"\xE6\xBC\xA2"
+         "a",
+         U8(U'漢') + "a", true},
+        {"\x8A\xBF"
+         "a"
+         "\xB1",
+         U8(U'漢') + "a" + U8(U'ｱ'), false},
         {"", "", true},
     };
     for (const auto& c : cases) {

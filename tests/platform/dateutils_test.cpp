@@ -1,9 +1,9 @@
 #include "platform/DateUtils.h"
 #include "platform/SysUtils.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 using namespace pemtrix;
 
@@ -13,8 +13,8 @@ TEST(DateTime, EncodeMatchesKnownDayNumbers) {
         double serial;
         int dayOfWeek;
     } cases[] = {
-        {1899, 12, 30, 0, 7},     {1899, 12, 31, 1, 1},     {1900, 1, 1, 2, 2},       {1900, 3, 1, 61, 5},
-        {1970, 1, 1, 25569, 5},   {2000, 2, 29, 36585, 3},  {2026, 12, 18, 46374, 6}, {1, 1, 1, -693593, 2},
+        {1899, 12, 30, 0, 7},       {1899, 12, 31, 1, 1},    {1900, 1, 1, 2, 2},       {1900, 3, 1, 61, 5},
+        {1970, 1, 1, 25569, 5},     {2000, 2, 29, 36585, 3}, {2026, 12, 18, 46374, 6}, {1, 1, 1, -693593, 2},
         {9999, 12, 31, 2958465, 6}, {1899, 12, 29, -1, 6},
     };
     for (const auto& c : cases) {
@@ -98,7 +98,7 @@ TEST(DateTime, UnixAndLocalTime) {
 }
 
 TEST(DateTime, FormatPictures) {
-    TDateTime dt = EncodeDateTime(2024, 3, 5, 14, 7, 9, 45);  // a Tuesday
+    TDateTime dt = EncodeDateTime(2024, 3, 5, 14, 7, 9, 45); // a Tuesday
     struct Case {
         const char* format;
         const char* text;
@@ -106,7 +106,7 @@ TEST(DateTime, FormatPictures) {
         {"yyyy/mm/dd", "2024/03/05"},
         {"yy-m-d", "24-3-5"},
         {"hh:nn:ss.zzz", "14:07:09.045"},
-        {"h:mm", "14:07"},                  // m after h is minutes
+        {"h:mm", "14:07"}, // m after h is minutes
         {"mm/dd hh:mm", "03/05 14:07"},
         {"mmm mmmm", "3月 3月"},
         {"ddd dddd", "火 火曜日"},
@@ -116,7 +116,7 @@ TEST(DateTime, FormatPictures) {
         {"h:nn AM/PM", "2:07 PM"},
         {"h a/p", "2 p"},
         {"h ampm", "2 午後"},
-        {"ampm h", "午後 14"},  // only a marker after the hour makes it a 12-hour clock
+        {"ampm h", "午後 14"}, // only a marker after the hour makes it a 12-hour clock
         {"t", "14:07"},
         {"tt", "14:07:09"},
         {"c", "2024/03/05 14:07:09"},

@@ -33,7 +33,9 @@ class TGreeter : public TInterfacedObject, public IGreeter {
 public:
     ~TGreeter() override { ++gDestroyed; }
     std::string Greet() override { return "hello"; }
-    int32_t QueryInterface(const TGUID& iid, void** obj) override { return TInterfacedObject::QueryInterface(iid, obj); }
+    int32_t QueryInterface(const TGUID& iid, void** obj) override {
+        return TInterfacedObject::QueryInterface(iid, obj);
+    }
     int32_t _AddRef() override { return TInterfacedObject::_AddRef(); }
     int32_t _Release() override { return TInterfacedObject::_Release(); }
 
@@ -57,13 +59,14 @@ TEST(GUID, ParseFormatCompare) {
     EXPECT_EQ(g.D4[7], 0x01);
     uint8_t bytes[16];
     g.ToBytes(bytes);
-    EXPECT_EQ(bytes[0], 0x22);  // little-endian first field
+    EXPECT_EQ(bytes[0], 0x22); // little-endian first field
     EXPECT_EQ(bytes[8], 0x8F);
     EXPECT_EQ(TGUID::FromBytes(bytes), g);
     EXPECT_LT(IGreeter::IID, ICounter::IID);
     EXPECT_NE(std::hash<TGUID>()(IGreeter::IID), std::hash<TGUID>()(ICounter::IID));
-    for (const char* bad : {"", "6A1F0C22-93B4-4D2E-8F11-0A9B3C5D7E01", "{6A1F0C22-93B4-4D2E-8F11-0A9B3C5D7E0}",
-                            "{6A1F0C22_93B4-4D2E-8F11-0A9B3C5D7E01}", "{6A1F0C22-93B4-4D2E-8F11-0A9B3C5D7EG1}"}) {
+    for (const char* bad :
+         {"", "6A1F0C22-93B4-4D2E-8F11-0A9B3C5D7E01", "{6A1F0C22-93B4-4D2E-8F11-0A9B3C5D7E0}",
+          "{6A1F0C22_93B4-4D2E-8F11-0A9B3C5D7E01}", "{6A1F0C22-93B4-4D2E-8F11-0A9B3C5D7EG1}"}) {
         TGUID out;
         EXPECT_FALSE(TGUID::TryFromString(bad, out)) << bad;
         EXPECT_THROW(TGUID::FromString(bad), EConvertError) << bad;
@@ -99,7 +102,7 @@ TEST(Interfaces, ReferenceCountingAndQuery) {
         EXPECT_TRUE(Supports(a.Get(), IInterface::IID));
         EXPECT_EQ(obj->RefCount(), 2);
     }
-    EXPECT_EQ(gDestroyed, 1);  // destroyed when the last reference went
+    EXPECT_EQ(gDestroyed, 1); // destroyed when the last reference went
 }
 
 TEST(Interfaces, AskingAFreshObjectDoesNotDestroyIt) {

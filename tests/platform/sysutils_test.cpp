@@ -33,7 +33,7 @@ TEST(Format, Conversions) {
         {Format("%.3f", 3.14159), "3.142"},
         {Format("%.0f", 0.5), "1"},
         {Format("%.0f", 2.5), "3"},
-        {Format("%.2f", 2.675), "2.67"},  // 2.67499999999999982 in binary
+        {Format("%.2f", 2.675), "2.67"}, // 2.67499999999999982 in binary
         {Format("%.2f", -0.001), "0.00"},
         {Format("%8.2f", -3.5), "   -3.50"},
         {Format("%e", 1.5), "1.50000000000000E+000"},
@@ -45,13 +45,15 @@ TEST(Format, Conversions) {
         {Format("%g", 0.00001), "1E-005"},
         {Format("%n", 1234567.891), "1,234,567.89"},
         {Format("%.0n", 999.5), "1,000"},
-        {Format("%m", 1234.0), "\xC2\xA5" "1,234"},
-        {Format("%m", -5.0), "-\xC2\xA5" "5"},
+        {Format("%m", 1234.0), "\xC2\xA5"
+                               "1,234"},
+        {Format("%m", -5.0), "-\xC2\xA5"
+                             "5"},
         {Format("100%%"), "100%"},
         {Format("%1:s %0:s %s", "a", "b"), "b a b"},
         {Format("%*d", 4, 7), "   7"},
         {Format("%-*d|", 4, 7), "7   |"},
-        {Format("%.*f", 1, 2.25), "2.3"},  // exact halves round away from zero
+        {Format("%.*f", 1, 2.25), "2.3"}, // exact halves round away from zero
         {Format("%D %S", 3, "x"), "3 x"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
@@ -82,14 +84,14 @@ TEST(StrToInt, ClassLibraryRules) {
         {"123", true, 123},
         {"-123", true, -123},
         {"+7", true, 7},
-        {"  42", true, 42},            // leading spaces are skipped
-        {"42 ", false, 0},             // trailing ones are not
+        {"  42", true, 42}, // leading spaces are skipped
+        {"42 ", false, 0},  // trailing ones are not
         {"$FF", true, 255},
         {"$ff", true, 255},
         {"0x1A", true, 26},
         {"x10", true, 16},
         {"-$10", true, -16},
-        {"$FFFFFFFF", true, -1},       // hex wraps into the negative range
+        {"$FFFFFFFF", true, -1}, // hex wraps into the negative range
         {"$100000000", false, 0},
         {"2147483647", true, 2147483647},
         {"2147483648", false, 0},
@@ -129,9 +131,19 @@ TEST(FloatText, ToAndFromStrings) {
         double in;
         const char* text;
     } outs[] = {
-        {0, "0"},           {1, "1"},         {-2.5, "-2.5"},       {0.1, "0.1"},     {0.1 + 0.2, "0.3"},
-        {1.0 / 3, "0.333333333333333"},       {1e15, "1E15"},       {123456789012345.0, "123456789012345"},
-        {1e-5, "1E-5"},     {0.0001, "0.0001"}, {-1.5e-10, "-1.5E-10"}, {2e100, "2E100"}, {NAN, "NAN"},
+        {0, "0"},
+        {1, "1"},
+        {-2.5, "-2.5"},
+        {0.1, "0.1"},
+        {0.1 + 0.2, "0.3"},
+        {1.0 / 3, "0.333333333333333"},
+        {1e15, "1E15"},
+        {123456789012345.0, "123456789012345"},
+        {1e-5, "1E-5"},
+        {0.0001, "0.0001"},
+        {-1.5e-10, "-1.5E-10"},
+        {2e100, "2E100"},
+        {NAN, "NAN"},
         {-INFINITY, "-INF"},
     };
     for (const auto& o : outs) EXPECT_EQ(FloatToStr(o.in), o.text) << o.in;
@@ -140,10 +152,10 @@ TEST(FloatText, ToAndFromStrings) {
         bool ok;
         double value;
     } ins[] = {
-        {"1.5", true, 1.5},  {" -2.25 ", true, -2.25}, {"1e3", true, 1000}, {"1E-2", true, 0.01}, {".5", true, 0.5},
-        {"5.", true, 5},     {"+3", true, 3},          {"1,5", false, 0},   {"", false, 0},      {"e5", false, 0},
-        {"1e", false, 0},    {"inf", false, 0},        {"nan", false, 0},   {"0x10", false, 0},  {"1e999", false, 0},
-        {"1e-999", true, 0},
+        {"1.5", true, 1.5}, {" -2.25 ", true, -2.25}, {"1e3", true, 1000}, {"1E-2", true, 0.01},
+        {".5", true, 0.5},  {"5.", true, 5},          {"+3", true, 3},     {"1,5", false, 0},
+        {"", false, 0},     {"e5", false, 0},         {"1e", false, 0},    {"inf", false, 0},
+        {"nan", false, 0},  {"0x10", false, 0},       {"1e999", false, 0}, {"1e-999", true, 0},
     };
     for (const auto& i : ins) {
         double v = -1;
@@ -161,9 +173,9 @@ TEST(Strings, TrimCaseAndCompare) {
     EXPECT_EQ(Trim(" \t\r\n a b \x01"), "a b");
     EXPECT_EQ(TrimLeft("  a "), "a ");
     EXPECT_EQ(TrimRight("  a "), "  a");
-    EXPECT_EQ(Trim("\xE3\x80\x80x\xE3\x80\x80"), "\xE3\x80\x80x\xE3\x80\x80");  // the ideographic space stays
+    EXPECT_EQ(Trim("\xE3\x80\x80x\xE3\x80\x80"), "\xE3\x80\x80x\xE3\x80\x80"); // the ideographic space stays
     EXPECT_EQ(UpperCase("abc\xEF\xBD\x81"), "ABC\xEF\xBD\x81");
-    EXPECT_EQ(AnsiUpperCase("abc\xEF\xBD\x81"), "ABC\xEF\xBC\xA1");  // full-width letters too
+    EXPECT_EQ(AnsiUpperCase("abc\xEF\xBD\x81"), "ABC\xEF\xBC\xA1"); // full-width letters too
     EXPECT_EQ(LowerCase("ABC"), "abc");
     EXPECT_EQ(CompareText("abc", "ABC"), 0);
     EXPECT_LT(CompareText("abc", "abd"), 0);
@@ -199,9 +211,12 @@ TEST(Strings, ReplaceFlags) {
 }
 
 TEST(Strings, CharacterPositions) {
-    const std::string s = "a\xE6\xBC\xA2" "b\xEF\xBD\xB1" "c";  // a 漢 b ｱ c
+    const std::string s = "a\xE6\xBC\xA2"
+                          "b\xEF\xBD\xB1"
+                          "c"; // a 漢 b ｱ c
     EXPECT_EQ(Length(s), 5);
-    EXPECT_EQ(Copy(s, 2, 2), "\xE6\xBC\xA2" "b");
+    EXPECT_EQ(Copy(s, 2, 2), "\xE6\xBC\xA2"
+                             "b");
     EXPECT_EQ(Copy(s, 0, 1), "a");
     EXPECT_EQ(Copy(s, 5, 10), "c");
     EXPECT_EQ(Copy(s, 6, 1), "");
@@ -216,9 +231,11 @@ TEST(Strings, CharacterPositions) {
     EXPECT_EQ(Pos("\xA2", s), 0);
     std::string t = s;
     Delete(t, 2, 2);
-    EXPECT_EQ(t, "a\xEF\xBD\xB1" "c");
+    EXPECT_EQ(t, "a\xEF\xBD\xB1"
+                 "c");
     Insert("\xE6\xBC\xA2", t, 2);
-    EXPECT_EQ(t, "a\xE6\xBC\xA2\xEF\xBD\xB1" "c");
+    EXPECT_EQ(t, "a\xE6\xBC\xA2\xEF\xBD\xB1"
+                 "c");
     Insert("!", t, 99);
     EXPECT_EQ(t.back(), '!');
     EXPECT_EQ(CopyBytes("abcdef", 2, 3), "bcd");
@@ -232,10 +249,8 @@ TEST(FileNames, Parts) {
         const char* name;
         const char* ext;
     } cases[] = {
-        {"/a/b/c.txt", "/a/b/", "c.txt", ".txt"},
-        {"c.tar.gz", "", "c.tar.gz", ".gz"},
-        {"/a.dir/file", "/a.dir/", "file", ""},
-        {"/a/", "/a/", "", ""},
+        {"/a/b/c.txt", "/a/b/", "c.txt", ".txt"}, {"c.tar.gz", "", "c.tar.gz", ".gz"},
+        {"/a.dir/file", "/a.dir/", "file", ""},   {"/a/", "/a/", "", ""},
         {".hidden", "", ".hidden", ".hidden"},
     };
     for (const auto& c : cases) {
@@ -269,10 +284,10 @@ TEST(FileNames, FileSystemFunctions) {
     EXPECT_TRUE(RenameFile(f, g));
     EXPECT_FALSE(FileExists(f));
     std::ofstream(f) << "new";
-    EXPECT_FALSE(RenameFile(f, g));  // never replaces an existing file
+    EXPECT_FALSE(RenameFile(f, g)); // never replaces an existing file
     EXPECT_EQ(FileSizeOf(g), 3);
     EXPECT_TRUE(DeleteFile(f));
     EXPECT_FALSE(DeleteFile(f));
-    EXPECT_FALSE(DeleteFile(deep));  // not a file
+    EXPECT_FALSE(DeleteFile(deep)); // not a file
     EXPECT_EQ(ExpandFileName(dir + "/x/./y/../y/z"), deep);
 }
