@@ -1,0 +1,182 @@
+#include "framework/USupportUtil.h"
+
+#include "platform/CompoundFileError.h"
+#include "platform/Persistent.h"
+#include "platform/TypInfo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QWidget>
+
+#include <dlfcn.h>
+#include <set>
+
+namespace pemtrix {
+
+TShiftState CurrentShiftState() {
+    TShiftState S = 0;
+    auto M = QGuiApplication::queryKeyboardModifiers();
+    if (M & Qt::ShiftModifier) S |= ssShift;
+    if (M & Qt::AltModifier) S |= ssAlt;
+    if (M & Qt::ControlModifier) S |= ssCtrl;
+    auto B = QGuiApplication::mouseButtons();
+    if (B & Qt::LeftButton) S |= ssLeft;
+    if (B & Qt::RightButton) S |= ssRight;
+    if (B & Qt::MiddleButton) S |= ssMiddle;
+    return S;
+}
+
+bool QueryInterfaceOf(TObject* Object, const TGUID& IID, void** Out) {
+    if (Out) *Out = nullptr;
+    return Object && Supports(Object, IID, Out);
+}
+
+std::string SpecialFolderPath(int Folder, bool RaiseOnError) {
+    QStandardPaths::StandardLocation L;
+    switch (Folder) {
+    case CSIDL_DESKTOP: L = QStandardPaths::DesktopLocation; break;
+    case CSIDL_PERSONAL: L = QStandardPaths::DocumentsLocation; break;
+    case CSIDL_APPDATA: L = QStandardPaths::GenericConfigLocation; break;
+    case CSIDL_LOCAL_APPDATA: L = QStandardPaths::GenericDataLocation; break;
+    case CSIDL_MYPICTURES: L = QStandardPaths::PicturesLocation; break;
+    default:
+        if (RaiseOnError) throw EOleSysError(int32_t(0x80070057), "no special folder " + std::to_string(Folder));
+        return "";
+    }
+    QString P = QStandardPaths::writableLocation(L);
+    if (P.isEmpty() && RaiseOnError) throw EOleSysError(int32_t(0x80004005), "no special folder " + std::to_string(Folder));
+    return P.toStdString();
+}
+
+std::function<TRect(int DPI)> PrintableAreaHook;
+
+TRect GetPrintableArea(int DPI) { return PrintableAreaHook ? PrintableAreaHook(DPI) : TRect{}; }
+
+bool ClickMenuItem(QAction* Item) {
+    if (!Item) return false;
+    // The path from the top-level item down to this one: each menu's own action is its parent item.
+    std::vector<QAction*> Path{Item};
+    std::set<QAction*> Seen{Item};
+    for (QAction* A = Item;;) {
+        QMenu* Menu = qobject_cast<QMenu*>(A->parent());
+        if (!Menu) {
+            for (QObject* O : A->associatedObjects())
+                if ((Menu = qobject_cast<QMenu*>(O))) break;
+        }
+        if (!Menu || !Menu->menuAction() || !Seen.insert(Menu->menuAction()).second) break;
+        A = Menu->menuAction();
+        Path.insert(Path.begin(), A);
+    }
+    for (QAction* A : Path)
+        if (!A->isEnabled()) return false;
+    for (QAction* A : Path) A->trigger();
+    return true;
+}
+
+bool OpenURL(QWidget*, const std::string& URL) {
+    QUrl U(QString::fromStdString(URL), QUrl::StrictMode);
+    if (!U.isValid() || (U.scheme() != "http" && U.scheme() != "https") || U.host().isEmpty()) return false;
+    return QDesktopServices::openUrl(U);
+}
+
+void CopyPublishedProps(TPersistent* Source, TPersistent* Dest) {
+    if (!Source || !Dest) return;
+    if (!Dest->InheritsFrom(Source->ClassType())) throw EInvalidOperation("CopyPublishedProps: different classes");
+    for (const TPropInfo* P : GetPropList(Source)) {
+        if (!IsStoredProp(Source, P)) continue;
+        if (P->Name == "Constraints" && P->Kind() == tkClass) {
+            auto* From = dynamic_cast<TPersistent*>(GetObjectProp(Source, P));
+            auto* To = dynamic_cast<TPersistent*>(GetObjectProp(Dest, P));
+            if (From && To) To->Assign(From);
+            continue;
+        }
+        if (!P->IsWritable()) continue;
+        switch (P->Kind()) {
+        case tkInteger:
+        case tkChar:
+        case tkEnumeration:
+        case tkSet:
+        case tkWChar:
+        case tkInt64: SetOrdProp(Dest, P, GetOrdProp(Source, P)); break;
+        case tkClass: SetObjectProp(Dest, P, GetObjectProp(Source, P)); break;
+        case tkFloat: SetFloatProp(Dest, P, GetFloatProp(Source, P)); break;
+        case tkString:
+        case tkLString:
+        case tkWString: SetStrProp(Dest, P, GetStrProp(Source, P)); break;
+        case tkMethod: SetMethodProp(Dest, P, GetMethodProp(Source, P)); break;
+        default: break;
+        }
+    }
+}
+
+TComponent* CloneComponent(TComponent* Source, TComponent* Owner) {
+    if (!Source) return nullptr;
+    TClass C = Source->ClassType();
+    if (!C->CreateWithOwner) throw EInvalidOperation(std::string("cannot create an instance of ") + C->Name);
+    auto* Copy = static_cast<TComponent*>(C->CreateWithOwner(Owner));
+    try {
+        Copy->Assign(Source);
+    } catch (...) {
+        delete Copy;
+        throw;
+    }
+    return Copy;
+}
+
+namespace {
+
+void RemapObject(TObject* Obj, const std::vector<TColor>& Old, const std::vector<TColor>& New,
+                 std::set<TObject*>& Seen) {
+    if (!Obj || !Seen.insert(Obj).second) return;
+    for (const TPropInfo* P : GetPropList(Obj)) {
+        if (!IsStoredProp(Obj, P)) continue;
+        if (P->Kind() == tkInteger && P->PropType->Name == "TColor" && P->SetOrd) {
+            int64_t V = GetOrdProp(Obj, P);
+            for (size_t I = 0; I < Old.size() && I < New.size(); ++I)
+                if (V == Old[I]) {
+                    SetOrdProp(Obj, P, New[I]);
+                    break;
+                }
+        } else if (P->Kind() == tkClass) {
+            RemapObject(GetObjectProp(Obj, P), Old, New, Seen);
+        }
+    }
+    if (auto* C = dynamic_cast<TComponent*>(Obj))
+        for (int I = 0; I < C->ComponentCount(); ++I) RemapObject(C->Components(I), Old, New, Seen);
+}
+
+} // namespace
+
+void RemapColorProps(TComponent* Component, const std::vector<TColor>& Old, const std::vector<TColor>& New) {
+    std::set<TObject*> Seen;
+    RemapObject(Component, Old, New, Seen);
+}
+
+int ScreenColorDepth() {
+    QScreen* S = QGuiApplication::primaryScreen();
+    return S ? S->depth() : 24;
+}
+
+void SimulateClick(QWidget* Control) {
+    if (!Control) return;
+    QPointF At(0, 0);
+    QPointF Global = Control->mapToGlobal(At);
+    QCoreApplication::postEvent(Control, new QMouseEvent(QEvent::MouseButtonPress, At, Global, Qt::LeftButton,
+                                                         Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(Control, new QMouseEvent(QEvent::MouseButtonRelease, At, Global, Qt::LeftButton,
+                                                         Qt::NoButton, Qt::NoModifier));
+}
+
+void* ModuleOfAddress(const void* Address) {
+    Dl_info Info;
+    if (!Address || dladdr(Address, &Info) == 0) return nullptr;
+    return Info.dli_fbase;
+}
+
+} // namespace pemtrix

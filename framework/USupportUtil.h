@@ -1,0 +1,71 @@
+// General support routines: rounding, interface queries, special folders, menus, component
+// cloning and colour remapping, display and platform tests.
+#pragma once
+#include "platform/Color.h"
+#include "platform/Interfaces.h"
+#include "platform/Types.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QWidget;
+
+namespace pemtrix {
+
+class TComponent;
+class TObject;
+class TPersistent;
+
+// RoundHalfAway comes from platform/Types.h (halves away from zero).
+
+// The keys and mouse buttons currently down.
+enum : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
+using TShiftState = unsigned;
+TShiftState CurrentShiftState();
+
+// The query goes through the object's IInterface, so an object that delegates answers for its
+// delegate; an object without interfaces answers none. *Out gets an added reference.
+bool QueryInterfaceOf(TObject* Object, const TGUID& IID, void** Out);
+
+// Shell folder numbers that the program asks for.
+constexpr int CSIDL_DESKTOP = 0x00;
+constexpr int CSIDL_PERSONAL = 0x05;   // the user's documents
+constexpr int CSIDL_APPDATA = 0x1A;
+constexpr int CSIDL_LOCAL_APPDATA = 0x1C;
+constexpr int CSIDL_MYPICTURES = 0x27; // the user's pictures
+// The folder's path; empty when there is none, or EOleSysError when RaiseOnError is set.
+std::string SpecialFolderPath(int Folder, bool RaiseOnError);
+
+// The current printer's printable rectangle at DPI; the printing subsystem fills the hook.
+extern std::function<TRect(int DPI)> PrintableAreaHook;
+TRect GetPrintableArea(int DPI);
+
+// Triggers the item after its ancestors, top-level first; False (and nothing further triggered)
+// at the first disabled one.
+bool ClickMenuItem(QAction* Item);
+// Opens a web address in the user's browser; only http and https addresses are passed on.
+bool OpenURL(QWidget* Window, const std::string& URL);
+
+// Copies each stored published property of Source that Dest can set (Dest is of Source's class):
+// ordinals, objects through their setters, floats, strings and events; "Constraints" is assigned.
+void CopyPublishedProps(TPersistent* Source, TPersistent* Dest);
+// A new instance of Source's class with Owner, assigned from Source.
+TComponent* CloneComponent(TComponent* Source, TComponent* Owner);
+// Every stored TColor property equal to Old[i] becomes New[i]; object properties and owned
+// components are entered recursively.
+void RemapColorProps(TComponent* Component, const std::vector<TColor>& Old, const std::vector<TColor>& New);
+
+int ScreenColorDepth();
+inline bool IsLowColorDisplay() { return ScreenColorDepth() < 9; }
+constexpr bool IsWinNT() { return true; }
+// Posts a left-button press and release at the control's origin.
+void SimulateClick(QWidget* Control);
+// The base address of the loaded module holding Address; nullptr when none does.
+void* ModuleOfAddress(const void* Address);
+// There are no floppy drives or administrator rights to test here.
+inline bool IsFloppyDrive(char) { return false; }
+inline bool HasAdminRights() { return false; }
+
+} // namespace pemtrix

@@ -1,0 +1,148 @@
+// Geometry, support routines and the version reader.
+#include "framework/Filever.h"
+#include "framework/UCoordUtil.h"
+#include "framework/ULogCoord.h"
+#include "framework/USupportUtil.h"
+#include "platform/CompoundFileError.h"
+#include "platform/Persistent.h"
+#include "platform/TypInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+
+using namespace pemtrix;
+
+TEST(UCoordUtil, FitCoverAndCentre) {
+    TRect R = MakeLogRect(10, 20, 410, 320); // 400 x 300
+    TRect Fit = ScaleRectToFit(R, 200, 200);
+    EXPECT_EQ(Fit, MakeLogRect(10, 20, 210, 170));
+    TRect Cover = ScaleRectToCover(R, 200, 200);
+    EXPECT_EQ(Cover, MakeLogRect(10, 20, 277, 220));
+    EXPECT_EQ(FitRectCentered(MakeLogRect(0, 0, 100, 100), MakeLogRect(0, 0, 300, 200)), MakeLogRect(50, 0, 250, 200));
+    EXPECT_EQ(CoverRectCentered(MakeLogRect(0, 0, 100, 50), MakeLogRect(0, 0, 100, 100)),
+              MakeLogRect(-50, 0, 150, 100));
+    EXPECT_EQ(RectCenter(MakeLogRect(-3, -3, 0, 0)), MakeLogPoint(-1, -1));
+    EXPECT_EQ(CenterRectOn(MakeLogRect(0, 0, 10, 4), MakeLogPoint(100, 100)), MakeLogRect(95, 98, 105, 102));
+    // An empty rectangle has no aspect: no sizes of -1 from a zero divisor.
+    EXPECT_EQ(ScaleRectToFit(MakeLogRect(5, 5, 5, 50), 100, 100), MakeLogRect(5, 5, 5, 5));
+    EXPECT_EQ(ScaleRectToCover(MakeLogRect(5, 5, 50, 5), 100, 100), MakeLogRect(5, 5, 5, 5));
+    EXPECT_EQ(RectWidth(MakeLogRect(10, 0, 0, 0)), -10);
+}
+
+TEST(UCoordUtil, NormaliseInsideAndClamp) {
+    TRect R = MakeLogRect(10, 20, 0, 5);
+    NormalizeRect(R);
+    EXPECT_EQ(R, MakeLogRect(0, 5, 10, 20));
+    EXPECT_TRUE(RectInsideRect(MakeLogRect(1, 1, 5, 5), MakeLogRect(0, 0, 10, 10)));
+    EXPECT_FALSE(RectInsideRect(MakeLogRect(1, 1, 15, 5), MakeLogRect(0, 0, 10, 10)));
+    EXPECT_FALSE(RectInsideRect(MakeLogRect(20, 20, 30, 30), MakeLogRect(0, 0, 10, 10)));
+    EXPECT_EQ(ClampPointToRect(MakeLogPoint(-5, 50), MakeLogRect(0, 0, 10, 10)), MakeLogPoint(0, 10));
+    // Inverted: both tests see the unclamped value, so Right and Bottom win.
+    EXPECT_EQ(ClampPointToRect(MakeLogPoint(5, 5), MakeLogRect(10, 10, 0, 0)), MakeLogPoint(0, 0));
+    EXPECT_EQ(AddPoints(MakeLogPoint(1, 2), MakeLogPoint(3, 4)), MakeLogPoint(4, 6));
+    EXPECT_EQ(RoundHalfAway(2.5), 3);
+    EXPECT_EQ(RoundHalfAway(-2.5), -3);
+    EXPECT_EQ(RoundHalfAway(0.49999999999999994), 0);
+}
+
+namespace {
+
+class TSwatch : public TComponent {
+    PEMTRIX_CLASS(TSwatch, TComponent)
+public:
+    explicit TSwatch(TComponent* Owner) : TComponent(Owner) {}
+    TColor Fill = 0xAFE7FF, Pen = 0x7F9FDF, Hidden = 0xAFE7FF;
+    int Width = 3;
+    double Ratio = 0.5;
+    std::string Caption = "c";
+    TNotifyEvent OnPaint;
+    bool Copied = false;
+    void Assign(TPersistent* Source) override {
+        CopyPublishedProps(Source, this);
+        Copied = true;
+    }
+
+private:
+    static void DeclareProperties(TPropertyBuilder<TSwatch>& p) {
+        p.Color("Fill", &TSwatch::Fill, &TSwatch::Fill);
+        p.Color("Pen", &TSwatch::Pen, &TSwatch::Pen);
+        p.Color("Hidden", &TSwatch::Hidden, &TSwatch::Hidden).Stored(false);
+        p.Int("Width", &TSwatch::Width, &TSwatch::Width);
+        p.Float("Ratio", &TSwatch::Ratio, &TSwatch::Ratio);
+        p.Str("Caption", &TSwatch::Caption, &TSwatch::Caption);
+        p.Event("OnPaint", &TSwatch::OnPaint);
+    }
+};
+
+} // namespace
+
+TEST(USupportUtil, CloneCopyAndRemapColours) {
+    TSwatch Owner(nullptr);
+    auto* A = new TSwatch(&Owner);
+    A->Width = 9, A->Ratio = 2.25, A->Caption = "写真", A->Hidden = 1;
+    int Painted = 0;
+    A->OnPaint = [&](TObject*) { ++Painted; };
+    TComponent* C = CloneComponent(A, &Owner);
+    auto* B = dynamic_cast<TSwatch*>(C);
+    ASSERT_NE(B, nullptr);
+    EXPECT_TRUE(B->Copied);
+    EXPECT_EQ(B->Owner(), &Owner);
+    EXPECT_EQ(B->Width, 9);
+    EXPECT_EQ(B->Ratio, 2.25);
+    EXPECT_EQ(B->Caption, "写真");
+    EXPECT_EQ(B->Hidden, TColor(0xAFE7FF)) << "not stored, not copied";
+    ASSERT_TRUE(B->OnPaint);
+    B->OnPaint(B);
+    EXPECT_EQ(Painted, 1);
+
+    RemapColorProps(&Owner, {0xAFE7FF, 0x7F9FDF}, {0xE6E6E6, 0xB4B4B4});
+    for (TSwatch* S : {&Owner, A, B}) {
+        EXPECT_EQ(S->Fill, TColor(0xE6E6E6));
+        EXPECT_EQ(S->Pen, TColor(0xB4B4B4));
+    }
+    EXPECT_EQ(Owner.Hidden, TColor(0xAFE7FF));
+}
+
+TEST(USupportUtil, ClickMenuItemStopsAtADisabledParent) {
+    QMenu Top("top");
+    QMenu* Sub = Top.addMenu("sub");
+    QAction* Leaf = Sub->addAction("leaf");
+    int Clicks = 0;
+    QObject::connect(Leaf, &QAction::triggered, [&] { ++Clicks; });
+    EXPECT_TRUE(ClickMenuItem(Leaf));
+    EXPECT_EQ(Clicks, 1);
+    Sub->menuAction()->setEnabled(false);
+    EXPECT_FALSE(ClickMenuItem(Leaf));
+    EXPECT_EQ(Clicks, 1);
+    EXPECT_FALSE(ClickMenuItem(nullptr));
+}
+
+TEST(USupportUtil, PlatformQueries) {
+    for (const char* Bad : {"file:///etc/passwd", "javascript:alert(1)", "notaurl", "ftp://example.com/",
+                            "http://", "/usr/bin/xterm"})
+        EXPECT_FALSE(OpenURL(nullptr, Bad)) << Bad;
+    EXPECT_NE(ModuleOfAddress(reinterpret_cast<const void*>(&CloneComponent)), nullptr);
+    EXPECT_EQ(ModuleOfAddress(nullptr), nullptr);
+    EXPECT_FALSE(IsLowColorDisplay());
+    EXPECT_TRUE(IsWinNT());
+    EXPECT_EQ(SpecialFolderPath(12345, false), "");
+    EXPECT_THROW(SpecialFolderPath(12345, true), EOleSysError);
+    EXPECT_FALSE(SpecialFolderPath(CSIDL_PERSONAL, false).empty());
+    EXPECT_EQ(CurrentShiftState() & (ssShift | ssCtrl | ssAlt), 0u);
+    EXPECT_EQ(GetPrintableArea(254), TRect{});
+    PrintableAreaHook = [](int Dpi) { return TRect{0, 0, Dpi, Dpi}; };
+    EXPECT_EQ(GetPrintableArea(254), (TRect{0, 0, 254, 254}));
+    PrintableAreaHook = nullptr;
+}
+
+TEST(Filever, ProgramVersionIsCompiledIn) {
+    int Ma = -1, Mi = -1, Re = -1, Bu = -1;
+    TFileVer V("/proc/self/exe");
+    ASSERT_TRUE(V.GetVersion(Ma, Mi, Re, Bu));
+    EXPECT_EQ(Ma, kProgramVersion.Major);
+    EXPECT_EQ(Mi, kProgramVersion.Minor);
+    V.SetFileName("/etc/hostname");
+    EXPECT_FALSE(V.GetVersion(Ma, Mi, Re, Bu));
+}
