@@ -1,11 +1,14 @@
 // Program entry: starts the Qt application. The subsystems are registered here in order,
 // lowest first, as they land.
+#include "papers/PapersRegistration.h"
+
 #include <QApplication>
 #include <QMainWindow>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("pemtrix");
+    pemtrix::RegisterPapers();
     QMainWindow window;
     window.setWindowTitle("Pemtrix");
     window.resize(1024, 768);

@@ -1,4 +1,5 @@
 #include "platform/Printers.h"
+#include "platform/Canvas.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +89,7 @@ struct TPrinter::PrintJob {
     QTemporaryFile File;
     std::unique_ptr<QPdfWriter> Writer;
     QPainter Painter;
+    std::unique_ptr<TCanvas> Canvas;
     int Pages = 1;
     int OffsetX = 0, OffsetY = 0, Width = 0, Height = 0;
 
@@ -334,12 +336,19 @@ QPainter* TPrinter::Painter() {
     return &FJob->Painter;
 }
 
+TCanvas* TPrinter::Canvas() {
+    if (!FJob) throw EPrinter("印刷中ではありません");
+    if (!FJob->Canvas) FJob->Canvas = std::make_unique<TCanvas>(&FJob->Painter);
+    return FJob->Canvas.get();
+}
+
 void TPrinter::ReleaseJob() {
     FJob.reset();
 }
 
 void TPrinter::Abort() {
     if (!FJob) return;
+    FJob->Canvas.reset();
     FJob->Painter.end();
     ReleaseJob(); // the temporary file goes with it; nothing was submitted
     FAborted = true;
@@ -347,6 +356,7 @@ void TPrinter::Abort() {
 
 void TPrinter::EndDoc() {
     if (!FJob) throw EPrinter("印刷中ではありません");
+    FJob->Canvas.reset();
     FJob->Painter.end();
     FJob->Writer.reset();
     std::unique_ptr<PrintJob> job = std::move(FJob);

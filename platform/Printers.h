@@ -107,6 +107,8 @@ public:
     bool Aborted() const { return FAborted; }
     int PageNumber() const;
     QPainter* Painter();
+    // A canvas over the job's page, in device pixels from the printable area's corner.
+    TCanvas* Canvas();
     int JobId() const { return FJobId; }
     // Fired with the job id each time EndDoc has handed a job to the spooler.
     std::function<void(int JobId)> OnJobStarted;

@@ -1,4 +1,5 @@
 // The printer layer against a private CUPS scheduler with virtual printers.
+#include "platform/Canvas.h"
 #include "platform/Printers.h"
 #include "tests/cupsfixture.h"
 
@@ -122,7 +123,9 @@ TEST_F(PrinterTest, TwoPageJobReachesThePrinterWithItsTitleAndPixels) {
     printer->Painter()->fillRect(600, 600, 600, 600, Qt::black);
     printer->NewPage();
     EXPECT_EQ(printer->PageNumber(), 2);
-    printer->Painter()->fillRect(1200, 1200, 600, 600, Qt::black);
+    // Page 2 draws through the printer's canvas.
+    printer->Canvas()->Brush()->SetColor(clBlack);
+    printer->Canvas()->FillRect(Rect(1200, 1200, 1800, 1800));
     printer->EndDoc();
     EXPECT_FALSE(printer->Printing());
     int id = printer->JobId();

@@ -1,0 +1,9 @@
+// Start-up registration of the papers, templates and printing subsystem.
+#pragma once
+
+namespace pemtrix {
+
+// Answers the application frame's default-printer condition from the printer layer.
+void RegisterPapers();
+
+} // namespace pemtrix
