@@ -6,7 +6,12 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" packages.txt test-packages.txt
 build="$top/build/test"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" -DPEMTRIX_SANITIZE=ON -DPEMTRIX_TESTS=ON
-cmake --build "$build"
+# Sanitized compiles and links take up to about 1.5 GB each: keep the parallelism within memory.
+jobs=$(nproc)
+mem_jobs=$(awk '/MemAvailable/ { printf "%d", $2 / 1500000 }' /proc/meminfo)
+((mem_jobs < 1)) && mem_jobs=1
+((mem_jobs < jobs)) && jobs=$mem_jobs
+cmake --build "$build" --parallel "$jobs"
 jobs=$(nproc)
 cd "$build"
 ctest --output-on-failure -j "$jobs"
