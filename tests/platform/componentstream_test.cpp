@@ -107,54 +107,6 @@ protected:
                            TOrdered::StaticClass(), TTolerant::StaticClass(), TMemo::StaticClass()};
 };
 
-// A root with every kind set away from its default, two levels of children and references.
-std::unique_ptr<TSample> MakeFull() {
-    auto root = std::make_unique<TSample>(nullptr);
-    TSample& s = *root;
-    s.SetName("Root");
-    s.SetTag(42);
-    s.SetDesignInfo(int32_t((20u << 16) | 10u));
-    s.Byte8 = 200;
-    s.Short = -300;
-    s.Int = -70000;
-    s.Card = 0xFFFFFFF0u;
-    s.I64 = int64_t(1) << 40;
-    s.Flag = true;
-    s.Shape = stCircle;
-    s.Styles = {sfBold, sfUnderline};
-    s.Ch = 'z';
-    s.WCh = u'あ';
-    s.Sgl = 1.25f;
-    s.Dbl = 0.1;
-    s.Ext = -1e300;
-    s.Cur = 12.3456;
-    s.When = 45000.75;
-    s.SStr = "short";
-    s.LStr = std::string(300, 'x') + "日本語ｶﾅ";
-    s.WStr = "é€😀";
-    s.Color = clRed;
-    s.Sub()->Face = "明朝";
-    s.Sub()->Size = 12;
-    s.Sub()->Style = {sfItalic};
-    auto* i1 = static_cast<TItem*>(s.Items()->Add());
-    i1->A = 1;
-    i1->Label = "one";
-    i1->Sub()->Size = 20;
-    auto* i2 = static_cast<TItem*>(s.Items()->Add());
-    i2->A = 2;
-    s.Blob = std::string("\0\1\2binary\xff", 10);
-    s.Extra = {1, -2, 300000};
-    auto* child = new TSample(&s);
-    child->SetName("Child1");
-    child->Int = 5;
-    child->Buddy = &s;
-    auto* grand = new TSampleEx(child);
-    grand->SetName("Grand");
-    grand->More = 9;
-    s.Buddy = grand;
-    return root;
-}
-
 } // namespace
 
 TEST_F(ComponentStream, RoundTripKeepsEveryKind) {
