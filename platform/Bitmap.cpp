@@ -1,6 +1,7 @@
 #include "platform/Bitmap.h"
 
 #include "platform/BmpFormat.h"
+#include "platform/Canvas.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
@@ -221,15 +222,16 @@ int NearestColorIndex(const std::vector<TRGBQuad>& table, uint8_t r, uint8_t g, 
 // ---------------------------------------------------------------------------------------------------
 
 TBitmap::TBitmap() = default;
-TBitmap::~TBitmap() = default;
+TBitmap::~TBitmap() {
+    if (fCanvas) fCanvas->SetImage(nullptr);
+}
 
 bool TBitmap::Empty() const { return fWidth == 0 || fHeight == 0; }
 
 void TBitmap::Reset(TPixelFormat format, int width, int height) {
     CheckImageSize(width, height);
     if (width == 0 || height == 0) width = height = 0;
-    fPaintImage.reset();
-    fPaintDepth = 0;
+    Settle();
     fImage = NewZeroImage(format, width, height);
     fPixelFormat = format;
     fWidth = width;
@@ -247,6 +249,7 @@ void TBitmap::NewImage(TPixelFormat format, int width, int height, const std::ve
         if (fColors.size() > size) fColors.resize(size);
     }
     SyncColorTable();
+    Retarget();
     Changed();
 }
 
@@ -254,7 +257,7 @@ void TBitmap::SetSize(int width, int height) {
     if (width < 0) width = 0;
     if (height < 0) height = 0;
     if (width == fWidth && height == fHeight) return;
-    FoldPaint();
+    Settle();
     QImage old = fImage;
     int oldWidth = fWidth;
     int oldHeight = fHeight;
@@ -267,6 +270,7 @@ void TBitmap::SetSize(int width, int height) {
         for (int y = 0; y < rows; ++y) std::memcpy(fImage.scanLine(y), old.constScanLine(y), size_t(bytes));
     }
     SyncColorTable();
+    Retarget();
     Changed();
 }
 
@@ -281,11 +285,12 @@ void TBitmap::SyncColorTable() {
 void TBitmap::SetPixelFormat(TPixelFormat format) {
     if (format == pfCustom) throw EInvalidGraphic("このピクセル形式は使えません");
     if (format == fPixelFormat) return;
-    FoldPaint();
-    std::vector<TRGBQuad> newColors;
+    Settle();
+    // The colour table stays with the bitmap through true-colour formats, as its palette does.
+    std::vector<TRGBQuad> newColors = fColors;
     if (IsPaletteFormat(format)) {
         size_t size = size_t(1) << PixelFormatBits(format);
-        newColors = (!fColors.empty() && fColors.size() <= size) ? fColors : StandardColorTable(PixelFormatBits(format));
+        if (newColors.empty() || newColors.size() > size) newColors = StandardColorTable(PixelFormatBits(format));
     }
     QImage old = fImage;
     TPixelFormat oldFormat = fPixelFormat;
@@ -307,6 +312,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
         }
     }
     SyncColorTable();
+    Retarget();
     Changed();
 }
 
@@ -360,13 +366,14 @@ void TBitmap::SetTransparentMode(TTransparentMode value) {
 
 uint8_t* TBitmap::ScanLine(int row) {
     if (row < 0 || row >= fHeight) throw EInvalidGraphic("Scan line index out of range");
-    FoldPaint();
+    Settle();
+    if (fCanvas && NeedsWorkingCopy()) fWorkStale = true;
     return fImage.scanLine(row);
 }
 
 const uint8_t* TBitmap::ScanLine(int row) const {
     if (row < 0 || row >= fHeight) throw EInvalidGraphic("Scan line index out of range");
-    FoldPaint();
+    Settle();
     return fImage.constScanLine(row);
 }
 
@@ -374,17 +381,23 @@ int TBitmap::BytesPerLine() const { return Empty() ? 0 : int(DIBRowBytes(fWidth,
 
 void TBitmap::SetColorTable(const std::vector<TRGBQuad>& colors) {
     if (!IsPaletteFormat(fPixelFormat)) return;
-    FoldPaint();
+    Settle();
     size_t size = size_t(1) << PixelFormatBits(fPixelFormat);
     fColors.assign(colors.begin(), colors.begin() + std::min(colors.size(), size));
     for (auto& c : fColors) c.rgbReserved = 0;
     SyncColorTable();
+    if (fCanvas && NeedsWorkingCopy()) RefreshWorkingCopy();
     Changed();
+}
+
+const std::vector<TRGBQuad>& TBitmap::ColorTable() const {
+    static const std::vector<TRGBQuad> none;
+    return IsPaletteFormat(fPixelFormat) ? fColors : none;
 }
 
 std::vector<TPaletteEntry> TBitmap::Palette() const {
     std::vector<TPaletteEntry> entries;
-    for (const auto& c : fColors) entries.push_back(TPaletteEntry{c.rgbRed, c.rgbGreen, c.rgbBlue, 0});
+    for (const auto& c : ColorTable()) entries.push_back(TPaletteEntry{c.rgbRed, c.rgbGreen, c.rgbBlue, 0});
     return entries;
 }
 
@@ -396,7 +409,7 @@ void TBitmap::SetPalette(const std::vector<TPaletteEntry>& entries) {
 
 TColor TBitmap::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= fWidth || y >= fHeight) return clNone;
-    FoldPaint();
+    Settle();
     uint32_t c = ReadPixel(fPixelFormat, fImage.constScanLine(y), x, fColors);
     // 0x00RRGGBB to 0x00BBGGRR
     return TColor(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
@@ -404,46 +417,99 @@ TColor TBitmap::Pixel(int x, int y) const {
 
 // ------------------------------------------------------------------------------- painting
 
-namespace {
-bool Paintable(TPixelFormat format) { return !IsPaletteFormat(format); }
-} // namespace
-
-QImage* TBitmap::BeginPaint() {
-    if (Empty()) return nullptr;
-    ++fPaintDepth;
-    if (Paintable(fPixelFormat)) return &fImage;
-    if (!fPaintImage) fPaintImage = std::make_unique<QImage>(ToImage());
-    fPaintDirty = true;
-    return fPaintImage.get();
+bool TBitmap::NeedsWorkingCopy() const {
+    return fPixelFormat == pf4bit || fPixelFormat == pf15bit || fPixelFormat == pf16bit;
 }
 
-void TBitmap::EndPaint() {
-    if (fPaintDepth > 0) --fPaintDepth;
+TCanvas* TBitmap::Canvas() {
+    if (!fCanvas) {
+        fCanvas = std::make_unique<TCanvas>();
+        fCanvas->OnChanging = [this](TObject*) {
+            if (fWorkStale) RefreshWorkingCopy();
+        };
+        fCanvas->OnChange = [this](TObject*) {
+            if (NeedsWorkingCopy()) fWorkPainted = true;
+            Changed();
+        };
+        Retarget();
+    }
+    return fCanvas.get();
 }
 
-void TBitmap::FoldPaint() const {
-    if (!fPaintImage) return;
-    if (fPaintDirty) {
+void TBitmap::RefreshWorkingCopy() {
+    fCanvas->ReleaseHandle();
+    fWorkStale = false;
+    fWorkPainted = false;
+    if (Empty()) {
+        fWork = QImage();
+        return;
+    }
+    if (fPixelFormat == pf4bit) {
+        QImage work(fWidth, fHeight, QImage::Format_Indexed8);
+        std::vector<QRgb> table = QtColorTable(fColors, 16);
+        work.setColorTable(QList<QRgb>(table.begin(), table.end()));
+        for (int y = 0; y < fHeight; ++y) {
+            const uint8_t* src = fImage.constScanLine(y);
+            uint8_t* dst = work.scanLine(y);
+            for (int x = 0; x < fWidth; ++x) dst[x] = (x & 1) ? src[x >> 1] & 0x0F : src[x >> 1] >> 4;
+        }
+        fWork = work;
+    } else {
+        QImage work(fWidth, fHeight, QImage::Format_RGB32);
+        for (int y = 0; y < fHeight; ++y) {
+            const uint8_t* src = fImage.constScanLine(y);
+            uint32_t* dst = reinterpret_cast<uint32_t*>(work.scanLine(y));
+            for (int x = 0; x < fWidth; ++x) dst[x] = 0xFF000000u | ReadPixel(fPixelFormat, src, x, fColors);
+        }
+        fWork = work;
+    }
+}
+
+void TBitmap::Retarget() {
+    if (!fCanvas) return;
+    if (NeedsWorkingCopy()) {
+        RefreshWorkingCopy();
+        fCanvas->SetImage(&fWork);
+    } else {
+        fWork = QImage();
+        fWorkPainted = fWorkStale = false;
+        fCanvas->SetImage(&fImage);
+    }
+}
+
+void TBitmap::Settle() const {
+    if (!fCanvas) return;
+    fCanvas->ReleaseHandle();
+    if (!fWorkPainted || fWork.isNull() || fWork.size() != QSize(fWidth, fHeight)) return;
+    fWorkPainted = false;
+    if (fPixelFormat == pf4bit) {
+        for (int y = 0; y < fHeight; ++y) {
+            const uint8_t* src = fWork.constScanLine(y);
+            uint8_t* dst = fImage.scanLine(y);
+            for (int x = 0; x < fWidth; ++x) {
+                uint8_t v = src[x] & 0x0F;
+                dst[x >> 1] = (x & 1) ? uint8_t((dst[x >> 1] & 0xF0) | v) : uint8_t((dst[x >> 1] & 0x0F) | (v << 4));
+            }
+        }
+    } else {
         std::vector<uint32_t> line(static_cast<size_t>(fWidth));
         RowEncoder encoder(fPixelFormat, fColors);
         for (int y = 0; y < fHeight; ++y) {
-            const uint32_t* src = reinterpret_cast<const uint32_t*>(fPaintImage->constScanLine(y));
+            const uint32_t* src = reinterpret_cast<const uint32_t*>(fWork.constScanLine(y));
             for (int x = 0; x < fWidth; ++x) line[size_t(x)] = src[x] & 0xFFFFFF;
             encoder.Encode(line.data(), fWidth, fImage.scanLine(y));
         }
-        fPaintDirty = fPaintDepth > 0;
     }
-    if (fPaintDepth == 0) fPaintImage.reset();
 }
 
 const QImage& TBitmap::StorageImage() const {
-    FoldPaint();
+    Settle();
     return fImage;
 }
 
 QImage TBitmap::ToImage() {
     if (Empty()) return QImage();
-    FoldPaint();
+    Settle();
     QImage result;
     switch (fPixelFormat) {
     case pf32bit:
@@ -483,6 +549,7 @@ QImage TBitmap::ToImage() {
 void TBitmap::AssignImage(const QImage& image) {
     if (image.isNull()) {
         Reset(fPixelFormat, 0, 0);
+        Retarget();
         Changed();
         return;
     }
@@ -515,19 +582,20 @@ void TBitmap::AssignImage(const QImage& image) {
         }
     }
     SyncColorTable();
+    Retarget();
     Changed();
 }
 
 TDIBSection TBitmap::DIBSection() {
     TDIBSection section;
-    FoldPaint();
+    Settle();
     section.Header.biWidth = fWidth;
     section.Header.biHeight = -fHeight;
     section.Header.biBitCount = uint16_t(PixelFormatBits(fPixelFormat));
     if (fPixelFormat == pf16bit) section.Header.biCompression = BI_BITFIELDS;
     section.Header.biSizeImage = uint32_t(int64_t(BytesPerLine()) * fHeight);
-    section.Header.biClrUsed = uint32_t(fColors.size());
-    section.ColorTable = fColors;
+    section.Header.biClrUsed = uint32_t(ColorTable().size());
+    section.ColorTable = ColorTable();
     if (!Empty()) {
         section.Bits = fImage.bits();
         section.Stride = int(fImage.bytesPerLine());
@@ -541,13 +609,13 @@ void TBitmap::Assign(TGraphic* source) {
     if (source == this) return;
     if (source == nullptr) {
         Reset(fPixelFormat, 0, 0);
+        Retarget();
         Changed();
         return;
     }
     if (auto* other = dynamic_cast<TBitmap*>(source)) {
-        other->FoldPaint();
-        fPaintImage.reset();
-        fPaintDepth = 0;
+        other->Settle();
+        Settle();
         fImage = other->fImage;
         fPixelFormat = other->fPixelFormat;
         fWidth = other->fWidth;
@@ -556,6 +624,7 @@ void TBitmap::Assign(TGraphic* source) {
         fTransparent = other->fTransparent;
         fTransparentMode = other->fTransparentMode;
         fTransparentColor = other->fTransparentColor;
+        Retarget();
         Changed();
         return;
     }
@@ -563,6 +632,7 @@ void TBitmap::Assign(TGraphic* source) {
     QImage image = source->ToImage();
     if (image.isNull()) {
         Reset(pf24bit, 0, 0);
+        Retarget();
         Changed();
         return;
     }
@@ -582,15 +652,14 @@ bool TBitmap::Equals(TGraphic* other) {
     auto* bitmap = dynamic_cast<TBitmap*>(other);
     if (bitmap == nullptr) return false;
     if (bitmap == this) return true;
-    FoldPaint();
-    bitmap->FoldPaint();
+    Settle();
+    bitmap->Settle();
     if (Empty() || bitmap->Empty()) return Empty() && bitmap->Empty();
     return fImage.cacheKey() == bitmap->fImage.cacheKey();
 }
 
 void TBitmap::Draw(TCanvas* canvas, const TRect& rect) {
     if (Empty()) return;
-    std::lock_guard<std::recursive_mutex> guard(fLock);
     DrawImageOnCanvas(canvas, rect, ToImage());
 }
 

@@ -7,7 +7,6 @@
 #include <QImage>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace pemtrix {
@@ -129,8 +128,9 @@ public:
     const uint8_t* ScanLine(int row) const;
     int BytesPerLine() const;
 
-    // The colour table of 1, 4 and 8-bit bitmaps (empty for the others).
-    const std::vector<TRGBQuad>& ColorTable() const { return fColors; }
+    // The colour table of 1, 4 and 8-bit bitmaps (empty for the others; a table set before stays
+    // with the bitmap and comes back when it returns to a palette format).
+    const std::vector<TRGBQuad>& ColorTable() const;
     void SetColorTable(const std::vector<TRGBQuad>& colors);
     std::vector<TPaletteEntry> Palette() const;
     void SetPalette(const std::vector<TPaletteEntry>& entries);
@@ -140,16 +140,10 @@ public:
     TColor Pixel(int x, int y) const;
 
     // The canvas that paints on this bitmap (created on first use, owned by the bitmap). Painting
-    // sends OnChange through the canvas's change event.
+    // sends OnChange. 1-, 8-, 24- and 32-bit pixels are painted in place; 4-, 15- and 16-bit ones
+    // through a working copy that goes back into the pixels before they are next used.
     TCanvas* Canvas();
     bool HasCanvas() const { return fCanvas != nullptr; }
-
-    // The image a canvas paints on, between BeginPaint and EndPaint (a canvas must not keep the pointer
-    // or a QPainter on it beyond EndPaint): the pixels themselves for formats QPainter can paint on,
-    // else a 32-bit working copy that is folded back into the palette (nearest entry, first on ties)
-    // when the pixels are next read. Null for an empty bitmap.
-    QImage* BeginPaint();
-    void EndPaint();
 
     // The stored pixels in Qt form. 1-bit is Format_Mono, 4-bit is kept packed two pixels to a byte in
     // a Format_Indexed8 image of half width, 8-bit Format_Indexed8, 15/16-bit Format_RGB555/RGB16,
@@ -161,17 +155,20 @@ public:
 
     TDIBSection DIBSection();
 
-    // Memory-handling calls of the class library; the pixels are always kept here.
-    void Dormant() {}
-    void FreeImage() {}
-    void ReleaseHandle() {}
-
-    // Serialises canvas use from more than one thread.
-    std::recursive_mutex& LockObject() { return fLock; }
+    // Memory-handling calls of the class library: the pixels are always kept here; these only end
+    // the canvas's painting.
+    void Dormant() { Settle(); }
+    void FreeImage() { Settle(); }
+    void ReleaseHandle() { Settle(); }
 
 private:
     void Reset(TPixelFormat format, int width, int height);
-    void FoldPaint() const;
+    // Ends the canvas's painting and brings painted pixels of a working copy back.
+    void Settle() const;
+    // After the pixels were replaced: points the canvas at them again.
+    void Retarget();
+    void RefreshWorkingCopy();
+    bool NeedsWorkingCopy() const;
     void SyncColorTable();
 
     TPixelFormat fPixelFormat = pfDevice;
@@ -180,11 +177,12 @@ private:
     std::vector<TRGBQuad> fColors;
     TTransparentMode fTransparentMode = tmAuto;
     TColor fTransparentColor = clDefault;
-    mutable std::unique_ptr<QImage> fPaintImage;
-    mutable int fPaintDepth = 0;
-    mutable bool fPaintDirty = false;
-    TCanvas* fCanvas = nullptr; // owned
-    std::recursive_mutex fLock;
+    // The canvas and, for formats it cannot paint on, its working copy (Indexed8 for 4 bits,
+    // RGB32 for 15 and 16 bits).
+    std::unique_ptr<TCanvas> fCanvas;
+    mutable QImage fWork;
+    mutable bool fWorkPainted = false; // the copy holds painting not yet in the pixels
+    mutable bool fWorkStale = false;   // the pixels changed behind the copy
 };
 
 // Colour tables: the standard tables the class library gives new palette bitmaps, and a grey ramp.

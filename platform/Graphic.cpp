@@ -1,6 +1,7 @@
 #include "platform/Graphic.h"
 
 #include "platform/Bitmap.h"
+#include "platform/Canvas.h"
 #include "platform/GifImage.h"
 #include "platform/JpegImage.h"
 #include "platform/PngImage.h"
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+
+#include <QPainter>
 
 namespace pemtrix {
 
@@ -93,8 +96,24 @@ void WriteCountedBlock(TStream* stream, TGraphic* graphic) {
     if (count > 0) stream->WriteBuffer(data.Memory(), count);
 }
 
-void DrawImageOnCanvas(TCanvas*, const TRect&, const QImage&) {
-    throw EInvalidOperation("drawing on a canvas is not available yet");
+void DrawImageOnCanvas(TCanvas* canvas, const TRect& rect, const QImage& image) {
+    if (canvas == nullptr || image.isNull()) return;
+    // Nearest neighbour, in device pixels; transparent parts keep what is there.
+    const TRect device = canvas->LPtoDP(rect);
+    canvas->PaintDirect([&](QPainter& painter) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        QRect target(QPoint(device.Left, device.Top), QPoint(device.Right - 1, device.Bottom - 1));
+        painter.drawImage(target.normalized(), image.mirrored(device.Right < device.Left, device.Bottom < device.Top));
+    });
+}
+
+void TCanvas::StretchDraw(const TRect& r, TGraphic* graphic) {
+    if (graphic != nullptr && !graphic->Empty()) graphic->Draw(this, r);
+}
+
+void TCanvas::Draw(int x, int y, TGraphic* graphic) {
+    if (graphic != nullptr && !graphic->Empty())
+        graphic->Draw(this, Rect(x, y, x + graphic->Width(), y + graphic->Height()));
 }
 
 // ------------------------------------------------------------------------------- registry
