@@ -87,9 +87,7 @@ void TGIFImage::Clear() {
 }
 
 void TGIFImage::LoadFromStream(TStream* stream) {
-    int64_t count = stream->Size() - stream->Position();
-    std::vector<uint8_t> data(static_cast<size_t>(count > 0 ? count : 0));
-    if (!data.empty()) stream->ReadBuffer(data.data(), int64_t(data.size()));
+    std::vector<uint8_t> data = ReadRestOfStream(stream);
 
     MemoryReader reader{data.data(), data.size(), 0};
     int error = 0;

@@ -81,6 +81,13 @@ std::unique_ptr<TMemoryStream> ReadBoundedBlock(TStream* stream, int64_t count) 
     return block;
 }
 
+std::vector<uint8_t> ReadRestOfStream(TStream* stream) {
+    const int64_t count = stream->Size() - stream->Position();
+    std::vector<uint8_t> data(static_cast<size_t>(count > 0 ? count : 0));
+    if (!data.empty()) stream->ReadBuffer(data.data(), int64_t(data.size()));
+    return data;
+}
+
 std::unique_ptr<TMemoryStream> ReadCountedBlock(TStream* stream) {
     uint32_t count = 0;
     stream->ReadBuffer(&count, 4);

@@ -101,6 +101,8 @@ protected:
 // Picture data: reads at most Count bytes of a graphic's data through a bounded copy, so that a
 // reader never runs past its own part of a stream. Raises EReadError when fewer bytes remain.
 std::unique_ptr<TMemoryStream> ReadBoundedBlock(TStream* stream, int64_t count);
+// The rest of a stream, from its position to its end.
+std::vector<uint8_t> ReadRestOfStream(TStream* stream);
 // The common form of picture data of bitmaps and JPEG images: a 32-bit byte count, then the file.
 std::unique_ptr<TMemoryStream> ReadCountedBlock(TStream* stream);
 void WriteCountedBlock(TStream* stream, TGraphic* graphic);

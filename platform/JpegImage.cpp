@@ -382,10 +382,7 @@ void TPlatformJPEGImage::Draw(TCanvas* canvas, const TRect& rect) {
 }
 
 void TPlatformJPEGImage::LoadFromStream(TStream* stream) {
-    int64_t count = stream->Size() - stream->Position();
-    if (count < 0) count = 0;
-    std::vector<uint8_t> data(static_cast<size_t>(count));
-    if (count > 0) stream->ReadBuffer(data.data(), count);
+    std::vector<uint8_t> data = ReadRestOfStream(stream);
     SetData(std::move(data));
     Changed();
 }

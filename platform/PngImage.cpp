@@ -118,9 +118,7 @@ void TPNGImage::SetImage(const QImage& image) {
 }
 
 void TPNGImage::LoadFromStream(TStream* stream) {
-    int64_t count = stream->Size() - stream->Position();
-    std::vector<uint8_t> data(static_cast<size_t>(count > 0 ? count : 0));
-    if (!data.empty()) stream->ReadBuffer(data.data(), int64_t(data.size()));
+    std::vector<uint8_t> data = ReadRestOfStream(stream);
     fImage = DecodePNG(data.data(), data.size());
     fData = std::move(data);
     fTransparent = HasAlpha();
