@@ -605,7 +605,9 @@ TDIBSection TBitmap::DIBSection() {
 
 // ------------------------------------------------------------------------------- TGraphic
 
-void TBitmap::Assign(TGraphic* source) {
+void TBitmap::Assign(TPersistent* persistent) {
+    if (persistent != nullptr && dynamic_cast<TGraphic*>(persistent) == nullptr) return TGraphic::Assign(persistent);
+    auto* source = static_cast<TGraphic*>(persistent);
     if (source == this) return;
     if (source == nullptr) {
         Reset(fPixelFormat, 0, 0);

@@ -79,7 +79,7 @@ void SetImagePixelLimit(int64_t pixels);
 void CheckImageSize(int64_t width, int64_t height);
 
 class TBitmap : public TGraphic {
-    PEMTRIX_GRAPHIC_CLASS(TBitmap)
+    PEMTRIX_CLASS(TBitmap, TGraphic)
 public:
     TBitmap();
     ~TBitmap() override;
@@ -90,7 +90,7 @@ public:
     int Height() const override { return fHeight; }
     void SetWidth(int value) override { SetSize(value, fHeight); }
     void SetHeight(int value) override { SetSize(fWidth, value); }
-    void Assign(TGraphic* source) override;
+    void Assign(TPersistent* source) override;
     bool Equals(TGraphic* other) override;
     void Draw(TCanvas* canvas, const TRect& rect) override;
     void LoadFromStream(TStream* stream) override;

@@ -262,7 +262,9 @@ void TGIFImage::SaveToStream(TStream* stream) {
     stream->WriteBuffer(fData.data(), int64_t(fData.size()));
 }
 
-void TGIFImage::Assign(TGraphic* source) {
+void TGIFImage::Assign(TPersistent* persistent) {
+    if (persistent != nullptr && dynamic_cast<TGraphic*>(persistent) == nullptr) return TGraphic::Assign(persistent);
+    auto* source = static_cast<TGraphic*>(persistent);
     if (source == this) return;
     if (auto* gif = dynamic_cast<TGIFImage*>(source)) {
         fWidth = gif->fWidth;

@@ -19,7 +19,7 @@ struct TGIFFrame {
 };
 
 class TGIFImage : public TGraphic {
-    PEMTRIX_GRAPHIC_CLASS(TGIFImage)
+    PEMTRIX_CLASS(TGIFImage, TGraphic)
 public:
     TGIFImage();
     ~TGIFImage() override;
@@ -38,7 +38,7 @@ public:
     // From another GIF: all its frames. From any other graphic: one frame of at most 256 colours
     // (palette bitmaps keep their table; others are quantised; transparent parts get their own
     // index).
-    void Assign(TGraphic* source) override;
+    void Assign(TPersistent* source) override;
     // The first frame on the logical screen; Format_ARGB32 when any of it is transparent.
     QImage ToImage() override;
 

@@ -2,6 +2,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
+#include "platform/ComponentStream.h"
 #include "platform/GifImage.h"
 #include "platform/JpegImage.h"
 #include "platform/PngImage.h"
@@ -14,17 +15,6 @@
 #include <QPainter>
 
 namespace pemtrix {
-
-bool TGraphicClassInfo::InheritsFrom(const TGraphicClassInfo* base) const {
-    for (const TGraphicClassInfo* c = this; c != nullptr; c = c->Parent)
-        if (c == base) return true;
-    return false;
-}
-
-TGraphicClass TGraphic::StaticClass() {
-    static const TGraphicClassInfo info{"TGraphic", nullptr, nullptr};
-    return &info;
-}
 
 void TGraphic::SetTransparent(bool value) {
     if (value == fTransparent) return;
@@ -54,13 +44,6 @@ void TGraphic::SaveToFile(const std::string& fileName) {
 
 void TGraphic::ReadData(TStream* stream) { LoadFromStream(stream); }
 void TGraphic::WriteData(TStream* stream) { SaveToStream(stream); }
-
-void TGraphic::Assign(TGraphic* source) { AssignError(source); }
-
-void TGraphic::AssignError(TGraphic* source) {
-    std::string from = source != nullptr ? source->ClassName() : std::string("nil");
-    throw EConvertError("Cannot assign a " + from + " to a " + ClassName());
-}
 
 bool TGraphic::Equals(TGraphic* other) {
     if (other == this) return true;
@@ -105,22 +88,18 @@ void WriteCountedBlock(TStream* stream, TGraphic* graphic) {
 
 void DrawImageOnCanvas(TCanvas* canvas, const TRect& rect, const QImage& image) {
     if (canvas == nullptr || image.isNull()) return;
-    // Nearest neighbour, in device pixels; transparent parts keep what is there.
+    if (!image.hasAlphaChannel()) {
+        canvas->StretchBlt(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top, image, 0, 0,
+                           image.width(), image.height(), canvas->CopyMode());
+        return;
+    }
+    // Transparent parts keep what is there: nearest neighbour, in device pixels.
     const TRect device = canvas->LPtoDP(rect);
     canvas->PaintDirect([&](QPainter& painter) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         QRect target(QPoint(device.Left, device.Top), QPoint(device.Right - 1, device.Bottom - 1));
         painter.drawImage(target.normalized(), image.mirrored(device.Right < device.Left, device.Bottom < device.Top));
     });
-}
-
-void TCanvas::StretchDraw(const TRect& r, TGraphic* graphic) {
-    if (graphic != nullptr && !graphic->Empty()) graphic->Draw(this, r);
-}
-
-void TCanvas::Draw(int x, int y, TGraphic* graphic) {
-    if (graphic != nullptr && !graphic->Empty())
-        graphic->Draw(this, Rect(x, y, x + graphic->Width(), y + graphic->Height()));
 }
 
 // ------------------------------------------------------------------------------- registry
@@ -171,10 +150,18 @@ Registry& TheRegistry() {
 
 } // namespace
 
+namespace {
+void CheckGraphicClass(TGraphicClass graphicClass) {
+    if (graphicClass == nullptr || graphicClass->CreateDefault == nullptr ||
+        !graphicClass->InheritsFrom(TGraphic::StaticClass()))
+        throw EInvalidGraphic("Only graphic classes that can be created are registered");
+}
+TGraphic* NewGraphic(TGraphicClass graphicClass) { return static_cast<TGraphic*>(graphicClass->CreateDefault()); }
+} // namespace
+
 void TPicture::RegisterFileFormat(const std::string& extension, const std::string& description,
                                   TGraphicClass graphicClass) {
-    if (graphicClass == nullptr || graphicClass->Create == nullptr)
-        throw EInvalidGraphic("Cannot register an abstract graphic class");
+    CheckGraphicClass(graphicClass);
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> guard(r.Lock);
     r.Files.push_back({NormalExtension(extension), description, graphicClass});
@@ -188,8 +175,7 @@ void TPicture::UnregisterGraphicClass(TGraphicClass graphicClass) {
 }
 
 void TPicture::RegisterClipboardFormat(unsigned format, TGraphicClass graphicClass) {
-    if (graphicClass == nullptr || graphicClass->Create == nullptr)
-        throw EInvalidGraphic("Cannot register an abstract graphic class");
+    CheckGraphicClass(graphicClass);
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> guard(r.Lock);
     r.Clipboard.push_back({format, graphicClass});
@@ -292,7 +278,7 @@ void TPicture::SetGraphic(TGraphic* value) {
     if (value == fGraphic.get()) return;
     std::unique_ptr<TGraphic> copy;
     if (value != nullptr) {
-        copy.reset(value->ClassType()->Create());
+        copy.reset(NewGraphic(value->ClassType()));
         copy->Assign(value);
     }
     ReplaceGraphic(std::move(copy), true);
@@ -313,7 +299,7 @@ void TPicture::LoadFromFile(const std::string& fileName) {
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ext = fileName.substr(dot + 1);
     TGraphicClass cls = FileFormatClass(ext);
     if (cls == nullptr) throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
-    std::unique_ptr<TGraphic> graphic(cls->Create());
+    std::unique_ptr<TGraphic> graphic(NewGraphic(cls));
     graphic->LoadFromFile(fileName);
     ReplaceGraphic(std::move(graphic), true);
 }
@@ -322,8 +308,23 @@ void TPicture::SaveToFile(const std::string& fileName) {
     if (fGraphic) fGraphic->SaveToFile(fileName);
 }
 
-void TPicture::Assign(TPicture* source) { SetGraphic(source != nullptr ? source->Graphic() : nullptr); }
-void TPicture::Assign(TGraphic* source) { SetGraphic(source); }
+void TPicture::Assign(TPersistent* source) {
+    if (source == nullptr) SetGraphic(nullptr);
+    else if (auto* picture = dynamic_cast<TPicture*>(source)) SetGraphic(picture->Graphic());
+    else if (auto* graphic = dynamic_cast<TGraphic*>(source)) SetGraphic(graphic);
+    else TPersistent::Assign(source);
+}
+
+void TPicture::DefineProperties(TFiler* filer) {
+    bool hasData = fGraphic != nullptr;
+    if (auto* ancestor = dynamic_cast<TPicture*>(filer->Ancestor())) {
+        TGraphic* theirs = ancestor->Graphic();
+        hasData = theirs == nullptr || fGraphic == nullptr ? theirs != fGraphic.get() : !fGraphic->Equals(theirs);
+    }
+    filer->DefineBinaryProperty(
+        "Data", [this](TStream* stream) { ReadData(stream); }, [this](TStream* stream) { WriteData(stream); },
+        hasData);
+}
 
 void TPicture::ReadData(TStream* stream) {
     uint8_t length = 0;
@@ -332,7 +333,7 @@ void TPicture::ReadData(TStream* stream) {
     if (length > 0) stream->ReadBuffer(name.data(), length);
     std::unique_ptr<TGraphic> graphic;
     if (TGraphicClass cls = FindGraphicClass(name)) {
-        graphic.reset(cls->Create());
+        graphic.reset(NewGraphic(cls));
         graphic->ReadData(stream);
     }
     ReplaceGraphic(std::move(graphic), true);

@@ -4,6 +4,7 @@
 #include "platform/Classes.h"
 #include "platform/Color.h"
 #include "platform/Object.h"
+#include "platform/Persistent.h"
 #include "platform/Types.h"
 
 #include <QImage>
@@ -18,39 +19,15 @@ class TCanvas;
 class TGraphic;
 class TBitmap;
 
-// A graphic class as the registry and picture data know it: the class name written into streams, the
-// class it derives from (null for TGraphic itself) and a factory of empty instances.
-struct TGraphicClassInfo {
-    const char* Name;
-    const TGraphicClassInfo* Parent;
-    TGraphic* (*Create)();
-    bool InheritsFrom(const TGraphicClassInfo* base) const;
-};
-using TGraphicClass = const TGraphicClassInfo*;
+// A graphic class: the class information of a TGraphic descendant (its name is what picture data
+// stores; its default factory makes empty instances).
+using TGraphicClass = TClass;
 
-// Declares the class descriptor of a graphic class: put it first in the class body. The class must
-// be default-constructible. The name is what picture data stores.
-#define PEMTRIX_GRAPHIC_CLASS_NAMED(T, Base, StreamName)                                                  \
-public:                                                                                                 \
-    static TGraphicClass StaticClass() {                                                                \
-        static const TGraphicClassInfo info{StreamName, Base::StaticClass(),                            \
-                                            []() -> TGraphic* { return new T(); }};                     \
-        return &info;                                                                                   \
-    }                                                                                                   \
-    TGraphicClass ClassType() const override { return StaticClass(); }                                 \
-                                                                                                        \
-private:
-#define PEMTRIX_GRAPHIC_CLASS_BASE(T, Base) PEMTRIX_GRAPHIC_CLASS_NAMED(T, Base, #T)
-#define PEMTRIX_GRAPHIC_CLASS(T) PEMTRIX_GRAPHIC_CLASS_BASE(T, TGraphic)
-
-class TGraphic : public TObject {
+class TGraphic : public TPersistent {
+    PEMTRIX_CLASS(TGraphic, TPersistent)
 public:
     TGraphic() = default;
     ~TGraphic() override = default;
-
-    static TGraphicClass StaticClass();
-    virtual TGraphicClass ClassType() const = 0;
-    std::string ClassName() const { return ClassType()->Name; }
 
     virtual bool Empty() const = 0;
     virtual int Width() const = 0;
@@ -76,8 +53,6 @@ public:
     virtual void ReadData(TStream* stream);
     virtual void WriteData(TStream* stream);
 
-    // Copies another graphic; raises EConvertError when the classes do not fit.
-    virtual void Assign(TGraphic* source);
     // Same class and the same data.
     virtual bool Equals(TGraphic* other);
 
@@ -91,9 +66,6 @@ public:
     TNotifyEvent OnChange;
 
 protected:
-    // The error raised for an Assign between classes that do not fit.
-    [[noreturn]] void AssignError(TGraphic* source);
-
     bool fTransparent = false;
     bool fModified = false;
 };
@@ -110,7 +82,8 @@ void WriteCountedBlock(TStream* stream, TGraphic* graphic);
 // Draws a 32-bit image stretched into Rect of a canvas, nearest neighbour, honouring its alpha.
 void DrawImageOnCanvas(TCanvas* canvas, const TRect& rect, const QImage& image);
 
-class TPicture : public TObject {
+class TPicture : public TPersistent {
+    PEMTRIX_CLASS(TPicture, TPersistent)
 public:
     TPicture();
     ~TPicture() override;
@@ -128,9 +101,10 @@ public:
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName);
 
-    // Graphic, picture or null.
-    void Assign(TPicture* source);
-    void Assign(TGraphic* source);
+    // A picture, a graphic or null.
+    void Assign(TPersistent* source) override;
+    // The binary property "Data" with the picture data, written when there is a graphic.
+    void DefineProperties(TFiler* filer) override;
 
     // Picture data: the class name as a short string (empty for no graphic), then the graphic's data.
     // Class names resolve through the registry only.

@@ -399,7 +399,9 @@ void TPlatformJPEGImage::ReadData(TStream* stream) {
 
 void TPlatformJPEGImage::WriteData(TStream* stream) { WriteCountedBlock(stream, this); }
 
-void TPlatformJPEGImage::Assign(TGraphic* source) {
+void TPlatformJPEGImage::Assign(TPersistent* persistent) {
+    if (persistent != nullptr && dynamic_cast<TGraphic*>(persistent) == nullptr) return TGraphic::Assign(persistent);
+    auto* source = static_cast<TGraphic*>(persistent);
     if (source == this) return;
     if (auto* jpeg = dynamic_cast<TPlatformJPEGImage*>(source)) {
         jpeg->JPEGNeeded();

@@ -15,7 +15,17 @@ enum TJPEGPixelFormat { jf24Bit, jf8Bit };
 enum TJPEGPerformance { jpBestQuality, jpBestSpeed };
 
 class TPlatformJPEGImage : public TGraphic {
-    PEMTRIX_GRAPHIC_CLASS_NAMED(TPlatformJPEGImage, TGraphic, "TJPEGImage")
+    // The class information by hand: the stream name is the JPEG class name of picture data.
+public:
+    using inherited = TGraphic;
+    static TClass StaticClass() {
+        static const TClassInfo info = detail::MakeClassInfo<TPlatformJPEGImage, TGraphic>("TJPEGImage");
+        return &info;
+    }
+    TClass ClassType() const override { return StaticClass(); }
+    friend struct detail::ClassAccess;
+
+private:
 public:
     TPlatformJPEGImage();
     ~TPlatformJPEGImage() override;
@@ -37,7 +47,7 @@ public:
     void WriteData(TStream* stream) override;
     // From another JPEG image: its data and settings. From any other graphic: its pixels, compressed
     // when the data is next needed.
-    void Assign(TGraphic* source) override;
+    void Assign(TPersistent* source) override;
     QImage ToImage() override;
 
     // Decoding settings; a change drops the decoded bitmap and sends OnChange.

@@ -146,7 +146,9 @@ void TPNGImage::ReadData(TStream* stream) {
 
 void TPNGImage::WriteData(TStream* stream) { WriteCountedBlock(stream, this); }
 
-void TPNGImage::Assign(TGraphic* source) {
+void TPNGImage::Assign(TPersistent* persistent) {
+    if (persistent != nullptr && dynamic_cast<TGraphic*>(persistent) == nullptr) return TGraphic::Assign(persistent);
+    auto* source = static_cast<TGraphic*>(persistent);
     if (source == this) return;
     if (auto* png = dynamic_cast<TPNGImage*>(source)) {
         fImage = png->fImage;

@@ -9,7 +9,7 @@
 namespace pemtrix {
 
 class TPNGImage : public TGraphic {
-    PEMTRIX_GRAPHIC_CLASS(TPNGImage)
+    PEMTRIX_CLASS(TPNGImage, TGraphic)
 public:
     TPNGImage();
     ~TPNGImage() override;
@@ -28,7 +28,7 @@ public:
     // (no count) is read too.
     void ReadData(TStream* stream) override;
     void WriteData(TStream* stream) override;
-    void Assign(TGraphic* source) override;
+    void Assign(TPersistent* source) override;
     QImage ToImage() override { return fImage; }
 
     // The pixels: Format_ARGB32 when the picture has transparency, else Format_RGB32.

@@ -13,7 +13,7 @@
 namespace pemtrix {
 
 class TTestBitmap : public TBitmap {
-    PEMTRIX_GRAPHIC_CLASS_BASE(TTestBitmap, TBitmap)
+    PEMTRIX_CLASS(TTestBitmap, TBitmap)
 };
 
 namespace {
