@@ -87,6 +87,46 @@ void TGraphicsObject::Changed() {
     if (OnChange) OnChange(this);
 }
 
+const TTypeInfo* PenStyleTypeInfo() {
+    static const TTypeInfo* t = EnumTypeInfo("TPenStyle", {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot",
+                                                           "psClear", "psInsideFrame", "psUserStyle", "psAlternate"});
+    return t;
+}
+const TTypeInfo* PenModeTypeInfo() {
+    static const TTypeInfo* t =
+        EnumTypeInfo("TPenMode", {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy", "pmMergePenNot",
+                                  "pmMaskPenNot", "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge", "pmMask",
+                                  "pmNotMask", "pmXor", "pmNotXor"});
+    return t;
+}
+const TTypeInfo* BrushStyleTypeInfo() {
+    static const TTypeInfo* t = EnumTypeInfo("TBrushStyle", {"bsSolid", "bsClear", "bsHorizontal", "bsVertical",
+                                                             "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"});
+    return t;
+}
+const TTypeInfo* FontPitchTypeInfo() {
+    static const TTypeInfo* t = EnumTypeInfo("TFontPitch", {"fpDefault", "fpVariable", "fpFixed"});
+    return t;
+}
+const TTypeInfo* FontStylesTypeInfo() {
+    static const TTypeInfo* t =
+        SetTypeInfo("TFontStyles", EnumTypeInfo("TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}));
+    return t;
+}
+
+void TPen::AssignTo(TPersistent* dest) {
+    if (auto* p = dynamic_cast<TPen*>(dest)) p->Assign(*this);
+    else TGraphicsObject::AssignTo(dest);
+}
+void TBrush::AssignTo(TPersistent* dest) {
+    if (auto* p = dynamic_cast<TBrush*>(dest)) p->Assign(*this);
+    else TGraphicsObject::AssignTo(dest);
+}
+void TFont::AssignTo(TPersistent* dest) {
+    if (auto* p = dynamic_cast<TFont*>(dest)) p->Assign(*this);
+    else TGraphicsObject::AssignTo(dest);
+}
+
 int PenModeToRop2(TPenMode mode) {
     static const int table[] = {R2_BLACK,       R2_WHITE,      R2_NOP,         R2_NOT,      R2_COPYPEN,
                                 R2_NOTCOPYPEN,  R2_MERGEPENNOT, R2_MASKPENNOT, R2_MERGENOTPEN,

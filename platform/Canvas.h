@@ -10,6 +10,7 @@
 #include "platform/Color.h"
 #include "platform/GdiPath.h"
 #include "platform/Object.h"
+#include "platform/Persistent.h"
 #include "platform/Region.h"
 #include "platform/Types.h"
 
@@ -118,8 +119,10 @@ QString ResolveFontFace(const std::string& face);
 // ---------------------------------------------------------------------------------------------
 // Drawing tools.
 
-// Base of the tools: a change notifier.
-class TGraphicsObject : public TObject {
+// Base of the tools: persistent (fonts, pens and brushes are published sub-objects of controls
+// and drawing objects) and a change notifier.
+class TGraphicsObject : public TPersistent {
+    PEMTRIX_CLASS(TGraphicsObject, TPersistent)
 public:
     TNotifyEvent OnChange;
 
@@ -146,8 +149,16 @@ enum class TPenJoin { pjRound, pjBevel, pjMiter };
 // dash styles only while it is at most one device pixel wide and has round caps and joins when
 // wider; a geometric pen (SetExtStyle with PS_GEOMETRIC) has the given caps, joins and dashes at
 // any width.
+const TTypeInfo* PenStyleTypeInfo();
+const TTypeInfo* PenModeTypeInfo();
+const TTypeInfo* BrushStyleTypeInfo();
+const TTypeInfo* FontPitchTypeInfo();
+const TTypeInfo* FontStylesTypeInfo();
+
 class TPen : public TGraphicsObject {
+    PEMTRIX_CLASS(TPen, TGraphicsObject)
 public:
+    using TPersistent::Assign;
     TColor Color() const { return FColor; }
     void SetColor(TColor v);
     int Width() const { return FWidth; }
@@ -167,7 +178,16 @@ public:
     const std::vector<int>& UserDashes() const { return FUserDashes; }
     void Assign(const TPen& src);
 
+protected:
+    void AssignTo(TPersistent* dest) override;
+
 private:
+    static void DeclareProperties(TPropertyBuilder<TPen>& p) {
+        p.Color("Color", &TPen::Color, &TPen::SetColor).Default(0);
+        p.Enum("Mode", PenModeTypeInfo(), &TPen::Mode, &TPen::SetMode).Default(TPenMode::pmCopy);
+        p.Enum("Style", PenStyleTypeInfo(), &TPen::Style, &TPen::SetStyle).Default(TPenStyle::psSolid);
+        p.Int("Width", &TPen::Width, &TPen::SetWidth).Default(1);
+    }
     TColor FColor = 0; // clBlack
     int FWidth = 1;
     TPenStyle FStyle = TPenStyle::psSolid;
@@ -186,7 +206,9 @@ enum class TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal
 // replaces colour and style (a 1-bit pattern paints 0 bits in the text colour, 1 bits in the
 // background colour).
 class TBrush : public TGraphicsObject {
+    PEMTRIX_CLASS(TBrush, TGraphicsObject)
 public:
+    using TPersistent::Assign;
     TColor Color() const { return FColor; }
     void SetColor(TColor v);
     TBrushStyle Style() const { return FStyle; }
@@ -196,7 +218,14 @@ public:
     void SetPattern(const QImage& image); // a null image removes the pattern
     void Assign(const TBrush& src);
 
+protected:
+    void AssignTo(TPersistent* dest) override;
+
 private:
+    static void DeclareProperties(TPropertyBuilder<TBrush>& p) {
+        p.Color("Color", &TBrush::Color, &TBrush::SetColor).Default(0xFFFFFF);
+        p.Enum("Style", BrushStyleTypeInfo(), &TBrush::Style, &TBrush::SetStyle).Default(TBrushStyle::bsSolid);
+    }
     TColor FColor = 0xFFFFFF; // clWhite
     TBrushStyle FStyle = TBrushStyle::bsSolid;
     QImage FPattern;
@@ -230,7 +259,9 @@ struct TLogFont {
 // A font: its Height is in the logical units of the canvas it is used on; Size is in points and
 // is converted with PixelsPerInch (Height = -MulDiv(Size, PixelsPerInch, 72)).
 class TFont : public TGraphicsObject {
+    PEMTRIX_CLASS(TFont, TGraphicsObject)
 public:
+    using TPersistent::Assign;
     TFont();
     std::string Name() const { return FLog.lfFaceName; }
     void SetName(const std::string& v);
@@ -266,9 +297,21 @@ public:
     // logical unit): its pixel size is the em height that lfHeight asks for.
     QFont ToQFont(double scaleX, double scaleY) const;
 
+protected:
+    void AssignTo(TPersistent* dest) override;
+
 private:
+    static void DeclareProperties(TPropertyBuilder<TFont>& p) {
+        p.Int("Charset", &TFont::Charset, &TFont::SetCharset).Default(DEFAULT_CHARSET);
+        p.Color("Color", &TFont::Color, &TFont::SetColor).Default(clWindowText);
+        p.Int("Height", &TFont::Height, &TFont::SetHeight);
+        p.Str("Name", &TFont::Name, &TFont::SetName);
+        p.Enum("Pitch", FontPitchTypeInfo(), &TFont::Pitch, &TFont::SetPitch).Default(TFontPitch::fpDefault);
+        p.Int("Size", &TFont::Size, &TFont::SetSize).Stored(false);
+        p.Set("Style", FontStylesTypeInfo(), &TFont::Style, &TFont::SetStyle).Default(0);
+    }
     TLogFont FLog;
-    TColor FColor = 0; // clWindowText in the class library; black here
+    TColor FColor = clWindowText;
     int FPixelsPerInch;
 };
 

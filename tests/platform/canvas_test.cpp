@@ -649,3 +649,34 @@ TEST(CanvasTools, ToolsSetTheDeviceStateAsTheClassLibraryDoes) {
 
 } // namespace
 } // namespace pemtrix
+
+namespace pemtrix {
+namespace {
+
+TEST(CanvasTools, PublishedPropertiesOfFontPenAndBrush) {
+    TFont f;
+    std::vector<std::string> names;
+    for (const TPropInfo* p : GetPropList(&f)) names.push_back(p->Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Charset", "Color", "Height", "Name", "Pitch", "Size", "Style"}));
+    SetSetProp(&f, "Style", "[fsBold,fsUnderline]");
+    EXPECT_EQ(f.Style(), fsBold | fsUnderline);
+    EXPECT_EQ(GetSetProp(&f, "Style"), "[fsBold,fsUnderline]");
+    SetOrdProp(&f, "Height", -40);
+    EXPECT_EQ(f.Height(), -40);
+    SetStrProp(&f, "Name", "ＭＳ 明朝");
+    EXPECT_EQ(f.Name(), "ＭＳ 明朝");
+    TPen pen;
+    SetEnumProp(&pen, "Mode", "pmNotXor");
+    EXPECT_EQ(pen.Mode(), TPenMode::pmNotXor);
+    TBrush brush;
+    SetEnumProp(&brush, "Style", "bsDiagCross");
+    EXPECT_EQ(brush.Style(), TBrushStyle::bsDiagCross);
+    // Assign through the persistent interface copies, and refuses other classes.
+    TPen other;
+    other.Assign(static_cast<TPersistent*>(&pen));
+    EXPECT_EQ(other.Mode(), TPenMode::pmNotXor);
+    EXPECT_THROW(other.Assign(static_cast<TPersistent*>(&brush)), EConvertError);
+}
+
+} // namespace
+} // namespace pemtrix
