@@ -21,7 +21,8 @@ void ListFilesRecursive(TStrings* List, const std::string& Folder) {
     std::error_code Ec;
     if (!fs::is_directory(Folder, Ec)) return;
     std::vector<fs::directory_entry> Entries;
-    for (auto It = fs::directory_iterator(Folder, Ec); !Ec && It != fs::directory_iterator(); It.increment(Ec))
+    for (auto It = fs::directory_iterator(Folder, Ec); !Ec && It != fs::directory_iterator();
+         It.increment(Ec))
         if (It->path().filename().string().rfind('.', 0) != 0) Entries.push_back(*It);
     std::sort(Entries.begin(), Entries.end(),
               [](const auto& A, const auto& B) { return A.path().filename() < B.path().filename(); });
@@ -31,8 +32,10 @@ void ListFilesRecursive(TStrings* List, const std::string& Folder) {
             if (E.is_regular_file(E2)) List->Add(E.path().string());
             continue;
         }
-        if (E.is_directory(E2)) ListFilesRecursive(List, E.path().string());
-        else if (E.is_regular_file(E2)) List->Add(E.path().string());
+        if (E.is_directory(E2))
+            ListFilesRecursive(List, E.path().string());
+        else if (E.is_regular_file(E2))
+            List->Add(E.path().string());
     }
 }
 
@@ -63,7 +66,9 @@ std::string RemoveTrailingBackslash(const std::string& Path) {
     return Path;
 }
 
-std::string JoinPath(const std::string& A, const std::string& B) { return AddTrailingBackslash(A) + B; }
+std::string JoinPath(const std::string& A, const std::string& B) {
+    return AddTrailingBackslash(A) + B;
+}
 
 std::string SplitFirstElement(std::string& Path) {
     auto P = Path.find('\\');

@@ -11,18 +11,25 @@ namespace {
 
 CfAccess AccessOf(uint32_t Flags) {
     switch (Flags & 3) {
-    case STGM_WRITE: return CfAccess::Write;
-    case STGM_READWRITE: return CfAccess::ReadWrite;
-    default: return CfAccess::Read;
+    case STGM_WRITE:
+        return CfAccess::Write;
+    case STGM_READWRITE:
+        return CfAccess::ReadWrite;
+    default:
+        return CfAccess::Read;
     }
 }
 
 CfShare ShareOf(uint32_t Flags) {
     switch (Flags & 0x70) {
-    case STGM_SHARE_DENY_WRITE: return CfShare::DenyWrite;
-    case STGM_SHARE_DENY_READ: return CfShare::DenyRead;
-    case STGM_SHARE_DENY_NONE: return CfShare::DenyNone;
-    default: return CfShare::Exclusive;
+    case STGM_SHARE_DENY_WRITE:
+        return CfShare::DenyWrite;
+    case STGM_SHARE_DENY_READ:
+        return CfShare::DenyRead;
+    case STGM_SHARE_DENY_NONE:
+        return CfShare::DenyNone;
+    default:
+        return CfShare::Exclusive;
     }
 }
 
@@ -48,7 +55,9 @@ bool SameName(const std::string& A, const std::string& B) {
     return !CfNameLess(X, Y) && !CfNameLess(Y, X);
 }
 
-int32_t CodeOf(const EOleSysError& E) { return E.ErrorCode(); }
+int32_t CodeOf(const EOleSysError& E) {
+    return E.ErrorCode();
+}
 
 } // namespace
 
@@ -90,7 +99,8 @@ int32_t TDocStorage::OpenChain(std::vector<IStorage>& List, std::vector<std::str
     for (TDocStorage* Node : fRoot->fOpenNodes) {
         auto Theirs = Elements(Node->fPath);
         size_t N = 0;
-        while (N < Elems.size() && N < Theirs.size() && N + 1 < Node->fChain.size() && SameName(Elems[N], Theirs[N]))
+        while (N < Elems.size() && N < Theirs.size() && N + 1 < Node->fChain.size() &&
+               SameName(Elems[N], Theirs[N]))
             ++N;
         if (N > BestN) Best = Node, BestN = N;
     }
@@ -180,8 +190,12 @@ void TDocStorage::GetNames(TStrings* List, CfType Type) {
         if (E.Type == Type) List->Add(E.Name);
 }
 
-void TDocStorage::GetStorageNames(TStrings* List) { GetNames(List, CfType::Storage); }
-void TDocStorage::GetStreamNames(TStrings* List) { GetNames(List, CfType::Stream); }
+void TDocStorage::GetStorageNames(TStrings* List) {
+    GetNames(List, CfType::Storage);
+}
+void TDocStorage::GetStreamNames(TStrings* List) {
+    GetNames(List, CfType::Stream);
+}
 
 std::string GetStorageFileName(TDocStorage* Node) {
     if (!Node || !Node->Root() || !Node->Root()->Storage()) return "";
@@ -190,7 +204,9 @@ std::string GetStorageFileName(TDocStorage* Node) {
 
 // ---- roots ----
 
-TRootStorage::TRootStorage(IStorage Storage, uint16_t Mode) { SetStorage(std::move(Storage), ModeToSTGM(Mode)); }
+TRootStorage::TRootStorage(IStorage Storage, uint16_t Mode) {
+    SetStorage(std::move(Storage), ModeToSTGM(Mode));
+}
 
 TRootStorage::~TRootStorage() {
     // Nodes should be gone first; any left behind must not reach back into a freed root.
@@ -230,7 +246,8 @@ void TRootStorage::SetModified(bool Value) {
 
 TFileStorage::TFileStorage(const std::string& FileName, uint16_t Mode) {
     if (Mode == kModeCreate) {
-        SetStorage(CfStorage::CreateFile(FileName, CfShare::Exclusive), STGM_SHARE_EXCLUSIVE | STGM_READWRITE);
+        SetStorage(CfStorage::CreateFile(FileName, CfShare::Exclusive),
+                   STGM_SHARE_EXCLUSIVE | STGM_READWRITE);
     } else {
         uint32_t Flags = ModeToSTGM(Mode);
         SetStorage(CfStorage::OpenFile(FileName, AccessOf(Flags), ShareOf(Flags)), Flags);
@@ -276,18 +293,24 @@ TDocStream::~TDocStream() {
     fNode.reset();
 }
 
-int64_t TDocStream::Read(void* Buffer, int64_t Count) { return Count <= 0 ? 0 : fStream->Read(Buffer, Count); }
+int64_t TDocStream::Read(void* Buffer, int64_t Count) {
+    return Count <= 0 ? 0 : fStream->Read(Buffer, Count);
+}
 
 int64_t TDocStream::Write(const void* Buffer, int64_t Count) {
     return Count <= 0 ? 0 : fStream->Write(Buffer, Count);
 }
 
 int64_t TDocStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-    CfOrigin O = Origin == soBeginning ? CfOrigin::Beginning : Origin == soCurrent ? CfOrigin::Current : CfOrigin::End;
+    CfOrigin O = Origin == soBeginning ? CfOrigin::Beginning
+                 : Origin == soCurrent ? CfOrigin::Current
+                                       : CfOrigin::End;
     return fStream->Seek(Offset, O);
 }
 
-int64_t TDocStream::Size() { return int64_t(fStream->Size()); }
+int64_t TDocStream::Size() {
+    return int64_t(fStream->Size());
+}
 
 void TDocStream::SetSize(int64_t NewSize) {
     if (NewSize < 0) throw EOleSysError(STG_E_INVALIDPARAMETER, "negative stream size");
@@ -301,9 +324,12 @@ TDocNameList::TDocNameList(TDocStorage* Node, const std::string& Path) {
     if (!Node || !Node->Root()) throw EInvalidOperation("name list on a node without a root");
     auto Elems = Elements(Path);
     fPrefix = Elems.empty() ? std::string() : Elems.back();
-    if (!Node->Root()->Writable()) fListStream = std::make_unique<TDocStream>(Node, Path, 0);
-    else if (Node->StreamExists(Path)) fListStream = std::make_unique<TDocStream>(Node, Path, 2);
-    else fListStream = std::make_unique<TDocStream>(Node, Path, kModeCreate);
+    if (!Node->Root()->Writable())
+        fListStream = std::make_unique<TDocStream>(Node, Path, 0);
+    else if (Node->StreamExists(Path))
+        fListStream = std::make_unique<TDocStream>(Node, Path, 2);
+    else
+        fListStream = std::make_unique<TDocStream>(Node, Path, kModeCreate);
     if (fListStream->Size() > 0) {
         fListStream->SetPosition(0);
         LoadFromStream(fListStream.get());
@@ -317,7 +343,8 @@ void TDocNameList::LoadFromStream(TStream* Stream) {
     try {
         uint8_t C[4];
         Stream->ReadBuffer(C, 4);
-        int32_t Counter = int32_t(uint32_t(C[0]) | uint32_t(C[1]) << 8 | uint32_t(C[2]) << 16 | uint32_t(C[3]) << 24);
+        int32_t Counter =
+            int32_t(uint32_t(C[0]) | uint32_t(C[1]) << 8 | uint32_t(C[2]) << 16 | uint32_t(C[3]) << 24);
         std::string Bytes(size_t(std::max<int64_t>(0, Stream->Size() - Stream->Position())), '\0');
         if (!Bytes.empty()) Stream->ReadBuffer(Bytes.data(), int64_t(Bytes.size()));
         SetText(Cp932ToUtf8(Bytes));
@@ -371,9 +398,13 @@ std::string TDocNameList::ItemName(int Index) const {
     return Name;
 }
 
-void TDocNameList::DeleteElement(int Index) { fListStream->Node()->DeleteElement(ItemName(Index)); }
+void TDocNameList::DeleteElement(int Index) {
+    fListStream->Node()->DeleteElement(ItemName(Index));
+}
 
-std::string TDocNameList::GetPath(int Index) { return JoinPath(fListStream->Node()->Path(), ItemName(Index)); }
+std::string TDocNameList::GetPath(int Index) {
+    return JoinPath(fListStream->Node()->Path(), ItemName(Index));
+}
 
 TDocStream* TDocStreamList::OpenStream(int Index, uint16_t Mode) {
     return new TDocStream(fListStream->Node(), ItemName(Index), Mode);

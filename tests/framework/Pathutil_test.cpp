@@ -17,10 +17,17 @@ TEST(Pathutil, NormalizePathResolvesDotsAndRoots) {
         const char* Base;
         const char* Want;
     } Cases[] = {
-        {"..\\c", "a\\b", "a\\c"},   {"..", "a\\b", "a"},       {"\\x", "a\\b", "x"},
-        {".\\c\\.", "a\\b", "a\\b\\c"}, {"c\\", "a", "a\\c"},    {"", "a\\b", "a\\b"},
-        {"c", "", "c"},              {"c", "\\a", "\\a\\c"},    {"..\\..\\z", "a\\b", "z"},
-        {"x\\\\y", "", "x\\y"},      {"表\\ソ", "能", "能\\表\\ソ"},
+        {"..\\c", "a\\b", "a\\c"},
+        {"..", "a\\b", "a"},
+        {"\\x", "a\\b", "x"},
+        {".\\c\\.", "a\\b", "a\\b\\c"},
+        {"c\\", "a", "a\\c"},
+        {"", "a\\b", "a\\b"},
+        {"c", "", "c"},
+        {"c", "\\a", "\\a\\c"},
+        {"..\\..\\z", "a\\b", "z"},
+        {"x\\\\y", "", "x\\y"},
+        {"表\\ソ", "能", "能\\表\\ソ"},
     };
     for (auto& C : Cases) EXPECT_EQ(NormalizePath(C.Name, C.Base), C.Want) << C.Name << " on " << C.Base;
     for (auto [Name, Base] : {std::pair{"..\\..\\..", "a\\b"}, {"..", ""}, {"\\..", "a"}}) {
@@ -57,7 +64,8 @@ TEST(Pathutil, FileSystemHelpers) {
     std::string D = test::ScratchDir() + "/tree";
     fs::create_directories(D + "/sub/deeper");
     fs::create_directories(D + "/.hidden");
-    for (auto F : {"/a.txt", "/sub/b.txt", "/sub/deeper/c.txt", "/.dot", "/.hidden/x"}) std::ofstream(D + F) << "x";
+    for (auto F : {"/a.txt", "/sub/b.txt", "/sub/deeper/c.txt", "/.dot", "/.hidden/x"})
+        std::ofstream(D + F) << "x";
     TStringList L;
     ListFilesRecursive(&L, D);
     ASSERT_EQ(L.Count(), 3);

@@ -1,6 +1,6 @@
 // Path-addressed structured storage over the compound-file engine.
-#include "framework/UDocFile.h"
 #include "framework/Pathutil.h"
+#include "framework/UDocFile.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
