@@ -1,5 +1,6 @@
 #include "framework/UCanvas.h"
 
+#include <cstring>
 #include <mutex>
 
 namespace pemtrix {
@@ -175,6 +176,58 @@ void TCoordMap::ResetMapping(TCanvas* canvas) {
     canvas->SetMapMode(MM_TEXT);
     canvas->SetWindowOrg(0, 0);
     canvas->SetViewportOrg(0, 0);
+}
+
+// ---- TBitmapRelatedDC ------------------------------------------------------------------------
+
+namespace {
+TPixelFormat FormatOf(const QImage& img) {
+    switch (img.format()) {
+    case QImage::Format_Mono: return pf1bit;
+    case QImage::Format_Indexed8: return pf8bit;
+    case QImage::Format_BGR888: return pf24bit;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: return pf32bit;
+    default: return pfCustom;
+    }
+}
+} // namespace
+
+bool TBitmapRelatedDC::CanRelate(HDC dc) {
+    return dc && dc->Image() && !dc->Image()->isNull() && FormatOf(*dc->Image()) != pfCustom;
+}
+
+TBitmapRelatedDC::TBitmapRelatedDC(HDC dc) : FDC(dc) {
+    if (!CanRelate(dc)) return;
+    dc->ReleaseHandle();
+    const QImage& img = *dc->Image();
+    std::vector<TRGBQuad> colors;
+    for (QRgb c : img.colorTable()) colors.push_back(TRGBQuad{uint8_t(qBlue(c)), uint8_t(qGreen(c)), uint8_t(qRed(c)), 0});
+    FSettling = true;
+    NewImage(FormatOf(img), img.width(), img.height(), colors);
+    const int n = std::min<int>(BytesPerLine(), static_cast<int>(img.bytesPerLine()));
+    for (int y = 0; y < img.height(); ++y) std::memcpy(ScanLine(y), img.constScanLine(y), static_cast<size_t>(n));
+    FSettling = false;
+    FRelated = true;
+}
+
+TBitmapRelatedDC::~TBitmapRelatedDC() {
+    if (!FRelated) return;
+    ReleaseHandle();
+    FDC->ReleaseHandle();
+    QImage& img = *FDC->Image();
+    if (img.width() != Width() || img.height() != Height()) return;
+    const int n = std::min<int>(BytesPerLine(), static_cast<int>(img.bytesPerLine()));
+    for (int y = 0; y < img.height(); ++y) std::memcpy(img.scanLine(y), ScanLine(y), static_cast<size_t>(n));
+}
+
+void TBitmapRelatedDC::Changed() {
+    TBitmap::Changed();
+    if (!FRelated || FSettling) return;
+    const QImage* img = FDC->Image();
+    if (!img || img->width() != Width() || img->height() != Height() || FormatOf(*img) != PixelFormat())
+        throw Exception("TDCRelatedBitmap cannot change");
 }
 
 } // namespace pemtrix

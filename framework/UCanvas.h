@@ -3,6 +3,7 @@
 // canvas's tools or clip, and a snapshot of a canvas's coordinate mapping.
 #pragma once
 #include "framework/UNotify.h"
+#include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/Interfaces.h"
 
@@ -106,6 +107,26 @@ public:
     void ApplyTo(TCanvas* canvas) const;
     // MM_TEXT with both origins at (0, 0); the extents are left alone.
     static void ResetMapping(TCanvas* canvas);
+};
+
+// A bitmap that stands for the image selected into a canvas, so that the image can be read and
+// blended as a bitmap. Its pixels go back into the canvas's image when it is destroyed (until
+// then the canvas's image is the bitmap's). Changing its size or pixel format raises.
+class TBitmapRelatedDC : public TBitmap {
+public:
+    // True when the canvas draws into an image of 1, 8, 24 or 32 bits per pixel.
+    static bool CanRelate(HDC dc);
+    explicit TBitmapRelatedDC(HDC dc);
+    ~TBitmapRelatedDC() override;
+    bool IsRelated() const { return FRelated; }
+
+protected:
+    void Changed() override;
+
+private:
+    HDC FDC;
+    bool FRelated = false;
+    bool FSettling = false;
 };
 
 } // namespace pemtrix

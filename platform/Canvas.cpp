@@ -13,10 +13,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#if __has_include("platform/Graphic.h")
 #include "platform/Graphic.h"
-#define PEMTRIX_HAVE_GRAPHIC 1
-#endif
 
 namespace pemtrix {
 
@@ -2296,7 +2293,6 @@ bool TCanvas::Blt(QRect dst, const QImage* src, QRect srcRect, uint32_t rop) {
 // ---------------------------------------------------------------------------------------------
 // Pictures.
 
-#ifdef PEMTRIX_HAVE_GRAPHIC
 void TCanvas::Draw(int x, int y, TGraphic* graphic) {
     if (!graphic || graphic->Empty()) return;
     StretchDraw(TRect{x, y, x + graphic->Width(), y + graphic->Height()}, graphic);
@@ -2310,6 +2306,5 @@ void TCanvas::StretchDraw(const TRect& r, TGraphic* graphic) {
     SetTextColor(text);
     SetBkColor(bk);
 }
-#endif
 
 } // namespace pemtrix

@@ -149,3 +149,34 @@ TEST(UCanvas, CoordMapFoldsTheWindowOriginIntoTheViewport) {
 
 } // namespace
 } // namespace pemtrix
+
+namespace pemtrix {
+namespace {
+
+TEST(UCanvas, RelatedBitmapReadsAndWritesTheCanvasImage) {
+    QImage band(6, 4, QImage::Format_BGR888);
+    band.fill(QColor(10, 20, 30));
+    TCanvas c(&band);
+    ASSERT_TRUE(TBitmapRelatedDC::CanRelate(&c));
+    TCanvas none;
+    EXPECT_FALSE(TBitmapRelatedDC::CanRelate(&none));
+    {
+        TBitmapRelatedDC bmp(&c);
+        ASSERT_TRUE(bmp.IsRelated());
+        EXPECT_EQ(bmp.PixelFormat(), pf24bit);
+        EXPECT_EQ(bmp.Pixel(2, 2), RGB(10, 20, 30));
+        uint8_t* row = bmp.ScanLine(1);
+        row[0] = 200; // blue of pixel (0, 1)
+        bmp.Canvas()->Brush()->SetColor(clRed);
+        bmp.Canvas()->FillRect(TRect{4, 0, 6, 1});
+    }
+    EXPECT_EQ(band.pixel(0, 1), qRgb(10, 20, 200));
+    EXPECT_EQ(band.pixel(5, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(band.pixel(3, 3), qRgb(10, 20, 30));
+    TBitmapRelatedDC other(&c);
+    EXPECT_THROW(other.SetSize(3, 3), Exception);
+    EXPECT_THROW(other.SetPixelFormat(pf8bit), Exception);
+}
+
+} // namespace
+} // namespace pemtrix
