@@ -323,25 +323,23 @@ void DrawThickQuadCurve(TCanvas* canvas, TPoint p0, TPoint p1, TPoint p2) {
 }
 
 namespace {
-bool DrawsAsArc(const TArcInfo& arc, int bulge) {
-    return std::abs(bulge) > 20 && arc.Radius < 8000;
+// The arc when it bends by more than 20 units and its radius is below 8000, else the quadratic.
+void DrawCurveAs(TCanvas* canvas, TPoint p1, TPoint p2, TPoint p3, bool thick) {
+    const TArcInfo arc = ArcThroughPoints(p1, p2, p3);
+    const bool asArc = std::abs(BulgeOf(p1, p2, p3)) > 20 && arc.Radius < 8000;
+    if (asArc)
+        thick ? DrawThickArc(canvas, arc) : DrawArc(canvas, arc);
+    else
+        thick ? DrawThickQuadCurve(canvas, p1, p2, p3) : DrawQuadCurve(canvas, p1, p2, p3);
 }
 } // namespace
 
 void DrawCurve(TCanvas* canvas, TPoint p1, TPoint p2, TPoint p3) {
-    const TArcInfo arc = ArcThroughPoints(p1, p2, p3);
-    if (DrawsAsArc(arc, BulgeOf(p1, p2, p3)))
-        DrawArc(canvas, arc);
-    else
-        DrawQuadCurve(canvas, p1, p2, p3);
+    DrawCurveAs(canvas, p1, p2, p3, false);
 }
 
 void DrawThickCurve(TCanvas* canvas, TPoint p1, TPoint p2, TPoint p3) {
-    const TArcInfo arc = ArcThroughPoints(p1, p2, p3);
-    if (DrawsAsArc(arc, BulgeOf(p1, p2, p3)))
-        DrawThickArc(canvas, arc);
-    else
-        DrawThickQuadCurve(canvas, p1, p2, p3);
+    DrawCurveAs(canvas, p1, p2, p3, true);
     canvas->CloseFigure();
 }
 
