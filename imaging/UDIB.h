@@ -1,0 +1,118 @@
+// Device-independent bitmaps: a header block with its colour table and the pixel bits, read from
+// BMP data (plain or in the compressed container) without the bitmap class's loader, drawn onto
+// canvases and turned into bitmaps.
+#pragma once
+#include "imaging/UPaletteUtil.h"
+#include "platform/BmpFormat.h"
+#include "platform/Bitmap.h"
+#include "platform/Classes.h"
+#include "platform/Types.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace pemtrix {
+
+class TCanvas;
+
+// The BMP size rules over a DIB header (core or info) that Data holds with Size bytes; every result
+// is checked against 32 bits. DIBHeaderSize counts the header with its colour table or bit-field
+// masks (the masks of 40-byte headers follow the header; larger headers hold them inside).
+int DIBColorCount(const uint8_t* header, size_t size);
+int64_t DIBHeaderSize(const uint8_t* header, size_t size);
+int64_t DIBImageSize(const uint8_t* header, size_t size);
+// Raises EInvalidGraphic "ビットマップイメージが不正です" unless the data starts with "BM".
+void CheckBitmapFileHeader(const uint8_t* data, size_t size);
+
+// Largest payload of a compressed container that is taken as a bitmap: the biggest BMP that the
+// pixel cap allows (32 bits per pixel) with its headers.
+constexpr int64_t kMaxBitmapStreamSize = kImagePixelCap * 4 + 14 + 124 + 1024;
+
+// One memory block holding an info header followed by its colour table or masks.
+class TBMPInfo {
+public:
+    // 40 bytes: biSize 40, biPlanes 1, biBitCount 24, all else 0.
+    TBMPInfo();
+    // A zeroed block of Size bytes replaces the old one.
+    void Allocate(size_t size);
+    void Assign(const TBMPInfo& source);
+    // From an info header or, converting, a core header (colour triples widened), with its table;
+    // Available bytes lie at Data. Raises EInvalidGraphic for a header that does not fit.
+    void LoadHeader(const uint8_t* data, size_t available);
+
+    TBitmapInfoHeader& Header() { return *reinterpret_cast<TBitmapInfoHeader*>(FBlock.data()); }
+    const TBitmapInfoHeader& Header() const { return *reinterpret_cast<const TBitmapInfoHeader*>(FBlock.data()); }
+    // The entries just behind the header.
+    TRGBQuad* ColorTable();
+    const uint8_t* Block() const { return FBlock.data(); }
+    size_t Size() const { return FBlock.size(); }
+
+private:
+    std::vector<uint8_t> FBlock;
+};
+
+// A view of a whole BMP file image in memory. A memory stream is viewed in place and its position
+// moved past the BMP; a container is inflated into an own copy; any other stream is copied. The
+// sizes are checked against the data before anything is allocated.
+class TBitmapStreamHolder {
+public:
+    explicit TBitmapStreamHolder(TStream* stream);
+    const uint8_t* FileHeader() const { return FView; }
+    // 14 + header size + image size.
+    size_t Size() const { return FSize; }
+    const uint8_t* InfoHeader() const { return FView + 14; }
+    size_t HeaderSize() const { return FHeaderSize; }
+    const uint8_t* Bits() const { return FView + 14 + FHeaderSize; }
+    size_t ImageSize() const { return FSize - 14 - FHeaderSize; }
+
+private:
+    void Measure(const uint8_t* data, size_t available);
+    std::unique_ptr<TMemoryStream> FOwn;
+    const uint8_t* FView = nullptr;
+    size_t FSize = 0;
+    size_t FHeaderSize = 0;
+};
+
+class TDIB : public TObject {
+public:
+    // Empty 24-bit header, no bits.
+    TDIB();
+    ~TDIB() override;
+
+    // Copies the header, shares the other's bits and copies its kept bitmap.
+    void Assign(const TDIB& source);
+    // Takes the bitmap's pixels; the palette passed on is the bitmap's for 1, 4 and 8 bits.
+    void AssignBitmap(TBitmap* bitmap);
+    // Copies the bitmap's DIB section (header, colour table, bits); with a palette and a bitmap
+    // without a colour table the palette becomes the colour table. Answers true: every bitmap here
+    // is a DIB section.
+    bool LoadFromHandle(TBitmap* bitmap, const HPALETTE& palette);
+    // Reads a BMP, plain or in a compressed container.
+    void LoadFromStream(TStream* stream);
+
+    // Draws the source rectangle of the DIB into the destination rectangle (nearest neighbour).
+    void Draw(TCanvas* canvas, const TRect& dest, const TRect& source);
+    bool StretchTo(TCanvas* canvas, const TRect& dest, const TRect& source);
+
+    // A new bitmap with the DIB's pixels, format and colour table.
+    std::unique_ptr<TBitmap> CreateHandle();
+    void AssignTo(TBitmap* bitmap);
+
+    int Width() const;
+    int Height() const;
+    bool HasBits() const { return FBits != nullptr; }
+    const TBMPInfo& Info() const { return FHeader; }
+    const std::vector<uint8_t>* Bits() const { return FBits.get(); }
+
+private:
+    QImage ToImage();
+
+    // The bits, shared by copies of the DIB (the bits holder).
+    std::shared_ptr<const std::vector<uint8_t>> FBits;
+    TBMPInfo FHeader;
+    // A copy of the bitmap the bits came from (shares its image).
+    std::unique_ptr<TBitmap> FBitmap;
+};
+
+} // namespace pemtrix
