@@ -79,7 +79,11 @@ int64_t DIBHeaderSize(const uint8_t* header, size_t size) {
 int64_t DIBImageSize(const uint8_t* header, size_t size) {
     const Fields f = ReadFields(header, size);
     if (f.Width < 0) Invalid("幅が負です");
-    CheckImageSize(f.Width, f.Height);
+    try {
+        CheckImageSize(f.Width, f.Height);
+    } catch (const EInvalidGraphic& e) {
+        Invalid(e.Message());
+    }
     if (!f.Core && f.Compression != BI_RGB && f.SizeImage != 0) return f.SizeImage;
     return CheckedSize((f.Width * f.Bits + 31) / 32 * 4 * f.Height);
 }

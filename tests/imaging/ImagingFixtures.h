@@ -1,0 +1,134 @@
+// Shared helpers of the imaging tests: files, outside tools, BMP building and pixel comparison.
+#pragma once
+#include "platform/Bitmap.h"
+#include "platform/Classes.h"
+#include "tests/testsupport.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace pemtrix::test {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void WriteFile(const std::string& path, const Bytes& b) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+inline Bytes ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+inline int Run(const std::string& cmd) { return std::system(cmd.c_str()); }
+
+inline void Le32(Bytes& b, uint32_t v) {
+    for (int k = 0; k < 4; ++k) b.push_back(uint8_t(v >> (8 * k)));
+}
+inline void Le16(Bytes& b, uint16_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+inline void Put32(Bytes& b, size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) b[at + k] = uint8_t(v >> (8 * k));
+}
+
+// 0x00RRGGBB pixels, row by row from the top.
+struct Pixels {
+    int Width = 0, Height = 0;
+    std::vector<uint32_t> Rgb;
+    bool operator==(const Pixels&) const = default;
+};
+
+// A test picture with distinct colours, written as a binary PPM.
+inline Pixels Pattern(int w, int h) {
+    Pixels p{w, h, {}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            p.Rgb.push_back(uint32_t((x * 41 + y * 7) % 256) << 16 | uint32_t((y * 53 + 11) % 256) << 8 |
+                            uint32_t((x * y * 13 + 5) % 256));
+    return p;
+}
+
+inline void WritePpm(const std::string& path, const Pixels& p) {
+    std::ostringstream head;
+    head << "P6\n" << p.Width << " " << p.Height << "\n255\n";
+    std::string s = head.str();
+    Bytes b(s.begin(), s.end());
+    for (uint32_t c : p.Rgb) {
+        b.push_back(uint8_t(c >> 16));
+        b.push_back(uint8_t(c >> 8));
+        b.push_back(uint8_t(c));
+    }
+    WriteFile(path, b);
+}
+
+inline Pixels PixelsOf(const TBitmap& bitmap) {
+    Pixels p{bitmap.Width(), bitmap.Height(), {}};
+    for (int y = 0; y < p.Height; ++y)
+        for (int x = 0; x < p.Width; ++x) {
+            const uint32_t c = uint32_t(bitmap.Pixel(x, y)); // 0x00BBGGRR
+            p.Rgb.push_back((c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF));
+        }
+    return p;
+}
+
+// A BMP file with an info header, built by hand: bottom-up unless TopDown.
+inline Bytes MakeBmp(int w, int h, int bits, const std::vector<TRGBQuad>& table, const Bytes& rowsBottomUp,
+                     uint32_t compression = BI_RGB, const Bytes& masks = {}, bool topDown = false) {
+    Bytes b{'B', 'M'};
+    const uint32_t header = 40 + uint32_t(masks.size()) + 4 * uint32_t(table.size());
+    Le32(b, 14 + header + uint32_t(rowsBottomUp.size()));
+    Le32(b, 0);
+    Le32(b, 14 + header);
+    Le32(b, 40);
+    Le32(b, uint32_t(w));
+    Le32(b, uint32_t(topDown ? -h : h));
+    Le16(b, 1);
+    Le16(b, uint16_t(bits));
+    Le32(b, compression);
+    Le32(b, uint32_t(rowsBottomUp.size()));
+    Le32(b, 2835);
+    Le32(b, 2835);
+    Le32(b, uint32_t(table.size()));
+    Le32(b, 0);
+    b.insert(b.end(), masks.begin(), masks.end());
+    for (const auto& q : table) {
+        b.push_back(q.rgbBlue);
+        b.push_back(q.rgbGreen);
+        b.push_back(q.rgbRed);
+        b.push_back(0);
+    }
+    b.insert(b.end(), rowsBottomUp.begin(), rowsBottomUp.end());
+    return b;
+}
+
+// A 24-bit BMP of the pixels.
+inline Bytes Bmp24(const Pixels& p) {
+    Bytes rows;
+    const int stride = (p.Width * 3 + 3) / 4 * 4;
+    for (int y = p.Height - 1; y >= 0; --y) {
+        for (int x = 0; x < p.Width; ++x) {
+            const uint32_t c = p.Rgb[size_t(y * p.Width + x)];
+            rows.push_back(uint8_t(c));
+            rows.push_back(uint8_t(c >> 8));
+            rows.push_back(uint8_t(c >> 16));
+        }
+        for (int k = p.Width * 3; k < stride; ++k) rows.push_back(0);
+    }
+    return MakeBmp(p.Width, p.Height, 24, {}, rows);
+}
+
+inline void Put(TMemoryStream& s, const Bytes& b) {
+    s.Clear();
+    s.WriteBuffer(b.data(), int64_t(b.size()));
+    s.SetPosition(0);
+}
+
+} // namespace pemtrix::test
