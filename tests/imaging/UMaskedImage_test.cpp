@@ -103,7 +103,7 @@ TEST(SafetyBitmap, TransparentDrawKeepsTheBackgroundWhereTheKeyIs) {
     target.Canvas()->Draw(0, 0, &b);
     EXPECT_EQ(uint32_t(target.Pixel(0, 0)) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(uint32_t(target.Pixel(3, 1)) & 0xFFFFFF, 0x0000FFu);
-    EXPECT_EQ(uint32_t(target.Pixel(1, 0)) & 0xFFFFFF, 0xF0F0F1u); // blue 0xF1: not the key
+    EXPECT_EQ(uint32_t(target.Pixel(1, 0)) & 0xFFFFFF, 0xF1F0F0u); // blue 0xF1: not the key
     EXPECT_FALSE(static_cast<TMaskedImageNT*>(b.MaskedImage())->MaskDirty());
     // The masked image is white where the key is.
     EXPECT_EQ(uint32_t(static_cast<TMaskedImageNT*>(b.MaskedImage())->MaskedImage().Pixel(4, 0)) & 0xFFFFFF, 0xFFFFFFu);
