@@ -1,5 +1,6 @@
 // Shared helpers of the imaging tests: files, outside tools, BMP building and pixel comparison.
 #pragma once
+#include "TestFiles.h"
 #include "platform/Bitmap.h"
 #include "platform/Classes.h"
 #include "tests/testsupport.h"
@@ -14,27 +15,8 @@
 
 namespace pemtrix::test {
 
-using Bytes = std::vector<uint8_t>;
-
-inline void WriteFile(const std::string& path, const Bytes& b) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-inline Bytes ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 inline int Run(const std::string& cmd) { return std::system(cmd.c_str()); }
 
-inline void Le32(Bytes& b, uint32_t v) {
-    for (int k = 0; k < 4; ++k) b.push_back(uint8_t(v >> (8 * k)));
-}
-inline void Le16(Bytes& b, uint16_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
 inline void Put32(Bytes& b, size_t at, uint32_t v) {
     for (int k = 0; k < 4; ++k) b[at + k] = uint8_t(v >> (8 * k));
 }
