@@ -116,7 +116,7 @@ void TBMPInfo::LoadHeader(const uint8_t* data, size_t available) {
         TBitmapInfoHeader h = info.InfoHeader();
         h.biSize = 40;
         std::memcpy(FBlock.data(), &h, sizeof h);
-        std::memcpy(FBlock.data() + 40, info.Colors.data(), 4 * info.Colors.size());
+        if (!info.Colors.empty()) std::memcpy(FBlock.data() + 40, info.Colors.data(), 4 * info.Colors.size());
         return;
     }
     const int64_t size = DIBHeaderSize(data, available);

@@ -45,12 +45,12 @@ void BuildMaskBitmap(TGraphic* graphic, TBitmap* bitmap, TColor transparentColor
     bitmap->SetColorTable({TRGBQuad{0, 0, 0, 0}, TRGBQuad{255, 255, 255, 0}});
     bitmap->SetSize(w, h);
     if (w <= 0 || h <= 0) return;
+    // Resizing keeps old pixels: start from an all-opaque mask.
+    for (int y = 0; y < h; ++y) std::memset(bitmap->ScanLine(y), 0, size_t(bitmap->BytesPerLine()));
     const uint32_t c = uint32_t(ColorToRGB(transparentColor)) & 0xFFFFFF;
     const uint8_t r = uint8_t(c), g = uint8_t(c >> 8), b = uint8_t(c >> 16);
-    const int maskBytes = (w + 7) / 8;
     auto setRow = [&](int y, auto isKey) {
         uint8_t* m = bitmap->ScanLine(y);
-        std::memset(m, 0, size_t(maskBytes));
         for (int x = 0; x < w; ++x)
             if (isKey(x)) m[x >> 3] |= uint8_t(0x80 >> (x & 7));
     };
@@ -58,10 +58,16 @@ void BuildMaskBitmap(TGraphic* graphic, TBitmap* bitmap, TColor transparentColor
     const TPixelFormat pf = source ? source->PixelFormat() : pfCustom;
     if (pf == pf8bit) {
         const auto& table = source->ColorTable();
-        if (table.empty()) return;
+        if (table.empty()) {
+            bitmap->Changed();
+            return;
+        }
         const int index = NearestColorIndex(table, r, g, b);
         const TRGBQuad& e = table[size_t(index)];
-        if (e.rgbRed != r || e.rgbGreen != g || e.rgbBlue != b) return; // no exact match: all opaque
+        if (e.rgbRed != r || e.rgbGreen != g || e.rgbBlue != b) { // no exact match: all opaque
+            bitmap->Changed();
+            return;
+        }
         for (int y = 0; y < h; ++y) {
             const uint8_t* p = source->ScanLine(y);
             setRow(y, [&](int x) { return p[x] == index; });

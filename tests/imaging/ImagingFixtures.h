@@ -9,13 +9,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace pemtrix::test {
 
-inline int Run(const std::string& cmd) { return std::system(cmd.c_str()); }
+inline int Shell(const std::string& cmd) { return std::system(cmd.c_str()); }
 
 inline void Put32(Bytes& b, size_t at, uint32_t v) {
     for (int k = 0; k < 4; ++k) b[at + k] = uint8_t(v >> (8 * k));
@@ -49,6 +50,34 @@ inline void WritePpm(const std::string& path, const Pixels& p) {
         b.push_back(uint8_t(c));
     }
     WriteFile(path, b);
+}
+
+// A binary PPM as written by the outside tools (maxval 255, no comments).
+inline Pixels ReadPpm(const std::string& path) {
+    const Bytes b = ReadFile(path);
+    Pixels p;
+    size_t at = 0;
+    auto number = [&]() {
+        while (at < b.size() && (b[at] == ' ' || b[at] == '\n' || b[at] == '\r' || b[at] == '\t')) ++at;
+        int v = 0;
+        while (at < b.size() && b[at] >= '0' && b[at] <= '9') v = v * 10 + (b[at++] - '0');
+        return v;
+    };
+    if (b.size() < 2 || b[0] != 'P' || b[1] != '6') return p;
+    at = 2;
+    p.Width = number();
+    p.Height = number();
+    number();
+    ++at;
+    for (size_t i = 0; i < size_t(p.Width) * p.Height && at + 2 < b.size() + 0; ++i, at += 3)
+        p.Rgb.push_back(uint32_t(b[at]) << 16 | uint32_t(b[at + 1]) << 8 | b[at + 2]);
+    return p;
+}
+
+inline void PrintTo(const Pixels& p, std::ostream* os) {
+    *os << p.Width << "x" << p.Height << " {";
+    for (size_t i = 0; i < p.Rgb.size() && i < 8; ++i) *os << std::hex << p.Rgb[i] << std::dec << " ";
+    *os << "...}";
 }
 
 inline Pixels PixelsOf(const TBitmap& bitmap) {

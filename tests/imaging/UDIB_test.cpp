@@ -62,18 +62,28 @@ TEST(DIBLoad, ReadsTheBMPVariantsOfOutsideTools) {
         {"8-bit palette", "convert few.ppm -type Palette BMP3:out.bmp", few},
         {"RLE8", "convert few.ppm -type Palette -compress RLE BMP3:out.bmp", few},
         {"OS/2 4-bit", "ppmtobmp -os2 few.ppm > out.bmp 2>/dev/null", few},
-        {"16-bit", "convert src.ppm -define bmp:subtype=RGB555 BMP3:out.bmp", src},
+        {"16-bit 5-6-5", "convert src.ppm -define bmp:subtype=RGB565 BMP:out.bmp", src},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(Run("cd '" + dir + "' && " + c.cmd), 0) << c.name;
+        ASSERT_EQ(Shell("cd '" + dir + "' && " + c.cmd), 0) << c.name;
         const Bytes file = ReadFile(dir + "/out.bmp");
         TMemoryStream s;
         Put(s, file);
-        Pixels got = LoadDIB(&s);
+        Pixels got;
+        try {
+            got = LoadDIB(&s);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << c.name << ": " << e.Message();
+            continue;
+        }
         Pixels want = c.want;
-        if (std::string(c.name) == "16-bit")
+        if (std::string(c.name) == "16-bit 5-6-5") {
+            // ImageMagick dithers to 5-6-5: compare with its own reading of the file.
+            ASSERT_EQ(Shell("cd '" + dir + "' && convert out.bmp -depth 8 ppm:dec.ppm"), 0);
+            want = ReadPpm(dir + "/dec.ppm");
             for (auto* p : {&got, &want})
-                for (auto& v : p->Rgb) v &= 0xF8F8F8; // 5 bits a channel
+                for (auto& v : p->Rgb) v &= 0xF8FCF8;
+        }
         EXPECT_EQ(got, want) << c.name;
     }
 }
