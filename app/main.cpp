@@ -1,5 +1,6 @@
 // Program entry: starts the Qt application. The subsystems are registered here in order,
 // lowest first, as they land.
+#include "imaging/RegisterImaging.h"
 #include "papers/PapersRegistration.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("pemtrix");
+    pemtrix::RegisterImaging();
     pemtrix::RegisterPapers();
     QMainWindow window;
     window.setWindowTitle("Pemtrix");

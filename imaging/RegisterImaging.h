@@ -1,0 +1,12 @@
+// Start-up registration of the imaging subsystem: its picture file formats and clipboard formats.
+#pragma once
+
+namespace pemtrix {
+
+// "bmp" ("Bitmaps") and "cbm" ("Compressed Bitmaps") and the clipboard DIB format to the safety
+// bitmap; the JPEG extensions to the safe JPEG classes. Later registrations of an extension win.
+void RegisterImaging();
+// Takes the classes registered above out of the picture registry again.
+void UnregisterImaging();
+
+} // namespace pemtrix
