@@ -1,6 +1,7 @@
 #include "imaging/RegisterImaging.h"
 
 #include "imaging/UMaskedImage.h"
+#include "imaging/UPictureEX.h"
 #include "platform/Graphic.h"
 
 namespace pemtrix {
@@ -9,8 +10,12 @@ void RegisterImaging() {
     TPicture::RegisterFileFormat("bmp", "Bitmaps", TSafetyBitmap::StaticClass());
     TPicture::RegisterFileFormat("cbm", "Compressed Bitmaps", TSafetyBitmap::StaticClass());
     TPicture::RegisterClipboardFormat(CF_DIB, TSafetyBitmap::StaticClass());
+    RegisterPictureEx();
 }
 
-void UnregisterImaging() { TPicture::UnregisterGraphicClass(TSafetyBitmap::StaticClass()); }
+void UnregisterImaging() {
+    UnregisterPictureEx();
+    TPicture::UnregisterGraphicClass(TSafetyBitmap::StaticClass());
+}
 
 } // namespace pemtrix
