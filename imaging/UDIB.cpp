@@ -141,12 +141,13 @@ TBitmapStreamHolder::TBitmapStreamHolder(TStream* stream) {
     uint32_t packed = 0;
     if (ReadZLIBCompressHeader(stream, packed)) {
         if (packed > kMaxBitmapStreamSize) Invalid("圧縮データが大きすぎます");
-        FOwn = std::make_unique<TMemoryStream>();
-        ZLIBDecompressStream(stream, FOwn.get(), packed);
-        const auto* data = static_cast<const uint8_t*>(FOwn->Memory());
-        Measure(data, size_t(FOwn->Size()));
-        if (FSize > size_t(FOwn->Size())) Invalid("データが途中で終わっています");
+        auto inflated = std::make_shared<TMemoryStream>();
+        ZLIBDecompressStream(stream, inflated.get(), packed);
+        const auto* data = static_cast<const uint8_t*>(inflated->Memory());
+        Measure(data, size_t(inflated->Size()));
+        if (FSize > size_t(inflated->Size())) Invalid("データが途中で終わっています");
         FView = data;
+        FOwn = std::move(inflated);
         return;
     }
     const int64_t position = stream->Position();
@@ -160,17 +161,22 @@ TBitmapStreamHolder::TBitmapStreamHolder(TStream* stream) {
         return;
     }
     // Any other stream: the first 54 bytes give the sizes, then the rest is copied after them.
-    FOwn = std::make_unique<TMemoryStream>();
     const int64_t first = std::min<int64_t>(available, 54);
     std::vector<uint8_t> head(static_cast<size_t>(first));
     if (first > 0) stream->ReadBuffer(head.data(), first);
     Measure(head.data(), head.size());
     if (FSize > size_t(available)) Invalid("データが途中で終わっています");
-    FOwn->SetSize(int64_t(FSize));
-    FOwn->WriteBuffer(head.data(), first);
+    std::shared_ptr<uint8_t[]> copy(new uint8_t[FSize]);
+    std::memcpy(copy.get(), head.data(), size_t(first));
     const int64_t rest = int64_t(FSize) - first;
-    if (rest > 0) FOwn->CopyFrom(stream, rest);
-    FView = static_cast<const uint8_t*>(FOwn->Memory());
+    if (rest > 0) stream->ReadBuffer(copy.get() + first, rest);
+    FView = copy.get();
+    FOwn = std::move(copy);
+}
+
+std::shared_ptr<const uint8_t> TBitmapStreamHolder::OwnedBits() const {
+    if (!FOwn) return nullptr;
+    return std::shared_ptr<const uint8_t>(FOwn, Bits());
 }
 
 // ------------------------------------------------------------------------------- TDIB
@@ -182,6 +188,7 @@ void TDIB::Assign(const TDIB& source) {
     if (&source == this) return;
     FHeader.Assign(source.FHeader);
     FBits = source.FBits;
+    FBitsSize = source.FBitsSize;
     if (source.FBitmap) {
         FBitmap = std::make_unique<TBitmap>();
         FBitmap->Assign(source.FBitmap.get());
@@ -223,12 +230,14 @@ bool TDIB::LoadFromHandle(TBitmap* bitmap, const HPALETTE& palette) {
     } else if (!table.empty()) {
         std::memcpy(FHeader.ColorTable(), table.data(), 4 * table.size());
     }
-    auto bits = std::make_shared<std::vector<uint8_t>>(size_t(row * height));
+    const size_t size = size_t(row * height);
+    std::shared_ptr<uint8_t[]> bits(new uint8_t[size]());
     if (section.Bits)
         for (int y = 0; y < height; ++y)
-            std::memcpy(bits->data() + row * y, section.Bits + int64_t(section.Stride) * y,
+            std::memcpy(bits.get() + row * y, section.Bits + int64_t(section.Stride) * y,
                         size_t(std::min<int64_t>(row, section.Stride)));
-    FBits = std::move(bits);
+    FBits = std::shared_ptr<const uint8_t>(bits, bits.get());
+    FBitsSize = size;
     return true;
 }
 
@@ -238,7 +247,14 @@ void TDIB::LoadFromStream(TStream* stream) {
     TBMPInfo header;
     header.LoadHeader(holder.InfoHeader(), holder.HeaderSize() + holder.ImageSize());
     FHeader.Assign(header);
-    FBits = std::make_shared<std::vector<uint8_t>>(holder.Bits(), holder.Bits() + holder.ImageSize());
+    FBitsSize = holder.ImageSize();
+    FBits = holder.OwnedBits();
+    if (!FBits) {
+        // The view lies in the caller's stream: the bits are copied.
+        std::shared_ptr<uint8_t[]> bits(new uint8_t[std::max<size_t>(FBitsSize, 1)]);
+        std::memcpy(bits.get(), holder.Bits(), FBitsSize);
+        FBits = std::shared_ptr<const uint8_t>(bits, bits.get());
+    }
 }
 
 std::unique_ptr<TBitmap> TDIB::CreateHandle() {
@@ -247,7 +263,7 @@ std::unique_ptr<TBitmap> TDIB::CreateHandle() {
         bitmap->Assign(FBitmap.get());
     } else if (FBits) {
         const TDIBInfo info = ParseDIBHeader(FHeader.Block(), FHeader.Size());
-        DecodeDIBBits(info, FBits->data(), FBits->size(), *bitmap);
+        DecodeDIBBits(info, FBits.get(), FBitsSize, *bitmap);
     }
     return bitmap;
 }

@@ -65,10 +65,13 @@ public:
     size_t HeaderSize() const { return FHeaderSize; }
     const uint8_t* Bits() const { return FView + 14 + FHeaderSize; }
     size_t ImageSize() const { return FSize - 14 - FHeaderSize; }
+    // The bits, sharing the holder's own copy when it made one (null when the view lies in the
+    // caller's memory stream).
+    std::shared_ptr<const uint8_t> OwnedBits() const;
 
 private:
     void Measure(const uint8_t* data, size_t available);
-    std::unique_ptr<TMemoryStream> FOwn;
+    std::shared_ptr<const void> FOwn; // the copy the view points into, if any
     const uint8_t* FView = nullptr;
     size_t FSize = 0;
     size_t FHeaderSize = 0;
@@ -103,13 +106,15 @@ public:
     int Height() const;
     bool HasBits() const { return FBits != nullptr; }
     const TBMPInfo& Info() const { return FHeader; }
-    const std::vector<uint8_t>* Bits() const { return FBits.get(); }
+    const uint8_t* Bits() const { return FBits.get(); }
+    size_t BitsSize() const { return FBitsSize; }
 
 private:
     QImage ToImage();
 
     // The bits, shared by copies of the DIB (the bits holder).
-    std::shared_ptr<const std::vector<uint8_t>> FBits;
+    std::shared_ptr<const uint8_t> FBits;
+    size_t FBitsSize = 0;
     TBMPInfo FHeader;
     // A copy of the bitmap the bits came from (shares its image).
     std::unique_ptr<TBitmap> FBitmap;
