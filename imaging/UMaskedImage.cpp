@@ -168,7 +168,7 @@ void TMaskedImageNT::GetMask(TBitmap* bitmap) { bitmap->Assign(&FMask); }
 TSafetyBitmap::TSafetyBitmap() : FMaskedImage(std::make_unique<TMaskedImageNT>()) {}
 TSafetyBitmap::~TSafetyBitmap() = default;
 
-void TSafetyBitmap::CommonAssign(TGraphic* source) {
+void TSafetyBitmap::CommonAssign(TPersistent* source) {
     auto* bitmap = dynamic_cast<TBitmap*>(source);
     if (bitmap && bitmap != this && Equals(bitmap)) {
         // The same image: only the transparency settings.
@@ -180,7 +180,7 @@ void TSafetyBitmap::CommonAssign(TGraphic* source) {
     TBitmap::Assign(source);
 }
 
-void TSafetyBitmap::Assign(TGraphic* source) {
+void TSafetyBitmap::Assign(TPersistent* source) {
     if (auto* other = dynamic_cast<TSafetyBitmap*>(source)) {
         if (other == this) return;
         FAssigning = true;

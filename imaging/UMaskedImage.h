@@ -67,12 +67,12 @@ private:
 void BuildMaskBitmap(TGraphic* graphic, TBitmap* bitmap, TColor transparentColor);
 
 class TSafetyBitmap : public TBitmap {
-    PEMTRIX_GRAPHIC_CLASS_BASE(TSafetyBitmap, TBitmap)
+    PEMTRIX_CLASS(TSafetyBitmap, TBitmap)
 public:
     TSafetyBitmap();
     ~TSafetyBitmap() override;
 
-    void Assign(TGraphic* source) override;
+    void Assign(TPersistent* source) override;
     void Changed() override;
     void Draw(TCanvas* canvas, const TRect& rect) override;
     // A BMP, plain or in a compressed container. On the main thread through TDIB; on other
@@ -86,7 +86,7 @@ public:
     TMaskedImage* MaskedImage() const { return FMaskedImage.get(); }
 
 private:
-    void CommonAssign(TGraphic* source);
+    void CommonAssign(TPersistent* source);
 
     std::unique_ptr<TMaskedImage> FMaskedImage;
     bool FAssigning = false;

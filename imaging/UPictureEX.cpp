@@ -69,8 +69,7 @@ void TPictureEx::Changed(TObject* sender) {
 
 void TPictureEx::DefineProperties(TFiler* filer) {
     if (FStoredElsewhere) return;
-    filer->DefineBinaryProperty(
-        "Data", [this](TStream* s) { ReadData(s); }, [this](TStream* s) { WriteData(s); }, Graphic() != nullptr);
+    TPicture::DefineProperties(filer);
 }
 
 void TPictureEx::SaveToStream(TStream* stream) {
@@ -107,8 +106,13 @@ TPlatformJPEGImage* TPictureEx::GetSafetyJPEGImage() {
     return static_cast<TPlatformJPEGImage*>(Graphic());
 }
 
-void TPictureEx::Assign(TPicture* source) {
+void TPictureEx::Assign(TPersistent* source) {
     if (source == this) return;
+    auto* picture = dynamic_cast<TPicture*>(source);
+    if (!picture) {
+        TPicture::Assign(source);
+        return;
+    }
     if (auto* other = dynamic_cast<TPictureEx*>(source)) {
         FKeepIdentity = other->FKeepIdentity;
         FImageID = other->FImageID;
@@ -116,7 +120,7 @@ void TPictureEx::Assign(TPicture* source) {
         FStoragePath = other->FStoragePath;
     }
     TGraphic* mine = Graphic();
-    TGraphic* theirs = source ? source->Graphic() : nullptr;
+    TGraphic* theirs = picture->Graphic();
     if (!mine && !theirs) return;
     if (mine && theirs && typeid(*mine) == typeid(*theirs) && !dynamic_cast<TPlatformJPEGImage*>(theirs)) {
         mine->Assign(theirs); // the graphic object stays the same
@@ -135,7 +139,7 @@ bool TPictureEx::AssignClipboard(const QMimeData* data) {
         else continue;
         TGraphicClass cls = TPicture::ClipboardFormatClass(cf);
         if (!cls) continue;
-        std::unique_ptr<TGraphic> graphic(cls->Create());
+        std::unique_ptr<TGraphic> graphic(static_cast<TGraphic*>(cls->CreateDefault()));
         const QByteArray bytes = data->data(format);
         if (cf == CF_DIB) {
             if (auto* safe = dynamic_cast<TSafetyBitmap*>(graphic.get())) safe->LoadFromClipboardFormat(CF_DIB, bytes);
@@ -254,7 +258,7 @@ void TResourceImageLoader::Load() {
         } else if (FResType == "RT_ICON" || t.compare("METAFILE", Qt::CaseInsensitive) == 0) {
             TGraphicClass cls = TPicture::FindGraphicClass(FResType == "RT_ICON" ? "TIcon" : "TMetafile");
             if (!cls) throw EInvalidGraphic("No picture class for " + FResType + " resources");
-            std::unique_ptr<TGraphic> graphic(cls->Create());
+            std::unique_ptr<TGraphic> graphic(static_cast<TGraphic*>(cls->CreateDefault()));
             graphic->LoadFromStream(&stream);
             FPicture->SetGraphic(graphic.get());
         } else if (t.compare("JPEG", Qt::CaseInsensitive) == 0) {

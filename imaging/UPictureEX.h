@@ -21,17 +21,18 @@ class TFiler;
 
 // The JPEG class whose drawing sends no change (decoding for a draw is not a change).
 class TSafetyJPEGImage : public TPlatformJPEGImage {
-    PEMTRIX_GRAPHIC_CLASS_BASE(TSafetyJPEGImage, TPlatformJPEGImage)
+    PEMTRIX_CLASS(TSafetyJPEGImage, TPlatformJPEGImage)
 public:
     void Draw(TCanvas* canvas, const TRect& rect) override;
 };
 
 // Stored picture data that names "TJPEGImage" reads into this safe JPEG class.
 class TJPEGImage : public TSafetyJPEGImage {
-    PEMTRIX_GRAPHIC_CLASS_NAMED(TJPEGImage, TSafetyJPEGImage, "TJPEGImage")
+    PEMTRIX_CLASS(TJPEGImage, TSafetyJPEGImage)
 };
 
 class TPictureEx : public TPicture, public IBroadcaster, public IChangeNotify {
+    PEMTRIX_CLASS(TPictureEx, TPicture)
 public:
     TPictureEx();
     // Frees the broadcaster first, which tells its listeners that the picture goes away.
@@ -68,7 +69,7 @@ public:
     void SetKeepIdentity(bool v) { FKeepIdentity = v; }
 
     // The binary property "Data" (picture data), unless the pixels are stored elsewhere.
-    void DefineProperties(TFiler* filer);
+    void DefineProperties(TFiler* filer) override;
     // Picture data written or read directly, whatever the stored-elsewhere flag says.
     void SaveToStream(TStream* stream);
     void LoadFromStream(TStream* stream);
@@ -80,8 +81,7 @@ public:
 
     // From another TPictureEx also the identity; a graphic of the same class (other than JPEG)
     // is assigned into the existing graphic object.
-    void Assign(TPicture* source);
-    void Assign(TGraphic* source) { TPicture::Assign(source); }
+    void Assign(TPersistent* source) override;
     // The first offered clipboard format that has a registered picture class: a bitmap ("image/bmp"
     // or any image Qt reads) or an enhanced metafile ("image/x-emf"). Answers whether one loaded.
     bool AssignClipboard(const QMimeData* data);
