@@ -72,28 +72,25 @@ void TPictureEx::DefineProperties(TFiler* filer) {
     TPicture::DefineProperties(filer);
 }
 
-void TPictureEx::SaveToStream(TStream* stream) {
-    const bool saved = FStoredElsewhere;
-    FStoredElsewhere = false;
+// Runs F with the stored-elsewhere flag cleared, restoring it afterwards, also on errors.
+template <class F> static void WithPictureData(bool& storedElsewhere, F f) {
+    const bool saved = storedElsewhere;
+    storedElsewhere = false;
     try {
-        WriteData(stream);
+        f();
     } catch (...) {
-        FStoredElsewhere = saved;
+        storedElsewhere = saved;
         throw;
     }
-    FStoredElsewhere = saved;
+    storedElsewhere = saved;
+}
+
+void TPictureEx::SaveToStream(TStream* stream) {
+    WithPictureData(FStoredElsewhere, [&] { WriteData(stream); });
 }
 
 void TPictureEx::LoadFromStream(TStream* stream) {
-    const bool saved = FStoredElsewhere;
-    FStoredElsewhere = false;
-    try {
-        ReadData(stream);
-    } catch (...) {
-        FStoredElsewhere = saved;
-        throw;
-    }
-    FStoredElsewhere = saved;
+    WithPictureData(FStoredElsewhere, [&] { ReadData(stream); });
 }
 
 TSafetyBitmap* TPictureEx::GetSafetyBitmap() {
