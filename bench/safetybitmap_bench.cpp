@@ -42,7 +42,8 @@ struct Fixture {
         put32(22, h);
         file[26] = 1, file[28] = 24;
         for (size_t i = 54; i < file.size(); ++i) file[i] = uint8_t((i * 31) ^ (i >> 11));
-        std::ofstream(Bmp, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        std::ofstream(Bmp, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
         Bytes = int64_t(file.size());
         TFileStream in(Bmp, fmOpenRead);
         TFileStream out(Cbm, fmCreate);

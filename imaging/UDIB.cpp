@@ -15,8 +15,12 @@ namespace {
     throw EInvalidGraphic(std::string(kInvalidBitmapMessage) + ": " + why);
 }
 
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t U32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t U16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
 
 // The fields the size rules use, read from a core or info header.
 struct Fields {
@@ -51,7 +55,9 @@ Fields ReadFields(const uint8_t* h, size_t size) {
     return f;
 }
 
-int ColorCountByBits(int64_t bits) { return bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0; }
+int ColorCountByBits(int64_t bits) {
+    return bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
+}
 
 int64_t CheckedSize(int64_t v) {
     if (v < 0 || v > int64_t(std::numeric_limits<uint32_t>::max())) Invalid("大きさが範囲を超えています");
@@ -100,9 +106,13 @@ TBMPInfo::TBMPInfo() {
     std::memcpy(FBlock.data(), &h, sizeof h);
 }
 
-void TBMPInfo::Allocate(size_t size) { FBlock.assign(std::max(size, sizeof(TBitmapInfoHeader)), 0); }
+void TBMPInfo::Allocate(size_t size) {
+    FBlock.assign(std::max(size, sizeof(TBitmapInfoHeader)), 0);
+}
 
-void TBMPInfo::Assign(const TBMPInfo& source) { FBlock = source.FBlock; }
+void TBMPInfo::Assign(const TBMPInfo& source) {
+    FBlock = source.FBlock;
+}
 
 TRGBQuad* TBMPInfo::ColorTable() {
     return reinterpret_cast<TRGBQuad*>(FBlock.data() + std::min<size_t>(Header().biSize, FBlock.size()));
@@ -273,8 +283,12 @@ void TDIB::AssignTo(TBitmap* bitmap) {
     bitmap->Assign(made.get());
 }
 
-int TDIB::Width() const { return FHeader.Header().biWidth; }
-int TDIB::Height() const { return std::abs(FHeader.Header().biHeight); }
+int TDIB::Width() const {
+    return FHeader.Header().biWidth;
+}
+int TDIB::Height() const {
+    return std::abs(FHeader.Header().biHeight);
+}
 
 QImage TDIB::ToImage() {
     if (FBitmap) return FBitmap->ToImage();
@@ -296,6 +310,8 @@ bool TDIB::StretchTo(TCanvas* canvas, const TRect& dest, const TRect& source) {
     return true;
 }
 
-void TDIB::Draw(TCanvas* canvas, const TRect& dest, const TRect& source) { StretchTo(canvas, dest, source); }
+void TDIB::Draw(TCanvas* canvas, const TRect& dest, const TRect& source) {
+    StretchTo(canvas, dest, source);
+}
 
 } // namespace pemtrix

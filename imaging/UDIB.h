@@ -3,8 +3,8 @@
 // canvases and turned into bitmaps.
 #pragma once
 #include "imaging/UPaletteUtil.h"
-#include "platform/BmpFormat.h"
 #include "platform/Bitmap.h"
+#include "platform/BmpFormat.h"
 #include "platform/Classes.h"
 #include "platform/Types.h"
 
@@ -42,7 +42,9 @@ public:
     void LoadHeader(const uint8_t* data, size_t available);
 
     TBitmapInfoHeader& Header() { return *reinterpret_cast<TBitmapInfoHeader*>(FBlock.data()); }
-    const TBitmapInfoHeader& Header() const { return *reinterpret_cast<const TBitmapInfoHeader*>(FBlock.data()); }
+    const TBitmapInfoHeader& Header() const {
+        return *reinterpret_cast<const TBitmapInfoHeader*>(FBlock.data());
+    }
     // The entries just behind the header.
     TRGBQuad* ColorTable();
     const uint8_t* Block() const { return FBlock.data(); }

@@ -17,7 +17,9 @@ bool OnMainThread() {
     return app == nullptr || QThread::currentThread() == app->thread();
 }
 
-bool MaskBit(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+bool MaskBit(const uint8_t* row, int x) {
+    return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
 
 // Keeps the transparency settings of a bitmap across a load.
 struct TransparencyState {
@@ -28,8 +30,10 @@ struct TransparencyState {
         : Transparent(b.Transparent()), Mode(b.TransparentMode()),
           Color(TColor(uint32_t(b.TransparentColor()) & 0xFFFFFF)) {}
     void ApplyTo(TBitmap& b) const {
-        if (Mode == tmFixed) b.SetTransparentColor(Color);
-        else b.SetTransparentMode(tmAuto);
+        if (Mode == tmFixed)
+            b.SetTransparentColor(Color);
+        else
+            b.SetTransparentMode(tmAuto);
         b.SetTransparent(Transparent);
     }
 };
@@ -141,7 +145,8 @@ void TMaskedImageNT::Prepare(TBitmap* bitmap, TColor transparentColor) {
         for (int x = 0; x < image.Width(); ++x) {
             const bool key = m && x < w && MaskBit(m, x);
             if (key) p[3 * x] = p[3 * x + 1] = p[3 * x + 2] = 0xFF;
-            d[x] = key ? 0u : 0xFF000000u | uint32_t(p[3 * x + 2]) << 16 | uint32_t(p[3 * x + 1]) << 8 | p[3 * x];
+            d[x] = key ? 0u
+                       : 0xFF000000u | uint32_t(p[3 * x + 2]) << 16 | uint32_t(p[3 * x + 1]) << 8 | p[3 * x];
         }
     }
     image.Changed();
@@ -161,7 +166,9 @@ void TMaskedImageNT::SetMask(TBitmap* mask) {
     FImageDirty = true;
 }
 
-void TMaskedImageNT::GetMask(TBitmap* bitmap) { bitmap->Assign(&FMask); }
+void TMaskedImageNT::GetMask(TBitmap* bitmap) {
+    bitmap->Assign(&FMask);
+}
 
 // ------------------------------------------------------------------------------- TSafetyBitmap
 
@@ -221,8 +228,10 @@ void TSafetyBitmap::LoadFromStream(TStream* stream) {
         dib.AssignTo(&loaded);
     } else {
         TMemoryStream inflated;
-        if (ReadZLIBCompressed(stream, &inflated)) loaded.LoadFromStream(&inflated);
-        else loaded.LoadFromStream(stream);
+        if (ReadZLIBCompressed(stream, &inflated))
+            loaded.LoadFromStream(&inflated);
+        else
+            loaded.LoadFromStream(stream);
     }
     keep.ApplyTo(loaded);
     TBitmap::Assign(&loaded);
@@ -252,7 +261,9 @@ void ExtractMaskBitmap(TSafetyBitmap* safetyBitmap, TBitmap* bitmap) {
     safetyBitmap->MaskedImage()->GetMask(bitmap);
 }
 
-void AssignMaskBitmap(TSafetyBitmap* safetyBitmap, TBitmap* mask) { safetyBitmap->MaskedImage()->SetMask(mask); }
+void AssignMaskBitmap(TSafetyBitmap* safetyBitmap, TBitmap* mask) {
+    safetyBitmap->MaskedImage()->SetMask(mask);
+}
 
 void PrepareMaskedImage(TSafetyBitmap* safetyBitmap) {
     if (safetyBitmap->Transparent())

@@ -50,7 +50,8 @@ HPALETTE ReadRIFFPalette(TStream* stream) {
     uint8_t h[20];
     if (stream->Read(h, 20) != 20) return nullptr;
     if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "PAL data", 8) != 0) return nullptr;
-    const uint32_t chunk = uint32_t(h[16]) | uint32_t(h[17]) << 8 | uint32_t(h[18]) << 16 | uint32_t(h[19]) << 24;
+    const uint32_t chunk =
+        uint32_t(h[16]) | uint32_t(h[17]) << 8 | uint32_t(h[18]) << 16 | uint32_t(h[19]) << 24;
     uint8_t lp[4];
     if (chunk < 4 || stream->Read(lp, 4) != 4) return nullptr;
     const uint32_t count = uint32_t(lp[2] | lp[3] << 8);
@@ -118,7 +119,8 @@ int PaletteToColorTable(const HPALETTE& palette, std::vector<TRGBQuad>& table) {
     }
     const size_t n = std::min<size_t>(palette->size(), 256);
     table.resize(n);
-    for (size_t i = 0; i < n; ++i) table[i] = {(*palette)[i].peBlue, (*palette)[i].peGreen, (*palette)[i].peRed, 0};
+    for (size_t i = 0; i < n; ++i)
+        table[i] = {(*palette)[i].peBlue, (*palette)[i].peGreen, (*palette)[i].peRed, 0};
     return int(n);
 }
 

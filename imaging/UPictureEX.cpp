@@ -33,7 +33,9 @@ void TSafetyJPEGImage::Draw(TCanvas* canvas, const TRect& rect) {
 
 TPictureEx::TPictureEx() : FNotify(std::make_unique<TChangeNotify>(this)) {}
 
-TPictureEx::~TPictureEx() { FNotify.reset(); }
+TPictureEx::~TPictureEx() {
+    FNotify.reset();
+}
 
 int32_t TPictureEx::QueryInterface(const TGUID& iid, void** obj) {
     if (iid == IInterface::IID || iid == IBroadcaster::IID) {
@@ -44,12 +46,24 @@ int32_t TPictureEx::QueryInterface(const TGUID& iid, void** obj) {
     return E_NOINTERFACE;
 }
 
-void TPictureEx::Notify(TObject* Sender, const TGUID& ID) { FNotify->Notify(Sender, ID); }
-void TPictureEx::Connect(IListener* Listener) { FNotify->Connect(Listener); }
-void TPictureEx::Disconnect(IListener* Listener) { FNotify->Disconnect(Listener); }
-void TPictureEx::Changed() { Changed(this); }
-void TPictureEx::BeginUpdate() { FNotify->BeginUpdate(); }
-void TPictureEx::EndUpdate() { FNotify->EndUpdate(); }
+void TPictureEx::Notify(TObject* Sender, const TGUID& ID) {
+    FNotify->Notify(Sender, ID);
+}
+void TPictureEx::Connect(IListener* Listener) {
+    FNotify->Connect(Listener);
+}
+void TPictureEx::Disconnect(IListener* Listener) {
+    FNotify->Disconnect(Listener);
+}
+void TPictureEx::Changed() {
+    Changed(this);
+}
+void TPictureEx::BeginUpdate() {
+    FNotify->BeginUpdate();
+}
+void TPictureEx::EndUpdate() {
+    FNotify->EndUpdate();
+}
 
 void TPictureEx::Changed(TObject* sender) {
     if (!FInChanged) {
@@ -99,7 +113,8 @@ TSafetyBitmap* TPictureEx::GetSafetyBitmap() {
 }
 
 TPlatformJPEGImage* TPictureEx::GetSafetyJPEGImage() {
-    if (!dynamic_cast<TPlatformJPEGImage*>(Graphic())) ReplaceGraphic(std::make_unique<TSafetyJPEGImage>(), false);
+    if (!dynamic_cast<TPlatformJPEGImage*>(Graphic()))
+        ReplaceGraphic(std::make_unique<TSafetyJPEGImage>(), false);
     return static_cast<TPlatformJPEGImage*>(Graphic());
 }
 
@@ -130,17 +145,23 @@ bool TPictureEx::AssignClipboard(const QMimeData* data) {
     if (!data) return false;
     for (const QString& format : data->formats()) {
         unsigned cf = 0;
-        if (format == "image/bmp") cf = CF_DIB;
-        else if (format == "image/x-emf") cf = CF_ENHMETAFILE;
-        else if (format == "application/x-qt-image" || format.startsWith("image/")) cf = CF_BITMAP;
-        else continue;
+        if (format == "image/bmp")
+            cf = CF_DIB;
+        else if (format == "image/x-emf")
+            cf = CF_ENHMETAFILE;
+        else if (format == "application/x-qt-image" || format.startsWith("image/"))
+            cf = CF_BITMAP;
+        else
+            continue;
         TGraphicClass cls = TPicture::ClipboardFormatClass(cf);
         if (!cls) continue;
         std::unique_ptr<TGraphic> graphic(static_cast<TGraphic*>(cls->CreateDefault()));
         const QByteArray bytes = data->data(format);
         if (cf == CF_DIB) {
-            if (auto* safe = dynamic_cast<TSafetyBitmap*>(graphic.get())) safe->LoadFromClipboardFormat(CF_DIB, bytes);
-            else continue;
+            if (auto* safe = dynamic_cast<TSafetyBitmap*>(graphic.get()))
+                safe->LoadFromClipboardFormat(CF_DIB, bytes);
+            else
+                continue;
         } else if (cf == CF_BITMAP) {
             auto* bitmap = dynamic_cast<TBitmap*>(graphic.get());
             QImage image = format == "application/x-qt-image" ? qvariant_cast<QImage>(data->imageData())
@@ -162,7 +183,8 @@ bool TPictureEx::AssignClipboard(const QMimeData* data) {
 // ------------------------------------------------------------------------------- TResourceImageLoader
 
 std::string ResourceBaseDir() {
-    const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    const QString dir =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     return dir.toStdString() + "/";
 }
 

@@ -10,7 +10,9 @@ namespace pemtrix {
 
 namespace {
 
-constexpr int64_t Round4(int64_t v) { return (v + 3) & ~int64_t(3); }
+constexpr int64_t Round4(int64_t v) {
+    return (v + 3) & ~int64_t(3);
+}
 
 [[noreturn]] void Corrupt(const char* what) {
     throw EReadError(std::string("Corrupt resource file: ") + what);
@@ -23,7 +25,9 @@ struct Field {
     std::u16string Name;
 };
 
-uint16_t Word(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+uint16_t Word(const std::vector<uint8_t>& b, size_t at) {
+    return uint16_t(b[at] | b[at + 1] << 8);
+}
 
 // Parses one field at At, advancing it; the field must end inside the header.
 Field ParseField(const std::vector<uint8_t>& header, size_t& at) {
@@ -56,7 +60,9 @@ bool Matches(const Field& f, const TResourceId& id) {
 
 } // namespace
 
-std::string TResourceId::Text() const { return IsOrdinal ? "#" + std::to_string(Ordinal) : Name; }
+std::string TResourceId::Text() const {
+    return IsOrdinal ? "#" + std::to_string(Ordinal) : Name;
+}
 
 bool FindResResource(TStream* res, const TResourceId& type, const TResourceId& name, TStream* into) {
     const int64_t size = res->Size();
@@ -68,7 +74,8 @@ bool FindResResource(TStream* res, const TResourceId& type, const TResourceId& n
         res->SetPosition(start);
         uint8_t sizes[8];
         res->ReadBuffer(sizes, 8);
-        const int64_t dataSize = int64_t(uint32_t(sizes[0] | sizes[1] << 8 | sizes[2] << 16 | uint32_t(sizes[3]) << 24));
+        const int64_t dataSize =
+            int64_t(uint32_t(sizes[0] | sizes[1] << 8 | sizes[2] << 16 | uint32_t(sizes[3]) << 24));
         const int64_t headerSize =
             int64_t(uint32_t(sizes[4] | sizes[5] << 8 | sizes[6] << 16 | uint32_t(sizes[7]) << 24));
         // Two sizes, a type and a name take at least 16 bytes; this also keeps the walk moving.
@@ -97,10 +104,17 @@ std::string ProgramResourcePath(const TResourceId& type, const TResourceId& name
     std::string t;
     if (type.IsOrdinal) {
         switch (type.Ordinal) {
-        case RT_BITMAP: t = "BITMAP"; break;
-        case RT_ICON: t = "ICON"; break;
-        case RT_RCDATA: t = "RCDATA"; break;
-        default: t = "#" + std::to_string(type.Ordinal);
+        case RT_BITMAP:
+            t = "BITMAP";
+            break;
+        case RT_ICON:
+            t = "ICON";
+            break;
+        case RT_RCDATA:
+            t = "RCDATA";
+            break;
+        default:
+            t = "#" + std::to_string(type.Ordinal);
         }
     } else {
         t = QString::fromStdString(type.Name).toUpper().toStdString();
@@ -129,8 +143,14 @@ TResStream::TResStream(const std::string& fileName, const TResourceId& type, con
 
 TResStream::~TResStream() = default;
 
-int64_t TResStream::Read(void* buf, int64_t count) { return FStream->Read(buf, count); }
-int64_t TResStream::Write(const void* buf, int64_t count) { return FStream->Write(buf, count); }
-int64_t TResStream::Seek(int64_t offset, TSeekOrigin origin) { return FStream->Seek(offset, origin); }
+int64_t TResStream::Read(void* buf, int64_t count) {
+    return FStream->Read(buf, count);
+}
+int64_t TResStream::Write(const void* buf, int64_t count) {
+    return FStream->Write(buf, count);
+}
+int64_t TResStream::Seek(int64_t offset, TSeekOrigin origin) {
+    return FStream->Seek(offset, origin);
+}
 
 } // namespace pemtrix

@@ -16,17 +16,25 @@ namespace {
 
 constexpr int64_t ChunkSize = 64 * 1024;
 
-[[noreturn]] void RaiseDecompression() { throw EDecompressionError("error"); }
-[[noreturn]] void RaiseCompression() { throw ECompressionError("error"); }
+[[noreturn]] void RaiseDecompression() {
+    throw EDecompressionError("error");
+}
+[[noreturn]] void RaiseCompression() {
+    throw ECompressionError("error");
+}
 
 } // namespace
 
 int ZLibLevel(TCompressionLevel level) {
     switch (level) {
-    case TCompressionLevel::clNone: return Z_NO_COMPRESSION;
-    case TCompressionLevel::clFastest: return Z_BEST_SPEED;
-    case TCompressionLevel::clDefault: return Z_DEFAULT_COMPRESSION;
-    case TCompressionLevel::clMax: return Z_BEST_COMPRESSION;
+    case TCompressionLevel::clNone:
+        return Z_NO_COMPRESSION;
+    case TCompressionLevel::clFastest:
+        return Z_BEST_SPEED;
+    case TCompressionLevel::clDefault:
+        return Z_DEFAULT_COMPRESSION;
+    case TCompressionLevel::clMax:
+        return Z_BEST_COMPRESSION;
     }
     return Z_DEFAULT_COMPRESSION;
 }
@@ -124,7 +132,8 @@ void ZLIBDecompressFile(const std::string& sourceName, const std::string& destNa
     namespace fs = std::filesystem;
     const fs::path dest(destName);
     std::random_device rd;
-    const fs::path temp = dest.parent_path() / (dest.filename().string() + ".~" + std::to_string(rd() % 1000000));
+    const fs::path temp =
+        dest.parent_path() / (dest.filename().string() + ".~" + std::to_string(rd() % 1000000));
     try {
         {
             TFileStream out(temp.string(), fmCreate);

@@ -16,7 +16,9 @@
 
 namespace pemtrix::test {
 
-inline int Shell(const std::string& cmd) { return std::system(cmd.c_str()); }
+inline int Shell(const std::string& cmd) {
+    return std::system(cmd.c_str());
+}
 
 inline void Put32(Bytes& b, size_t at, uint32_t v) {
     for (int k = 0; k < 4; ++k) b[at + k] = uint8_t(v >> (8 * k));

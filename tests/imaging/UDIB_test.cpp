@@ -164,7 +164,8 @@ TEST(DIBLoad, RefusesBadBitmapData) {
             dib.LoadFromStream(&s);
             ADD_FAILURE() << c.what << " loaded";
         } catch (const EInvalidGraphic& e) {
-            EXPECT_EQ(e.Message().rfind("ビットマップイメージが不正です", 0), 0u) << c.what << ": " << e.Message();
+            EXPECT_EQ(e.Message().rfind("ビットマップイメージが不正です", 0), 0u)
+                << c.what << ": " << e.Message();
         } catch (const Exception& e) {
             ADD_FAILURE() << c.what << ": " << e.Message();
         }

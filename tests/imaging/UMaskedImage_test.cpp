@@ -21,7 +21,8 @@ std::vector<std::string> MaskRows(TBitmap& mask) {
     std::vector<std::string> rows;
     for (int y = 0; y < mask.Height(); ++y) {
         std::string r;
-        for (int x = 0; x < mask.Width(); ++x) r += (mask.ScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1 ? '1' : '0';
+        for (int x = 0; x < mask.Width(); ++x)
+            r += (mask.ScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1 ? '1' : '0';
         rows.push_back(r);
     }
     return rows;
@@ -53,7 +54,8 @@ void KeyPattern(TBitmap& b, TPixelFormat pf) {
                 row[2 * x + 1] = uint8_t(v >> 8);
                 break;
             }
-            default: break;
+            default:
+                break;
             }
         }
     }
@@ -106,7 +108,8 @@ TEST(SafetyBitmap, TransparentDrawKeepsTheBackgroundWhereTheKeyIs) {
     EXPECT_EQ(uint32_t(target.Pixel(1, 0)) & 0xFFFFFF, 0xF1F0F0u); // blue 0xF1: not the key
     EXPECT_FALSE(static_cast<TMaskedImageNT*>(b.MaskedImage())->MaskDirty());
     // The masked image is white where the key is.
-    EXPECT_EQ(uint32_t(static_cast<TMaskedImageNT*>(b.MaskedImage())->MaskedImage().Pixel(4, 0)) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(uint32_t(static_cast<TMaskedImageNT*>(b.MaskedImage())->MaskedImage().Pixel(4, 0)) & 0xFFFFFF,
+              0xFFFFFFu);
 }
 
 TEST(SafetyBitmap, AssignCarriesThePreparedMaskAndAChangeDropsIt) {
@@ -194,7 +197,8 @@ TEST(SafetyBitmap, ClipboardDIBsWithAndWithoutBitFields) {
     const Pixels src = Pattern(6, 4);
     const Bytes bmp = Bmp24(src);
     TSafetyBitmap b;
-    b.LoadFromClipboardFormat(CF_DIB, QByteArray(reinterpret_cast<const char*>(bmp.data()) + 14, int(bmp.size() - 14)));
+    b.LoadFromClipboardFormat(
+        CF_DIB, QByteArray(reinterpret_cast<const char*>(bmp.data()) + 14, int(bmp.size() - 14)));
     EXPECT_EQ(PixelsOf(b), src);
 
     // 32-bit bit fields behind a 40-byte header; a surplus after the DIB is left unread.
@@ -207,7 +211,8 @@ TEST(SafetyBitmap, ClipboardDIBsWithAndWithoutBitFields) {
     Le32(masks, 0x0000FF);
     Bytes bf = MakeBmp(6, 4, 32, {}, rows, BI_BITFIELDS, masks);
     bf.insert(bf.end(), 16, 0xEE);
-    b.LoadFromClipboardFormat(CF_DIB, QByteArray(reinterpret_cast<const char*>(bf.data()) + 14, int(bf.size() - 14)));
+    b.LoadFromClipboardFormat(CF_DIB,
+                              QByteArray(reinterpret_cast<const char*>(bf.data()) + 14, int(bf.size() - 14)));
     EXPECT_EQ(PixelsOf(b), src);
     EXPECT_THROW(b.LoadFromClipboardFormat(CF_DIB, QByteArray("\x28\0\0\0", 4)), EInvalidGraphic);
 }

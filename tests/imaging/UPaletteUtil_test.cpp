@@ -11,11 +11,16 @@ using namespace pemtrix;
 
 namespace {
 
-std::tuple<int, int, int> Rgb(const TPaletteEntry& e) { return {e.peRed, e.peGreen, e.peBlue}; }
+std::tuple<int, int, int> Rgb(const TPaletteEntry& e) {
+    return {e.peRed, e.peGreen, e.peBlue};
+}
 
-bool Same(const TPaletteEntry& a, const TPaletteEntry& b) { return Rgb(a) == Rgb(b); }
+bool Same(const TPaletteEntry& a, const TPaletteEntry& b) {
+    return Rgb(a) == Rgb(b);
+}
 
-TMemoryStream* Riff(TMemoryStream& s, uint32_t chunk, uint16_t count, int entries, const char* form = "PAL data") {
+TMemoryStream* Riff(TMemoryStream& s, uint32_t chunk, uint16_t count, int entries,
+                    const char* form = "PAL data") {
     s.Clear();
     auto le32 = [&](uint32_t v) {
         uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
@@ -73,7 +78,8 @@ TEST(IdentityPalette, BlackAndWhiteOnlyPutsThemAtTheEnds) {
 TEST(SharedPalettes, GreyRampAndDefaultIdentityPalette) {
     const HPALETTE gray = GetGrayPalette();
     ASSERT_EQ(gray->size(), 256u);
-    for (int i = 0; i < 256; ++i) EXPECT_TRUE(Same((*gray)[i], TPaletteEntry{uint8_t(i), uint8_t(i), uint8_t(i), 0}));
+    for (int i = 0; i < 256; ++i)
+        EXPECT_TRUE(Same((*gray)[i], TPaletteEntry{uint8_t(i), uint8_t(i), uint8_t(i), 0}));
     EXPECT_EQ(GetGrayPalette(), gray); // made once
 
     const HPALETTE def = GetDefaultPalette();

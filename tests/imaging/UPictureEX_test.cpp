@@ -174,7 +174,8 @@ TEST(PictureEx, ClipboardBitmapsInTheOfferedOrder) {
     const Bytes bmp = Bmp24(src);
     QMimeData mime;
     mime.setData("text/plain", "not a picture");
-    mime.setData("image/bmp", QByteArray(reinterpret_cast<const char*>(bmp.data()) + 14, int(bmp.size() - 14)));
+    mime.setData("image/bmp",
+                 QByteArray(reinterpret_cast<const char*>(bmp.data()) + 14, int(bmp.size() - 14)));
     TPictureEx pic;
     ASSERT_TRUE(pic.AssignClipboard(&mime));
     ASSERT_TRUE(dynamic_cast<TSafetyBitmap*>(pic.Graphic()));
@@ -207,8 +208,8 @@ struct ResFixture {
                                         "PLAINDIB CBM \"c.dib\"\n"
                                         "PRINTING JPEG \"d.jpg\"\n";
         const std::string target = ResourceBaseDir() + name;
-        ok = Shell("cd '" + dir + "' && x86_64-w64-mingw32-windres --preprocessor=cpp -O res x.rc -o '" + target +
-                   "'") == 0;
+        ok = Shell("cd '" + dir + "' && x86_64-w64-mingw32-windres --preprocessor=cpp -O res x.rc -o '" +
+                   target + "'") == 0;
     }
     ~ResFixture() { std::filesystem::remove(ResourceBaseDir() + name); }
 };

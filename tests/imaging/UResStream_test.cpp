@@ -1,6 +1,6 @@
 // Reading resources out of .RES files that windres writes, and refusing broken ones.
-#include "imaging/UResStream.h"
 #include "TestFiles.h"
+#include "imaging/UResStream.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,9 @@ struct Fixture {
                                              "AboutImage CBM \"blob.bin\"\n"
                                              "Printing Jpeg \"odd.bin\"\n";
         res = dir + "/Images.res";
-        const std::string cmd = "cd '" + dir + "' && x86_64-w64-mingw32-windres --preprocessor=cpp -O res images.rc -o Images.res";
+        const std::string cmd =
+            "cd '" + dir +
+            "' && x86_64-w64-mingw32-windres --preprocessor=cpp -O res images.rc -o Images.res";
         if (std::system(cmd.c_str()) != 0) res.clear();
     }
 };
@@ -78,12 +80,9 @@ TEST(ResStream, ReadsEveryKindOfEntryThatWindresWrites) {
         TResourceId type, name;
         Bytes want;
     } cases[] = {
-        {RT_BITMAP, "DIALOGBASEPATTERN", dib},
-        {RT_BITMAP, "dialogbasepattern", dib},
-        {RT_BITMAP, uint16_t(7), dib},
-        {RT_RCDATA, "OddOne", f.odd},
-        {"cbm", "ABOUTIMAGE", f.blob},
-        {"JPEG", "printing", f.odd},
+        {RT_BITMAP, "DIALOGBASEPATTERN", dib}, {RT_BITMAP, "dialogbasepattern", dib},
+        {RT_BITMAP, uint16_t(7), dib},         {RT_RCDATA, "OddOne", f.odd},
+        {"cbm", "ABOUTIMAGE", f.blob},         {"JPEG", "printing", f.odd},
     };
     for (const auto& c : cases) {
         TResStream s(f.res, c.type, c.name);

@@ -1,6 +1,6 @@
 // The compressed container: the probe, both directions against Python's zlib, and bad input.
-#include "imaging/UZLIB.h"
 #include "TestFiles.h"
+#include "imaging/UZLIB.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -124,12 +124,18 @@ TEST(ZLIBCompress, MatchesPythonZlibAtEveryLevelAndStoresOnlyTheTail) {
         const std::string file = dir + "/out" + std::to_string(z) + ".cbm";
         WriteFile(file, Bytes(out.begin() + 4, out.end()));
         const std::string script = "import zlib,struct,sys\n"
-                                   "c=open('" + file + "','rb').read()\n"
-                                   "p=open('" + dir + "/payload.bin','rb').read()\n"
+                                   "c=open('" +
+                                   file +
+                                   "','rb').read()\n"
+                                   "p=open('" +
+                                   dir +
+                                   "/payload.bin','rb').read()\n"
                                    "assert c[:13]==b'ZLIBCompress\\x1a'\n"
                                    "assert struct.unpack('<I',c[13:17])[0]==len(p)\n"
                                    "assert zlib.decompress(c[17:])==p\n"
-                                   "z=" + std::to_string(z) + "\n"
+                                   "z=" +
+                                   std::to_string(z) +
+                                   "\n"
                                    // stored blocks split where the input was fed, so level 0
                                    // is only checked to store the data uncompressed
                                    "assert c[17:]==zlib.compress(p,z) if z else len(c)-17>len(p)\n";
@@ -142,9 +148,13 @@ TEST(ZLIBDecompress, ReadsWhatPythonZlibWrites) {
     const Bytes data = Pattern(200000);
     WriteFile(dir + "/payload.bin", data);
     ASSERT_EQ(Python("import zlib,struct\n"
-                     "p=open('" + dir + "/payload.bin','rb').read()\n"
+                     "p=open('" +
+                     dir +
+                     "/payload.bin','rb').read()\n"
                      "o=zlib.compressobj(6)\n"
-                     "open('" + dir + "/py.cbm','wb').write(b'ZLIBCompress\\x1a'+struct.pack('<I',len(p))"
+                     "open('" +
+                     dir +
+                     "/py.cbm','wb').write(b'ZLIBCompress\\x1a'+struct.pack('<I',len(p))"
                      "+o.compress(p)+o.flush()+b'trailing bytes')\n"),
               0);
     TMemoryStream src, dst;
