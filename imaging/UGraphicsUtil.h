@@ -1,0 +1,40 @@
+// Drawing helpers around pictures: the JPEG decoding scale for a target size, draws with both
+// canvases locked, rendering a picture over a background colour into a bitmap or a JPEG, and an
+// off-screen bitmap that covers a region of a (possibly scaled) canvas.
+#pragma once
+#include "imaging/UPaletteUtil.h"
+#include "platform/Bitmap.h"
+#include "platform/Graphic.h"
+#include "platform/JpegImage.h"
+#include "platform/Types.h"
+
+#include <memory>
+
+namespace pemtrix {
+
+class TCanvas;
+
+// The decoding scale for an image of ImageW x ImageH shown in W x H: with t the larger side of the
+// image fitted into W x H and s the larger side of the image, 1/8 when 8t < s, 1/4 when 4t < s,
+// 1/2 when 2t < s, else full size.
+TJPEGScale FitJPEGScale(int imageW, int imageH, int w, int h);
+// Only for JPEG graphics: the scale above; fast sets 8-bit output and smoothing off, smooth 24-bit
+// output and smoothing on.
+void FitJPEGScaleFast(TGraphic* graphic, int w, int h);
+void FitJPEGScaleSmooth(TGraphic* graphic, int w, int h);
+
+// Lock or unlock the canvas of a bitmap or of a JPEG's decoded bitmap (which decodes it).
+void LockGraphic(TGraphic* graphic);
+void UnlockGraphic(TGraphic* graphic);
+// Draw with the target canvas locked, then the graphic; both unlocked in reverse order, also on
+// errors.
+void StretchDrawLocked(TCanvas* canvas, const TRect& rect, TGraphic* graphic);
+void DrawLocked(TCanvas* canvas, int x, int y, TGraphic* graphic);
+
+// A bitmap that covers Rect (logical) of the canvas, within its clip box grown by Grow device
+// pixels; its canvas maps the same logical coordinates onto it. With Copy it starts with the
+// canvas's pixels there. The caller owns it.
+std::unique_ptr<TBitmap> CreateOffscreenBitmap(TCanvas* canvas, const TRect& rect, TPixelFormat format,
+                                               int grow, bool copy, const HPALETTE& palette);
+
+} // namespace pemtrix

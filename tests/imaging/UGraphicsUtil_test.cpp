@@ -1,0 +1,93 @@
+// JPEG scale choice, locked draws and off-screen bitmaps over scaled canvases.
+#include "ImagingFixtures.h"
+#include "imaging/UGraphicsUtil.h"
+#include "imaging/UMaskedImage.h"
+#include "platform/Canvas.h"
+
+#include <gtest/gtest.h>
+
+using namespace pemtrix;
+using namespace pemtrix::test;
+
+TEST(JPEGScale, StrictTestsOnTheFittedSize) {
+    struct Case {
+        int iw, ih, w, h;
+        TJPEGScale want;
+    } cases[] = {
+        {1600, 1200, 100, 100, jsEighth},  // fitted 100 x 75: 800 < 1600
+        {1600, 1200, 200, 200, jsQuarter}, // t = 200: 8t = 1600 is not < 1600
+        {1600, 1200, 400, 400, jsHalf},     {1600, 1200, 800, 800, jsFullSize}, // 2t = 1600
+        {1200, 1600, 100, 100, jsEighth},                                       // portrait: fitted 75 x 100
+        {100, 100, 1000, 1000, jsFullSize}, {0, 0, 10, 10, jsFullSize},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitJPEGScale(c.iw, c.ih, c.w, c.h), c.want)
+            << c.iw << "x" << c.ih << " in " << c.w << "x" << c.h;
+}
+
+TEST(JPEGScale, FastAndSmoothSettings) {
+    TBitmap src;
+    src.SetPixelFormat(pf24bit);
+    src.SetSize(64, 48);
+    TPlatformJPEGImage jpeg;
+    jpeg.Assign(&src);
+    jpeg.JPEGNeeded();
+    TMemoryStream s;
+    jpeg.SaveToStream(&s);
+    s.SetPosition(0);
+    TPlatformJPEGImage loaded;
+    loaded.LoadFromStream(&s);
+    FitJPEGScaleFast(&loaded, 8, 8);
+    EXPECT_EQ(loaded.Scale(), jsQuarter); // fitted 8 x 6: 32 < 64, 64 is not < 64
+    EXPECT_FALSE(loaded.Smoothing());
+    EXPECT_EQ(loaded.Performance(), jpBestSpeed);
+    FitJPEGScaleSmooth(&loaded, 64, 48);
+    EXPECT_EQ(loaded.Scale(), jsFullSize);
+    EXPECT_TRUE(loaded.Smoothing());
+    FitJPEGScaleFast(&src, 1, 1); // not a JPEG: nothing happens
+}
+
+TEST(LockedDraw, DrawsAndUnlocksBothCanvasesAlsoOnErrors) {
+    TBitmap target, picture;
+    target.SetPixelFormat(pf24bit);
+    target.SetSize(4, 4);
+    picture.SetPixelFormat(pf24bit);
+    picture.SetSize(2, 2);
+    picture.Canvas()->Brush()->SetColor(0x00FF00);
+    picture.Canvas()->FillRect(TRect{0, 0, 2, 2});
+    DrawLocked(target.Canvas(), 1, 1, &picture);
+    EXPECT_EQ(uint32_t(target.Pixel(1, 1)) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(uint32_t(target.Pixel(0, 0)) & 0xFFFFFF, 0u);
+    StretchDrawLocked(target.Canvas(), TRect{0, 0, 4, 4}, &picture);
+    EXPECT_EQ(uint32_t(target.Pixel(3, 3)) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(target.Canvas()->LockCount(), 0);
+    EXPECT_EQ(picture.Canvas()->LockCount(), 0);
+}
+
+TEST(OffscreenBitmap, CoversTheRectangleWithTheCanvasMapping) {
+    TBitmap page;
+    page.SetPixelFormat(pf24bit);
+    page.SetSize(100, 80);
+    TCanvas* c = page.Canvas();
+    c->Brush()->SetColor(0x0000FF);
+    c->FillRect(TRect{0, 0, 100, 80});
+    // Logical units twice the device pixels, origin moved.
+    c->SetMapMode(MM_ANISOTROPIC);
+    c->SetWindowExt(2, 2);
+    c->SetViewportExt(1, 1);
+    c->SetWindowOrg(-20, -10); // logical (-20, -10) is device (0, 0)
+    auto off = CreateOffscreenBitmap(c, TRect{0, 0, 40, 30}, pf24bit, 0, true, nullptr);
+    ASSERT_TRUE(off);
+    EXPECT_EQ(off->Width(), 20);
+    EXPECT_EQ(off->Height(), 15);
+    EXPECT_EQ(uint32_t(off->Pixel(5, 5)) & 0xFFFFFF, 0x0000FFu); // copied from the canvas
+    // Drawing at logical (0, 0) lands at the bitmap's origin.
+    off->Canvas()->Brush()->SetColor(0x00FF00);
+    off->Canvas()->FillRect(TRect{0, 0, 4, 4});
+    EXPECT_EQ(uint32_t(off->Pixel(0, 0)) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(uint32_t(off->Pixel(1, 1)) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(uint32_t(off->Pixel(2, 2)) & 0xFFFFFF, 0x0000FFu);
+    // The canvas's own mapping is as it was.
+    EXPECT_EQ(c->WindowOrg().X, -20);
+    EXPECT_EQ(c->MapMode(), MM_ANISOTROPIC);
+}
