@@ -713,6 +713,12 @@ void TCanvas::Changed() {
 }
 
 TSize TCanvas::DeviceSize() const {
+    int w = -1, h = -1;
+    for (const auto& [i, v] : FCaps) {
+        if (i == HORZRES) w = v;
+        if (i == VERTRES) h = v;
+    }
+    if (w >= 0 && h >= 0) return TSize{w, h};
     if (FImage) return TSize{FImage->width(), FImage->height()};
     const QPaintDevice* d = FDevice ? FDevice : (FExternal ? FExternal->device() : nullptr);
     if (!d) return TSize{0, 0};
@@ -720,6 +726,9 @@ TSize TCanvas::DeviceSize() const {
 }
 
 QRect TCanvas::DeviceRect() const {
+    // A recording has no edges: everything drawn is kept.
+    const QPaintDevice* d = FDevice ? FDevice : (FExternal ? FExternal->device() : nullptr);
+    if (!FImage && d && d->devType() == QInternal::Picture) return QRect(-(1 << 24), -(1 << 24), 1 << 25, 1 << 25);
     const TSize s = DeviceSize();
     return QRect(0, 0, s.cx, s.cy);
 }
