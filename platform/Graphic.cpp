@@ -5,6 +5,7 @@
 #include "platform/ComponentStream.h"
 #include "platform/GifImage.h"
 #include "platform/JpegImage.h"
+#include "platform/Metafile.h"
 #include "platform/PngImage.h"
 #include "platform/SysUtils.h"
 
@@ -143,6 +144,8 @@ Registry& TheRegistry() {
         r->Files.push_back({"jpeg", "JPEG Image File", TPlatformJPEGImage::StaticClass()});
         r->Files.push_back({"png", "Portable Network Graphics", TPNGImage::StaticClass()});
         r->Files.push_back({"gif", "GIF Image", TGIFImage::StaticClass()});
+        r->Files.push_back({"wmf", "Metafiles", TMetafile::StaticClass()});
+        r->Files.push_back({"emf", "Enhanced Metafiles", TMetafile::StaticClass()});
         return r;
     }();
     return *registry;
