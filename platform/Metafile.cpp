@@ -144,6 +144,17 @@ QImage DecodeDIB(const Bytes& b, size_t offBmi, size_t cbBmi, size_t offBits, si
     }
 }
 
+// The eight bytes of a font description after its sizes: italic, underline, strike-out, charset,
+// precisions, quality, pitch and family.
+void FontFlags(TLogFont& lf, const Bytes& r, size_t at) {
+    lf.lfItalic = r.U8(at);
+    lf.lfUnderline = r.U8(at + 1);
+    lf.lfStrikeOut = r.U8(at + 2);
+    lf.lfCharSet = r.U8(at + 3);
+    lf.lfQuality = r.U8(at + 6);
+    lf.lfPitchAndFamily = r.U8(at + 7);
+}
+
 void ClipRegionFromRects(TCanvas* c, const Bytes& b, size_t at, uint32_t cb, int mode) {
     if (cb == 0) {
         if (mode == RGN_COPY) c->SelectClipRgn(nullptr);
@@ -310,12 +321,7 @@ bool PlayEnhMetaFile(TCanvas* c, const uint8_t* data, size_t size) {
             lf.lfEscapement = r.I32(20);
             lf.lfOrientation = r.I32(24);
             lf.lfWeight = r.I32(28);
-            lf.lfItalic = r.U8(32);
-            lf.lfUnderline = r.U8(33);
-            lf.lfStrikeOut = r.U8(34);
-            lf.lfCharSet = r.U8(35);
-            lf.lfQuality = r.U8(38);
-            lf.lfPitchAndFamily = r.U8(39);
+            FontFlags(lf, r, 32);
             std::u16string face;
             for (size_t i = 0; i < 32; ++i) {
                 const char16_t ch = r.U16(40 + 2 * i);
@@ -502,12 +508,7 @@ bool PlayMetaFile(TCanvas* c, const uint8_t* data, size_t size) {
             lf.lfEscapement = p(2);
             lf.lfOrientation = p(3);
             lf.lfWeight = p(4);
-            lf.lfItalic = r.U8(16);
-            lf.lfUnderline = r.U8(17);
-            lf.lfStrikeOut = r.U8(18);
-            lf.lfCharSet = r.U8(19);
-            lf.lfQuality = r.U8(22);
-            lf.lfPitchAndFamily = r.U8(23);
+            FontFlags(lf, r, 16);
             std::string face;
             for (size_t i = 24; i < r.n && i < 24 + 32 && r.U8(i); ++i) face.push_back(char(r.U8(i)));
             lf.lfFaceName = Cp932ToUtf8(face);

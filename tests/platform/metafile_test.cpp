@@ -71,6 +71,13 @@ std::vector<uint8_t> SampleWMF() {
     return w.b;
 }
 
+void Load(TMetafile& m, const std::vector<uint8_t>& bytes) {
+    TMemoryStream s;
+    s.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    s.SetPosition(0);
+    m.LoadFromStream(&s);
+}
+
 QImage Render(TMetafile& m, int w, int h) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(Qt::white);
@@ -143,11 +150,8 @@ TEST(Metafile, RecordedTextKeepsItsSize) {
 
 TEST(Metafile, EnhancedMetafileRecordsPlay) {
     const std::vector<uint8_t> emf = SampleEMF();
-    TMemoryStream s;
-    s.WriteBuffer(emf.data(), int64_t(emf.size()));
-    s.SetPosition(0);
     TMetafile m;
-    m.LoadFromStream(&s);
+    Load(m, emf);
     EXPECT_EQ(m.Width(), 100);
     EXPECT_EQ(m.Height(), 50);
     const QImage img = Render(m, 100, 50);
@@ -164,12 +168,8 @@ TEST(Metafile, EnhancedMetafileRecordsPlay) {
 }
 
 TEST(Metafile, PlaceableMetafileRecordsPlay) {
-    const std::vector<uint8_t> wmf = SampleWMF();
-    TMemoryStream s;
-    s.WriteBuffer(wmf.data(), int64_t(wmf.size()));
-    s.SetPosition(0);
     TMetafile m;
-    m.LoadFromStream(&s);
+    Load(m, SampleWMF());
     EXPECT_FALSE(m.Enhanced());
     EXPECT_EQ(m.Width(), 96);
     EXPECT_EQ(m.Height(), 48);
@@ -211,12 +211,9 @@ TEST(Metafile, DamagedFilesAreRefusedOrCutShort) {
     std::mt19937 rng(5);
     for (const std::vector<uint8_t>& base : {SampleEMF(), SampleWMF()}) {
         for (size_t cut = 0; cut < base.size(); cut += 3) {
-            TMemoryStream s;
-            s.WriteBuffer(base.data(), int64_t(cut));
-            s.SetPosition(0);
             TMetafile t;
             try {
-                t.LoadFromStream(&s);
+                Load(t, std::vector<uint8_t>(base.begin(), base.begin() + std::ptrdiff_t(cut)));
                 Render(t, 20, 20);
             } catch (const EInvalidGraphic&) {
             } catch (const EReadError&) {
@@ -225,12 +222,9 @@ TEST(Metafile, DamagedFilesAreRefusedOrCutShort) {
         for (int k = 0; k < 200; ++k) {
             std::vector<uint8_t> bad = base;
             for (int j = 0; j < 4; ++j) bad[rng() % bad.size()] = uint8_t(rng());
-            TMemoryStream s;
-            s.WriteBuffer(bad.data(), int64_t(bad.size()));
-            s.SetPosition(0);
             TMetafile t;
             try {
-                t.LoadFromStream(&s);
+                Load(t, bad);
                 Render(t, 20, 20);
             } catch (const EInvalidGraphic&) {
             }
