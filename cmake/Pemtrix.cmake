@@ -7,6 +7,11 @@ if(PEMTRIX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzz builds instrument every library for coverage, so that the fuzzers see into the code they feed.
+if(PEMTRIX_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # pemtrix_add_library(<folder> DEPENDS <libs...>): one static library per subsystem folder,
 # made of every source below the folder.
 function(pemtrix_add_library folder)
