@@ -52,6 +52,7 @@ std::string Fill(std::string pattern, const std::string& s, int d) {
     return pattern;
 }
 
+constexpr int kMaxDepth = 256;
 constexpr const char* kCircular = "%s マクロが循環参照されています";
 constexpr const char* kUndefined = "未定義の%sマクロが使用されています";
 constexpr const char* kBadModifier = "未定義のフォーマット指定(%s)が使用されています";
@@ -99,6 +100,14 @@ std::string TMacroString::Expand(const std::string& text) {
 }
 
 std::string TMacroString::ExpandName(const std::string& reference) {
+    // References nested deeper than any real table needs (through values or within the text)
+    // are treated as a loop, so that hostile text cannot exhaust the stack.
+    struct TDepth {
+        int& d;
+        explicit TDepth(int& v) : d(v) { ++d; }
+        ~TDepth() { --d; }
+    } depth(FDepth);
+    if (FDepth > kMaxDepth) throw EMacroString(Fill(kCircular, FirstChars(reference, 64)));
     std::string name = Expand(reference);
     std::string modifier;
     auto colon = name.find(':');

@@ -34,6 +34,7 @@ public:
 
 private:
     std::vector<std::string> InProgress;
+    int FDepth = 0; // ExpandName calls in progress
     bool FStripQuotes = true;
 };
 

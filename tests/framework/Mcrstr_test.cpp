@@ -95,11 +95,18 @@ TEST(MacroString, InProgressIsCleanAfterAnError) {
     EXPECT_EQ(m.Expand("$(C)"), "ok");
 }
 
-TEST(MacroString, DeepNonCyclicChainExpands) {
+TEST(MacroString, DeepChainsExpandUntilTheyLookLikeALoop) {
     TMacroString m;
-    for (int i = 0; i < 200; ++i) m.Add("M" + std::to_string(i) + "=$(M" + std::to_string(i + 1) + ")");
-    m.Add("M200=end");
-    EXPECT_EQ(m.Expand("$(M0)"), "end");
+    for (int i = 0; i < 5000; ++i) m.Add("M" + std::to_string(i) + "=$(M" + std::to_string(i + 1) + ")");
+    m.Add("M5000=end");
+    EXPECT_EQ(m.Expand("$(M4800)"), "end"); // 200 levels
+    EXPECT_EQ(ErrorOf(m, "$(M0)"), "M256 マクロが循環参照されています");
+    // Text nested as deep fails the same way instead of exhausting the stack.
+    std::string nested;
+    for (int i = 0; i < 20000; ++i) nested += "$(";
+    nested += "M5000";
+    for (int i = 0; i < 20000; ++i) nested += ")";
+    EXPECT_NE(ErrorOf(m, nested).find("循環参照"), std::string::npos);
 }
 
 TEST(Tokenizer, SplitsAndKeepsQuotedStretches) {
