@@ -1,6 +1,9 @@
 #include "framework/USupportUtil.h"
 
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
 #include "platform/CompoundFileError.h"
+#include "platform/Graphic.h"
 #include "platform/Persistent.h"
 #include "platform/TypInfo.h"
 
@@ -57,6 +60,84 @@ std::string SpecialFolderPath(int Folder, bool RaiseOnError) {
 std::function<TRect(int DPI)> PrintableAreaHook;
 
 TRect GetPrintableArea(int DPI) { return PrintableAreaHook ? PrintableAreaHook(DPI) : TRect{}; }
+
+bool IsPictureEmpty(TPicture* Picture) {
+    return !Picture || !Picture->Graphic() || Picture->Graphic()->Empty();
+}
+
+void SetPictureTransparent(TPicture* Picture, TColor Color, bool Transparent) {
+    if (!Picture || !Picture->Graphic() || Picture->Graphic()->Transparent() == Transparent) return;
+    TNotifyEvent Saved = std::move(Picture->OnChange);
+    Picture->OnChange = nullptr;
+    try {
+        if (auto* B = dynamic_cast<TBitmap*>(Picture->Graphic())) B->SetTransparentColor(Color);
+        Picture->Graphic()->SetTransparent(Transparent);
+    } catch (...) {
+        Picture->OnChange = std::move(Saved);
+        throw;
+    }
+    Picture->OnChange = std::move(Saved);
+}
+
+void StretchDrawPart(TCanvas* Canvas, const TRect& Dest, TBitmap* Bitmap, const TRect& Source) {
+    if (!Canvas || !Bitmap || Dest.Right == Dest.Left || Dest.Bottom == Dest.Top || Source.Right == Source.Left ||
+        Source.Bottom == Source.Top)
+        return;
+    if (Source == TRect{0, 0, Bitmap->Width(), Bitmap->Height()}) {
+        Canvas->StretchDraw(Dest, Bitmap);
+        return;
+    }
+    // The part as a bitmap of its own, with the source's transparency, drawn the ordinary way.
+    TRect S = NormalizeRect(Source);
+    TBitmap Part;
+    Part.AssignImage(Bitmap->ToImage().copy(S.Left, S.Top, S.Right - S.Left, S.Bottom - S.Top));
+    if (Bitmap->Transparent()) {
+        Part.SetTransparentMode(Bitmap->TransparentMode());
+        Part.SetTransparentColor(Bitmap->TransparentColor());
+        Part.SetTransparent(true);
+    }
+    Canvas->StretchDraw(Dest, &Part);
+}
+
+void ShrinkPictureAverage(TBitmap* Source, TBitmap* Dest) {
+    if (!Source || !Dest) return;
+    TBitmap Src;
+    Src.Assign(Source);
+    Src.SetPixelFormat(pf24bit);
+    Dest->SetPixelFormat(pf24bit);
+    const int SW = Src.Width(), SH = Src.Height(), DW = Dest->Width(), DH = Dest->Height();
+    if (SW <= 0 || SH <= 0 || DW <= 0 || DH <= 0) return;
+    // Block [From, To) of source lines for destination line I of N: at least one line, never past
+    // the source.
+    auto Block = [](int I, int N, int S, int& Prev, int& From, int& To) {
+        From = std::min(Prev, S - 1);
+        To = std::min(int(int64_t(I + 1) * S / N), S);
+        if (To <= From) To = From + 1;
+        Prev = To;
+    };
+    std::vector<uint64_t> Sums(size_t(SW) * 3);
+    int PrevRow = 0;
+    for (int R = 0; R < DH; ++R) {
+        int R0, R1;
+        Block(R, DH, SH, PrevRow, R0, R1);
+        std::fill(Sums.begin(), Sums.end(), 0);
+        for (int Y = R0; Y < R1; ++Y) {
+            const uint8_t* Row = Src.ScanLine(Y);
+            for (size_t K = 0; K < Sums.size(); ++K) Sums[K] += Row[K];
+        }
+        uint8_t* Out = Dest->ScanLine(R);
+        int PrevCol = 0;
+        for (int C = 0; C < DW; ++C) {
+            int C0, C1;
+            Block(C, DW, SW, PrevCol, C0, C1);
+            uint64_t B = 0, G = 0, Rd = 0;
+            for (int X = C0; X < C1; ++X) B += Sums[3 * X], G += Sums[3 * X + 1], Rd += Sums[3 * X + 2];
+            uint64_t N = uint64_t(C1 - C0) * uint64_t(R1 - R0);
+            Out[3 * C] = uint8_t(B / N), Out[3 * C + 1] = uint8_t(G / N), Out[3 * C + 2] = uint8_t(Rd / N);
+        }
+    }
+    Dest->Changed();
+}
 
 bool ClickMenuItem(QAction* Item) {
     if (!Item) return false;

@@ -14,9 +14,12 @@ class QWidget;
 
 namespace pemtrix {
 
+class TBitmap;
+class TCanvas;
 class TComponent;
 class TObject;
 class TPersistent;
+class TPicture;
 
 // RoundHalfAway comes from platform/Types.h (halves away from zero).
 
@@ -41,6 +44,18 @@ std::string SpecialFolderPath(int Folder, bool RaiseOnError);
 // The current printer's printable rectangle at DPI; the printing subsystem fills the hook.
 extern std::function<TRect(int DPI)> PrintableAreaHook;
 TRect GetPrintableArea(int DPI);
+
+// Pictures.
+bool IsPictureEmpty(TPicture* Picture);
+// When the picture's graphic is not already so: with the picture's change event detached, a
+// bitmap's transparent colour becomes Color and the graphic's transparency Transparent.
+void SetPictureTransparent(TPicture* Picture, TColor Color, bool Transparent);
+// Draws the Source part of Bitmap stretched into Dest (nearest neighbour); nothing when either
+// rectangle has no width or height.
+void StretchDrawPart(TCanvas* Canvas, const TRect& Dest, TBitmap* Bitmap, const TRect& Source);
+// Box-average shrink of Source into Dest's size; both end up 24 bits per pixel. A destination
+// larger than the source repeats the last source row or column instead of reading past it.
+void ShrinkPictureAverage(TBitmap* Source, TBitmap* Dest);
 
 // Triggers the item after its ancestors, top-level first; False (and nothing further triggered)
 // at the first disabled one.

@@ -3,7 +3,10 @@
 #include "framework/UCoordUtil.h"
 #include "framework/ULogCoord.h"
 #include "framework/USupportUtil.h"
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
 #include "platform/CompoundFileError.h"
+#include "platform/Graphic.h"
 #include "platform/Persistent.h"
 #include "platform/TypInfo.h"
 
@@ -145,4 +148,73 @@ TEST(Filever, ProgramVersionIsCompiledIn) {
     EXPECT_EQ(Mi, kProgramVersion.Minor);
     V.SetFileName("/etc/hostname");
     EXPECT_FALSE(V.GetVersion(Ma, Mi, Re, Bu));
+}
+
+namespace {
+
+// A 24-bit bitmap whose pixel (x, y) has blue x*10+y, green 100+x, red 200+y.
+void Fill(TBitmap& B, int W, int H) {
+    B.NewImage(pf24bit, W, H);
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) {
+            uint8_t* P = B.ScanLine(Y) + 3 * X;
+            P[0] = uint8_t(X * 10 + Y), P[1] = uint8_t(100 + X), P[2] = uint8_t(200 + Y);
+        }
+}
+
+} // namespace
+
+TEST(USupportUtil, ShrinkPictureAverageAveragesBlocks) {
+    TBitmap Src, Dst;
+    Fill(Src, 4, 4);
+    Dst.NewImage(pf24bit, 2, 2);
+    ShrinkPictureAverage(&Src, &Dst);
+    // Block (1,0) covers x 2..3, y 0..1: blue (20+21+30+31)/4 = 25, green 102 (102.5 truncated), red 200.
+    const uint8_t* P = Dst.ScanLine(0) + 3;
+    EXPECT_EQ(P[0], 25);
+    EXPECT_EQ(P[1], 102);
+    EXPECT_EQ(P[2], 200);
+    P = Dst.ScanLine(1); // x 0..1, y 2..3: blue (2+3+12+13)/4 = 7
+    EXPECT_EQ(P[0], 7);
+    // A larger destination repeats edge pixels instead of reading past the source.
+    TBitmap Big;
+    Big.NewImage(pf24bit, 9, 7);
+    ShrinkPictureAverage(&Src, &Big);
+    EXPECT_EQ(Big.PixelFormat(), pf24bit);
+    const uint8_t* Last = Big.ScanLine(6) + 3 * 8;
+    EXPECT_EQ(Last[0], 3 * 10 + 3);
+    EXPECT_EQ(Last[2], 203);
+}
+
+TEST(USupportUtil, PicturesTransparencyAndParts) {
+    TPicture Pic;
+    EXPECT_TRUE(IsPictureEmpty(&Pic));
+    EXPECT_TRUE(IsPictureEmpty(nullptr));
+    TBitmap B;
+    Fill(B, 4, 4);
+    Pic.SetGraphic(&B);
+    EXPECT_FALSE(IsPictureEmpty(&Pic));
+    int Changes = 0;
+    Pic.OnChange = [&](TObject*) { ++Changes; };
+    SetPictureTransparent(&Pic, 0x02F0F0F0, true);
+    auto* G = dynamic_cast<TBitmap*>(Pic.Graphic());
+    ASSERT_NE(G, nullptr);
+    EXPECT_TRUE(G->Transparent());
+    EXPECT_EQ(G->TransparentColor(), TColor(0x02F0F0F0));
+    EXPECT_EQ(Changes, 0);
+    EXPECT_TRUE(bool(Pic.OnChange));
+    SetPictureTransparent(&Pic, 0x123456, true); // already transparent: nothing
+    EXPECT_EQ(G->TransparentColor(), TColor(0x02F0F0F0));
+
+    // The lower-right quarter of the source stretched over the whole destination.
+    TBitmap Dst;
+    Dst.NewImage(pf24bit, 4, 4);
+    StretchDrawPart(Dst.Canvas(), TRect{0, 0, 4, 4}, &B, TRect{2, 2, 4, 4});
+    EXPECT_EQ(Dst.Pixel(0, 0), B.Pixel(2, 2));
+    EXPECT_EQ(Dst.Pixel(3, 3), B.Pixel(3, 3));
+    EXPECT_EQ(Dst.Pixel(1, 2), B.Pixel(2, 3));
+    TBitmap Before;
+    Before.Assign(&Dst);
+    StretchDrawPart(Dst.Canvas(), TRect{0, 0, 4, 4}, &B, TRect{1, 1, 1, 3}); // no width: nothing
+    EXPECT_EQ(Dst.Pixel(0, 0), Before.Pixel(0, 0));
 }
