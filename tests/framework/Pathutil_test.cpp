@@ -80,6 +80,8 @@ TEST(Pathutil, FileSystemHelpers) {
     EXPECT_EQ(fs::path(T).filename().string().rfind("qzt", 0), 0u);
     EXPECT_TRUE(fs::is_regular_file(T));
     EXPECT_EQ(fs::file_size(T), 0u);
-    EXPECT_NE(MakeTempFileName("qzt"), T);
+    std::string T2 = MakeTempFileName("qzt");
+    EXPECT_NE(T2, T);
     fs::remove(T);
+    fs::remove(T2);
 }
