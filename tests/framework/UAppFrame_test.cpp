@@ -2,6 +2,7 @@
 // window placement and the proxy-password scrambler.
 #include "framework/UAppFrame.h"
 #include "framework/UExecuteCheck.h"
+#include "platform/ComponentStream.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <map>
 #include <sys/stat.h>
 
 namespace pemtrix {
@@ -534,4 +536,27 @@ TEST_F(FrameTest, MacrosExpandOverPublishedProperties) {
     form.Lines()->Delete(1);
     ExpandPersistentMacros(&form);
     EXPECT_EQ(form.Lines()->Strings(0), "版 1.0.0.0");
+}
+
+TEST_F(FrameTest, StoredValuesSurviveAComponentStream) {
+    TAppFrame stored(nullptr);
+    stored.AssignStoredValues();
+    TMemoryStream stream;
+    WriteComponent(&stream, &stored);
+    stream.SetPosition(0);
+    TAppFrame read(nullptr);
+    ReadComponent(&stream, &read); // reading ends with Loaded, which adds the built-in entries
+    ASSERT_GE(read.Macro()->Count(), 40);
+    // Loaded fills the empty key-file entries and moves the system folder in place.
+    const std::map<std::string, std::string> filled = {
+        {"SysKeyFile", "SysKeyFile=pemtrix"},
+        {"SysApplicationFolder", "SysApplicationFolder=pemtrix"},
+        {"SystemPreferenceFolder", "SystemPreferenceFolder=$(AppDataDir)$(AppName)\\$(ShortVer)\\System\\"}};
+    for (int i = 0; i < 40; ++i) {
+        const std::string& line = TAppFrame::StoredMacroTable()[i];
+        auto it = filled.find(line.substr(0, line.find('=')));
+        EXPECT_EQ(read.Macro()->Strings(i), it == filled.end() ? line : it->second);
+    }
+    EXPECT_EQ(read.ExecuteCondition(), TAppFrame::StoredExecuteCondition);
+    EXPECT_EQ(read.ExpandMacroText("$(SysMutexID)"), "PemtrixVer.3.1.0.Ostrovan.Japan");
 }
