@@ -105,19 +105,31 @@ TRect AlignInRegion(const TRegion& rgn, const TRect& r, TEdge edge) {
         if (!best || (greater ? c > *best : c < *best)) best = c;
     }
     if (!best) return result;
+    // 64-bit offsets, held in the integer range (a huge rectangle from a damaged document).
+    auto moved = [](int v, int64_t d) {
+        return static_cast<int>(std::clamp<int64_t>(v + d, INT_MIN, INT_MAX));
+    };
+    int64_t d = 0;
     switch (edge) {
     case TEdge::Left:
-        OffsetRect(result, *best - r.Left, 0);
+        d = int64_t(*best) - r.Left;
         break;
     case TEdge::Right:
-        OffsetRect(result, *best - r.Right, 0);
+        d = int64_t(*best) - r.Right;
         break;
     case TEdge::Top:
-        OffsetRect(result, 0, *best - r.Top);
+        d = int64_t(*best) - r.Top;
         break;
     case TEdge::Bottom:
-        OffsetRect(result, 0, *best - r.Bottom);
+        d = int64_t(*best) - r.Bottom;
         break;
+    }
+    if (rows) {
+        result.Left = moved(r.Left, d);
+        result.Right = moved(r.Right, d);
+    } else {
+        result.Top = moved(r.Top, d);
+        result.Bottom = moved(r.Bottom, d);
     }
     return result;
 }
