@@ -1,6 +1,8 @@
 #include "platform/Canvas.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QPagedPaintDevice>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -14,6 +16,7 @@
 #include <unordered_map>
 
 #include "platform/Graphic.h"
+#include "platform/VerticalGlyphs.h"
 
 namespace pemtrix {
 
@@ -33,20 +36,25 @@ TColor ColorOf(QRgb c) { return RGB(qRed(c), qGreen(c), qBlue(c)); }
 
 constexpr TColor CLR_INVALID = static_cast<TColor>(0xFFFFFFFF);
 
+struct TFaceSubstitute {
+    const char* from;
+    const char* to;
+    bool listed; // a face that documents name and font lists show
+};
+// Windows faces and their metric-compatible counterparts: the one substitution table.
+const TFaceSubstitute kFaceSubstitutes[] = {
+    {"ＭＳ Ｐゴシック", "IPAPGothic", true}, {"ＭＳ Ｐ明朝", "IPAPMincho", true},
+    {"ＭＳ ゴシック", "IPAGothic", true},    {"ＭＳ 明朝", "IPAMincho", true},
+    {"MS UI Gothic", "IPAPGothic", true},    {"MS Gothic", "IPAGothic", false},
+    {"MS PGothic", "IPAPGothic", false},     {"MS Mincho", "IPAMincho", false},
+    {"MS PMincho", "IPAPMincho", false},     {"System", "IPAPGothic", false},
+    {"MS Sans Serif", "IPAPGothic", false},  {"MS Shell Dlg", "IPAPGothic", false},
+    {"MS Shell Dlg 2", "IPAPGothic", false}, {"Tahoma", "IPAPGothic", false},
+    {"", "IPAPGothic", false},
+};
+
 QString DefaultFace(const std::string& face) {
-    struct Map {
-        const char* from;
-        const char* to;
-    };
-    // Windows Japanese faces and their metric-compatible counterparts.
-    static const Map map[] = {
-        {"ＭＳ ゴシック", "IPAGothic"},     {"MS Gothic", "IPAGothic"},     {"ＭＳ Ｐゴシック", "IPAPGothic"},
-        {"MS PGothic", "IPAPGothic"},       {"MS UI Gothic", "IPAPGothic"}, {"ＭＳ 明朝", "IPAMincho"},
-        {"MS Mincho", "IPAMincho"},         {"ＭＳ Ｐ明朝", "IPAPMincho"},   {"MS PMincho", "IPAPMincho"},
-        {"System", "IPAPGothic"},           {"MS Sans Serif", "IPAPGothic"}, {"MS Shell Dlg", "IPAPGothic"},
-        {"MS Shell Dlg 2", "IPAPGothic"},   {"Tahoma", "IPAPGothic"},        {"", "IPAPGothic"},
-    };
-    for (const Map& m : map)
+    for (const TFaceSubstitute& m : kFaceSubstitutes)
         if (face == m.from) return QString::fromUtf8(m.to);
     return QString::fromStdString(face);
 }
@@ -64,6 +72,13 @@ void SetScreenPixelsPerInch(int dpi) { gScreenDpi.store(dpi > 0 ? dpi : 96); }
 void SetFontFaceResolver(TFontFaceResolver resolver) {
     std::lock_guard<std::mutex> g(gResolverLock);
     gResolver = std::move(resolver);
+}
+
+std::vector<std::string> DocumentFontFaces() {
+    std::vector<std::string> faces;
+    for (const TFaceSubstitute& m : kFaceSubstitutes)
+        if (m.listed) faces.emplace_back(m.from);
+    return faces;
 }
 
 QString ResolveFontFace(const std::string& face) {
@@ -1769,8 +1784,13 @@ void TCanvas::DrawTextRun(int x, int y, const std::u32string& text, const int* d
         double px = ox;
         for (size_t i = 0; i < text.size(); ++i) {
             QPainterPath gp;
-            gp.addText(QPointF(px, oy + m.ascent), font, FromU32(text[i]));
-            if (vertical && IsUprightInVertical(text[i])) {
+            QGlyphRun vrun;
+            const bool turned = vertical && IsUprightInVertical(text[i]);
+            if (turned && VerticalGlyphRun(font, text[i], vrun))
+                gp = vrun.rawFont().pathForGlyph(vrun.glyphIndexes()[0]).translated(px, oy + m.ascent);
+            else
+                gp.addText(QPointF(px, oy + m.ascent), font, FromU32(text[i]));
+            if (turned) {
                 QTransform t;
                 t.translate(px + m.adv[i] / 2, oy + cellH / 2);
                 t.rotate(-90);
@@ -1805,7 +1825,12 @@ void TCanvas::DrawTextRun(int x, int y, const std::u32string& text, const int* d
                     p.save();
                     p.translate(px + m.adv[i] / 2, oy + cellH / 2);
                     p.rotate(-90);
-                    p.drawText(QPointF(-fm.horizontalAdvance(s) / 2, -cellH / 2 + m.ascent), s);
+                    const QPointF at(-fm.horizontalAdvance(s) / 2, -cellH / 2 + m.ascent);
+                    QGlyphRun vrun;
+                    if (VerticalGlyphRun(font, text[i], vrun))
+                        p.drawGlyphRun(at, vrun);
+                    else
+                        p.drawText(at, s);
                     p.restore();
                 } else {
                     p.drawText(QPointF(px, oy + m.ascent), s);

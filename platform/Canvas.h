@@ -114,7 +114,11 @@ void SetScreenPixelsPerInch(int dpi);
 // knows the Japanese Gothic/Mincho faces; a higher layer may install its own.
 using TFontFaceResolver = std::function<QString(const std::string& face)>;
 void SetFontFaceResolver(TFontFaceResolver resolver);
+// The family to draw a face with ("@" in front, the vertical form, resolves as the face itself).
 QString ResolveFontFace(const std::string& face);
+// The Windows faces that documents name and that the substitution table maps to installed
+// families ("ＭＳ Ｐゴシック", ..., the UI face): font lists show them as faces of their own.
+std::vector<std::string> DocumentFontFaces();
 
 // ---------------------------------------------------------------------------------------------
 // Drawing tools.
