@@ -1,0 +1,22 @@
+#include "document/UPointBasedFont.h"
+
+namespace pemtrix {
+
+void TPointBasedFont::AssignToFont(TFont* dest) const {
+    if (!dest || dest == this) return;
+    const int ppi = dest->PixelsPerInch();
+    const int points = Size();
+    dest->Assign(static_cast<const TFont&>(*this));
+    dest->SetPixelsPerInch(ppi);
+    dest->SetSize(points);
+}
+
+void TPointBasedFont::AssignTo(TPersistent* dest) {
+    if (auto* f = dynamic_cast<TFont*>(dest)) {
+        AssignToFont(f);
+        return;
+    }
+    TFont::AssignTo(dest);
+}
+
+} // namespace pemtrix
