@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include <gif_lib.h>
 
@@ -297,22 +298,46 @@ void TGIFImage::Assign(TPersistent* persistent) {
     } else {
         image = image.convertToFormat(QImage::Format_ARGB32);
         const bool transparent = image.hasAlphaChannel();
-        std::vector<GifByteType> r(size_t(w) * h), g(r.size()), b(r.size());
-        for (int y = 0; y < h; ++y) {
+        const int room = transparent ? 255 : 256;
+        // Pictures of few colours keep them exactly; others are quantised.
+        std::unordered_map<uint32_t, int> exact;
+        for (int y = 0; y < h && int(exact.size()) <= room; ++y) {
             const uint32_t* p = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-            for (int x = 0; x < w; ++x) {
-                size_t i = size_t(y) * w + size_t(x);
-                r[i] = GifByteType(p[x] >> 16);
-                g[i] = GifByteType(p[x] >> 8);
-                b[i] = GifByteType(p[x]);
-            }
+            for (int x = 0; x < w; ++x)
+                if ((p[x] >> 24) >= 128 && exact.emplace(p[x] & 0xFFFFFF, int(exact.size())).second &&
+                    int(exact.size()) > room)
+                    break;
         }
-        int mapSize = transparent ? 255 : 256;
-        std::vector<GifColorType> map(256);
-        if (GifQuantizeBuffer(unsigned(w), unsigned(h), &mapSize, r.data(), g.data(), b.data(), frame.Pixels.data(),
-                              map.data()) == GIF_ERROR)
-            Fail("色を減らせませんでした");
-        for (int i = 0; i < mapSize; ++i) fGlobalColors.push_back(TRGBQuad{map[i].Blue, map[i].Green, map[i].Red, 0});
+        if (int(exact.size()) <= room) {
+            fGlobalColors.resize(exact.size());
+            for (const auto& [c, i] : exact)
+                fGlobalColors[size_t(i)] = TRGBQuad{uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0};
+            for (int y = 0; y < h; ++y) {
+                const uint32_t* p = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+                for (int x = 0; x < w; ++x) {
+                    auto it = exact.find(p[x] & 0xFFFFFF);
+                    frame.Pixels[size_t(y) * w + size_t(x)] = it != exact.end() ? uint8_t(it->second) : 0;
+                }
+            }
+        } else {
+            std::vector<GifByteType> r(static_cast<size_t>(w) * h), g(r.size()), b(r.size());
+            for (int y = 0; y < h; ++y) {
+                const uint32_t* p = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+                for (int x = 0; x < w; ++x) {
+                    size_t i = size_t(y) * w + size_t(x);
+                    r[i] = GifByteType(p[x] >> 16);
+                    g[i] = GifByteType(p[x] >> 8);
+                    b[i] = GifByteType(p[x]);
+                }
+            }
+            int mapSize = room;
+            std::vector<GifColorType> map(256);
+            if (GifQuantizeBuffer(unsigned(w), unsigned(h), &mapSize, r.data(), g.data(), b.data(),
+                                  frame.Pixels.data(), map.data()) == GIF_ERROR)
+                Fail("色を減らせませんでした");
+            for (int i = 0; i < mapSize; ++i)
+                fGlobalColors.push_back(TRGBQuad{map[i].Blue, map[i].Green, map[i].Red, 0});
+        }
         if (transparent) {
             int key = int(fGlobalColors.size());
             bool used = false;

@@ -62,30 +62,84 @@ bool RawEncode(const QImage* image, WriteState* state) {
     return true;
 }
 
+struct ReadState {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+    char message[200];
+};
+
+void ReadBytes(png_structp png, png_bytep out, size_t length) {
+    auto* state = static_cast<ReadState*>(png_get_io_ptr(png));
+    if (length > state->size - state->pos) png_error(png, "PNG のデータが途中で終わっています");
+    std::memcpy(out, state->data + state->pos, length);
+    state->pos += length;
+}
+
+void OnReadError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<ReadState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+// Where the pixels go; called inside the libpng frame, so it never throws.
+struct DecodeTarget {
+    QImage image;
+    bool Allocate(int width, int height, bool alpha, char* message, size_t messageSize) noexcept {
+        try {
+            CheckImageSize(width, height);
+            image = QImage(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            if (image.isNull()) throw EOutOfMemory("Out of memory");
+            return true;
+        } catch (const std::exception& e) {
+            std::snprintf(message, messageSize, "%s", e.what());
+            return false;
+        }
+    }
+};
+
+// Reads 8-bit BGRA (or BGRX) rows whatever the file's colour type and depth. No C++ object with a
+// destructor lives in this frame: png_longjmp may leave it.
+bool RawDecode(ReadState* state, DecodeTarget* target) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, OnReadError, OnWarning);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, state, ReadBytes);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    const int colorType = png_get_color_type(png, info);
+    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
+        !target->Allocate(int(width), int(height), alpha, state->message, sizeof state->message)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_expand(png);
+    png_set_strip_16(png); // the high byte of 16-bit samples
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    if (!alpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, target->image.scanLine(int(y)), nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
 } // namespace
 
 QImage DecodePNG(const uint8_t* data, size_t size) {
     if (size < 8 || std::memcmp(data, kSignature, 8) != 0) Fail("PNG のデータではありません");
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, size)) Fail(image.message);
-    const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    try {
-        CheckImageSize(image.width, image.height);
-    } catch (...) {
-        png_image_free(&image);
-        throw;
-    }
-    QImage result(int(image.width), int(image.height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (result.isNull()) {
-        png_image_free(&image);
-        throw EOutOfMemory("Out of memory");
-    }
-    image.format = PNG_FORMAT_BGRA;
-    if (!png_image_finish_read(&image, nullptr, result.bits(), png_int_32(result.bytesPerLine()), nullptr))
-        Fail(image.message);
-    return result;
+    ReadState state{data, size, 0, {0}};
+    DecodeTarget target;
+    if (!RawDecode(&state, &target)) Fail(state.message);
+    return target.image;
 }
 
 std::vector<uint8_t> EncodePNG(const QImage& source) {
