@@ -119,7 +119,7 @@ bool RawDecode(ReadState* state, DecodeTarget* target) {
         return false;
     }
     png_set_expand(png);
-    png_set_strip_16(png); // the high byte of 16-bit samples
+    png_set_scale_16(png);
     png_set_gray_to_rgb(png);
     png_set_bgr(png);
     if (!alpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);

@@ -24,7 +24,7 @@ RawPicture MagickRgba(const std::string& file) {
     return p;
 }
 
-::testing::AssertionResult SameRgba(const QImage& image, const RawPicture& expected) {
+::testing::AssertionResult SameRgba(const QImage& image, const RawPicture& expected, int tolerance = 0) {
     if (image.width() != expected.Width || image.height() != expected.Height)
         return ::testing::AssertionFailure() << "size " << image.width() << "x" << image.height();
     for (int y = 0; y < expected.Height; ++y)
@@ -33,7 +33,8 @@ RawPicture MagickRgba(const std::string& file) {
             const uint8_t* e = expected.At(x, y);
             int alpha = image.hasAlphaChannel() ? qAlpha(c) : 255;
             if (alpha != e[3]) return ::testing::AssertionFailure() << "alpha at " << x << "," << y;
-            if (e[3] != 0 && (qRed(c) != e[0] || qGreen(c) != e[1] || qBlue(c) != e[2]))
+            if (e[3] != 0 && (std::abs(qRed(c) - e[0]) > tolerance || std::abs(qGreen(c) - e[1]) > tolerance ||
+                              std::abs(qBlue(c) - e[2]) > tolerance))
                 return ::testing::AssertionFailure() << "colour at " << x << "," << y << ": " << std::hex << c;
         }
     return ::testing::AssertionSuccess();
@@ -50,22 +51,26 @@ protected:
 };
 
 TEST_F(PictureFiles, PngVariantsDecodeLikeImageMagick) {
-    const char* variants[] = {
-        "ref.ppm png24:%s",                                   // RGB
-        "ref.ppm -alpha on -channel A -fx i/w png32:%s",      // RGBA
-        "few.ppm -type Palette png8:%s",                      // palette
-        "few.ppm -colorspace Gray -depth 16 png:%s",          // 16-bit grey
-        "few.ppm -transparent-color white -transparent \'rgb(10,0,255)\' png8:%s", // palette with tRNS
-        "ref.ppm -interlace PNG png24:%s",                    // interlaced
+    // 16-bit samples are rounded to 8 bits; the reference rounds some of them the other way.
+    const struct {
+        const char* command;
+        int tolerance;
+    } variants[] = {
+        {"ref.ppm png24:%s", 0},                                   // RGB
+        {"ref.ppm -alpha on -channel A -fx i/w png32:%s", 0},      // RGBA
+        {"few.ppm -type Palette png8:%s", 0},                      // palette
+        {"few.ppm -colorspace Gray -depth 16 png:%s", 1},          // 16-bit grey
+        {"few.ppm -transparent-color white -transparent \'rgb(10,0,255)\' png8:%s", 0}, // palette, tRNS
+        {"ref.ppm -interlace PNG png24:%s", 0},                    // interlaced
     };
-    for (const char* v : variants) {
+    for (const auto& [v, tolerance] : variants) {
         std::string out = dir + "/v.png";
         char command[512];
         std::snprintf(command, sizeof command, v, out.c_str());
         RunTool("cd " + dir + " && convert " + command);
         TPNGImage png;
         png.LoadFromFile(out);
-        EXPECT_TRUE(SameRgba(png.Image(), MagickRgba(out))) << v;
+        EXPECT_TRUE(SameRgba(png.Image(), MagickRgba(out), tolerance)) << v;
         EXPECT_EQ(png.Transparent(), png.HasAlpha()) << v;
     }
 }
