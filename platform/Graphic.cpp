@@ -4,6 +4,7 @@
 #include "platform/Canvas.h"
 #include "platform/ComponentStream.h"
 #include "platform/GifImage.h"
+#include "platform/IconImage.h"
 #include "platform/JpegImage.h"
 #include "platform/Metafile.h"
 #include "platform/PngImage.h"
@@ -146,6 +147,7 @@ Registry& TheRegistry() {
         r->Files.push_back({"gif", "GIF Image", TGIFImage::StaticClass()});
         r->Files.push_back({"wmf", "Metafiles", TMetafile::StaticClass()});
         r->Files.push_back({"emf", "Enhanced Metafiles", TMetafile::StaticClass()});
+        r->Files.push_back({"ico", "Icons", TIcon::StaticClass()});
         return r;
     }();
     return *registry;

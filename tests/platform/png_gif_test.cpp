@@ -2,6 +2,7 @@
 // writing that ImageMagick reads back, animation frames, and broken files.
 #include "platform/Bitmap.h"
 #include "platform/GifImage.h"
+#include "platform/IconImage.h"
 #include "platform/PngImage.h"
 #include "platform/SysUtils.h"
 #include "tests/platform/picture_support.h"
@@ -60,7 +61,7 @@ TEST_F(PictureFiles, PngVariantsDecodeLikeImageMagick) {
         {"ref.ppm -alpha on -channel A -fx i/w png32:%s", 0},      // RGBA
         {"few.ppm -type Palette png8:%s", 0},                      // palette
         {"few.ppm -colorspace Gray -depth 16 png:%s", 1},          // 16-bit grey
-        {"few.ppm -transparent-color white -transparent \'rgb(10,0,255)\' png8:%s", 0}, // palette, tRNS
+        {"few.ppm -transparent-color white -transparent 'rgb(10,0,255)' png8:%s", 0}, // palette, tRNS
         {"ref.ppm -interlace PNG png24:%s", 0},                    // interlaced
     };
     for (const auto& [v, tolerance] : variants) {
@@ -111,7 +112,7 @@ TEST_F(PictureFiles, GifFramesAndFirstFrame) {
 }
 
 TEST_F(PictureFiles, GifInterlacedAndTransparent) {
-    RunTool("cd " + dir + " && convert few.ppm -interlace GIF -transparent \'rgb(10,0,255)\' inter.gif");
+    RunTool("cd " + dir + " && convert few.ppm -interlace GIF -transparent 'rgb(10,0,255)' inter.gif");
     TGIFImage gif;
     gif.LoadFromFile(dir + "/inter.gif");
     EXPECT_TRUE(gif.Transparent());
@@ -164,6 +165,66 @@ TEST_F(PictureFiles, BrokenPngAndGif) {
     hugeGif[at + 5] = hugeGif[at + 6] = hugeGif[at + 7] = hugeGif[at + 8] = 0xFF;
     EXPECT_THROW(LoadBytes(g, hugeGif), EInvalidGraphic);
     EXPECT_TRUE(g.Empty());
+}
+
+
+// Icons: files of several images (32-bit with alpha, and 8-bit with an AND mask), bare images as
+// icon resources hold them, picture data.
+TEST_F(PictureFiles, IconFilesAndBareImages) {
+    RunTool("cd " + dir + " && convert few.ppm -transparent 'rgb(10,0,255)' -define icon:auto-resize=16,48 a.ico");
+    TIcon icon;
+    icon.LoadFromFile(dir + "/a.ico");
+    EXPECT_EQ(icon.ImageCount(), 2);
+    EXPECT_EQ(icon.Width(), 48); // the largest image
+    EXPECT_TRUE(SameRgba(icon.ToImage(), MagickRgba(dir + "/a.ico[1]")));
+    EXPECT_EQ(SaveBytes(icon), ReadFileBytes(dir + "/a.ico"));
+
+    // The second image alone, without the file's directory, as an icon resource holds it.
+    Bytes file = ReadFileBytes(dir + "/a.ico");
+    const uint32_t bytes = file[6 + 16 + 8] | file[6 + 16 + 9] << 8 | file[6 + 16 + 10] << 16;
+    const uint32_t offset = file[6 + 16 + 12] | file[6 + 16 + 13] << 8 | file[6 + 16 + 14] << 16;
+    Bytes bare(file.begin() + offset, file.begin() + offset + bytes);
+    TIcon resource;
+    LoadBytes(resource, bare);
+    EXPECT_EQ(resource.ToImage(), icon.ToImage());
+    WriteFileBytes(dir + "/bare.ico", SaveBytes(resource)); // written as an icon file
+    EXPECT_TRUE(SameRgba(resource.ToImage(), MagickRgba(dir + "/bare.ico")));
+
+    // An 8-bit image: transparency comes from the AND mask (rows bottom-up like the colours).
+    Bytes dib(40, 0);
+    dib[0] = 40;
+    dib[4] = 4;  // width
+    dib[8] = 4;  // twice the height
+    dib[12] = 1; // planes
+    dib[14] = 8; // bits
+    dib[32] = 2; // colours
+    const Bytes rest = {0, 0, 0, 0, 0, 0, 255, 0,  // black, red
+                        1, 0, 0, 1, 0, 1, 1, 0,    // bottom row, top row
+                        0x00, 0, 0, 0, 0x90, 0, 0, 0}; // mask: top row pixels 0 and 3
+    dib.insert(dib.end(), rest.begin(), rest.end());
+    TIcon masked;
+    LoadBytes(masked, dib);
+    QImage m = masked.ToImage();
+    ASSERT_EQ(m.size(), QSize(4, 2));
+    EXPECT_EQ(qAlpha(m.pixel(0, 0)), 0);
+    EXPECT_EQ(m.pixel(1, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(qAlpha(m.pixel(3, 0)), 0);
+    EXPECT_EQ(m.pixel(0, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(m.pixel(1, 1), qRgb(0, 0, 0));
+
+    // Picture data with and without a count; broken directories are refused.
+    TPicture picture;
+    picture.SetGraphic(&icon);
+    TMemoryStream stream;
+    picture.WriteData(&stream);
+    stream.SetPosition(0);
+    TPicture back;
+    back.ReadData(&stream);
+    ASSERT_NE(dynamic_cast<TIcon*>(back.Graphic()), nullptr);
+    EXPECT_EQ(back.Graphic()->Width(), 48);
+    Bytes broken = file;
+    broken[6 + 12] = 0xFF, broken[6 + 13] = 0xFF, broken[6 + 14] = 0xFF; // offset beyond the file
+    EXPECT_THROW(LoadBytes(icon, broken), EInvalidGraphic);
 }
 
 } // namespace
