@@ -88,6 +88,20 @@ void WriteCountedBlock(TStream* stream, TGraphic* graphic) {
     if (count > 0) stream->WriteBuffer(data.Memory(), count);
 }
 
+void ReadFileOrCountedBlock(TGraphic* graphic, TStream* stream, size_t probe,
+                            bool (*isFile)(const uint8_t* data, size_t size)) {
+    std::vector<uint8_t> head(probe, 0);
+    const int64_t start = stream->Position();
+    const int64_t got = stream->Read(head.data(), int64_t(probe));
+    stream->SetPosition(start);
+    if (got == int64_t(probe) && isFile(head.data(), probe)) {
+        graphic->LoadFromStream(stream);
+        return;
+    }
+    auto block = ReadCountedBlock(stream);
+    graphic->LoadFromStream(block.get());
+}
+
 void DrawImageOnCanvas(TCanvas* canvas, const TRect& rect, const QImage& image) {
     if (canvas == nullptr || image.isNull()) return;
     if (!image.hasAlphaChannel()) {

@@ -78,6 +78,10 @@ std::vector<uint8_t> ReadRestOfStream(TStream* stream);
 // The common form of picture data of bitmaps and JPEG images: a 32-bit byte count, then the file.
 std::unique_ptr<TMemoryStream> ReadCountedBlock(TStream* stream);
 void WriteCountedBlock(TStream* stream, TGraphic* graphic);
+// Picture data of formats found both ways: the file itself when its first Probe bytes pass IsFile,
+// else a 32-bit count and the file. Loads Graphic from it.
+void ReadFileOrCountedBlock(TGraphic* graphic, TStream* stream, size_t probe,
+                            bool (*isFile)(const uint8_t* data, size_t size));
 
 // Draws a 32-bit image stretched into Rect of a canvas, nearest neighbour, honouring its alpha.
 void DrawImageOnCanvas(TCanvas* canvas, const TRect& rect, const QImage& image);

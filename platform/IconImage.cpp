@@ -121,18 +121,7 @@ void TIcon::SaveToStream(TStream* stream) {
     if (!fData.empty()) stream->WriteBuffer(fData.data(), int64_t(fData.size()));
 }
 
-void TIcon::ReadData(TStream* stream) {
-    uint8_t head[6] = {0};
-    const int64_t start = stream->Position();
-    const int64_t got = stream->Read(head, 6);
-    stream->SetPosition(start);
-    if (got == 6 && IsIconFile(head, 6)) {
-        LoadFromStream(stream);
-        return;
-    }
-    auto block = ReadCountedBlock(stream);
-    LoadFromStream(block.get());
-}
+void TIcon::ReadData(TStream* stream) { ReadFileOrCountedBlock(this, stream, 6, IsIconFile); }
 
 void TIcon::WriteData(TStream* stream) { WriteCountedBlock(stream, this); }
 

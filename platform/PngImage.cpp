@@ -186,16 +186,8 @@ void TPNGImage::SaveToStream(TStream* stream) {
 }
 
 void TPNGImage::ReadData(TStream* stream) {
-    uint8_t head[8] = {0};
-    const int64_t start = stream->Position();
-    const int64_t got = stream->Read(head, 8);
-    stream->SetPosition(start);
-    if (got == 8 && std::memcmp(head, kSignature, 8) == 0) {
-        LoadFromStream(stream);
-        return;
-    }
-    auto block = ReadCountedBlock(stream);
-    LoadFromStream(block.get());
+    ReadFileOrCountedBlock(this, stream, 8,
+                           [](const uint8_t* head, size_t) { return std::memcmp(head, kSignature, 8) == 0; });
 }
 
 void TPNGImage::WriteData(TStream* stream) { WriteCountedBlock(stream, this); }
