@@ -3,9 +3,12 @@
 #include "imaging/UResStream.h"
 #include "tests/testsupport.h"
 
+#include <QLibraryInfo>
+#include <QResource>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -152,4 +155,22 @@ TEST(ResStream, WithoutTheFileTheProgramResourcesAreUsed) {
     EXPECT_EQ(ProgramResourcePath(uint16_t(99), uint16_t(4)), ":/res/#99/#4");
     EXPECT_THROW(TResStream(f.dir + "/NoSuch.res", RT_BITMAP, "NOSUCHIMAGE"), EResNotFound);
     EXPECT_THROW(TResStream("", RT_BITMAP, "NOSUCHIMAGE"), EResNotFound);
+}
+
+// The program's own resources: a Qt resource file compiled by rcc and registered at run time.
+TEST(ResStream, ReadsTheProgramResourcesByUpperCaseTypeAndName) {
+    const std::string dir = test::ScratchDir();
+    std::filesystem::create_directories(dir + "/res/CBM");
+    const Bytes payload = {9, 8, 7, 6, 5};
+    WriteFile(dir + "/res/CBM/SPLASH", payload);
+    std::ofstream(dir + "/r.qrc")
+        << "<RCC><qresource prefix=\"/\"><file>res/CBM/SPLASH</file></qresource></RCC>\n";
+    const std::string rcc = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath).toStdString() + "/rcc";
+    ASSERT_EQ(std::system(("cd '" + dir + "' && '" + rcc + "' --binary r.qrc -o r.rcc").c_str()), 0);
+    ASSERT_TRUE(QResource::registerResource(QString::fromStdString(dir + "/r.rcc")));
+    TResStream s("", "cbm", "Splash");
+    EXPECT_EQ(Read(s), payload);
+    TResStream t(dir + "/no such file.res", "CBM", "SPLASH"); // a missing file falls back too
+    EXPECT_EQ(Read(t), payload);
+    QResource::unregisterResource(QString::fromStdString(dir + "/r.rcc"));
 }
