@@ -33,6 +33,11 @@ void TSafetyJPEGImage::Draw(TCanvas* canvas, const TRect& rect) {
 
 TPictureEx::TPictureEx() : FNotify(std::make_unique<TChangeNotify>(this)) {}
 
+void TPictureEx::DeclareProperties(TPropertyBuilder<TPictureEx>& p) {
+    p.Str("ImageID", &TPictureEx::ImageID, &TPictureEx::SetImageID);
+    p.Str("StorageID", &TPictureEx::StorageID, &TPictureEx::SetStorageID);
+}
+
 TPictureEx::~TPictureEx() {
     FNotify.reset();
 }

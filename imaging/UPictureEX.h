@@ -90,6 +90,8 @@ protected:
     void Changed(TObject* sender) override;
 
 private:
+    static void DeclareProperties(TPropertyBuilder<TPictureEx>& p);
+
     std::string FImageID;
     std::string FStoragePath;
     std::string FStorageID;

@@ -169,6 +169,50 @@ TEST(PictureEx, PictureDataRoundTripsAndDefinesNoDataWhenStoredElsewhere) {
     EXPECT_EQ(TPicture::FileFormatClass("cbm"), TSafetyBitmap::StaticClass());
 }
 
+namespace {
+
+// A component with a picture property, as image-bearing objects have.
+class TPictureHolder : public TComponent {
+    PEMTRIX_CLASS(TPictureHolder, TComponent)
+public:
+    explicit TPictureHolder(TComponent* owner) : TComponent(owner) {}
+    TPictureEx* Picture() const { return FPicture.get(); }
+    void SetPicture(TPictureEx* v) { FPicture->Assign(v); }
+
+private:
+    static void DeclareProperties(TPropertyBuilder<TPictureHolder>& p) {
+        p.Object("Picture", &TPictureHolder::Picture, &TPictureHolder::SetPicture);
+    }
+    std::unique_ptr<TPictureEx> FPicture = std::make_unique<TPictureEx>();
+};
+
+} // namespace
+
+// In a component stream the identity is always written; the pixels only while they are not
+// stored elsewhere.
+TEST(PictureEx, ComponentStreamsCarryTheIdentityAndThePixelsUnlessStoredElsewhere) {
+    for (bool elsewhere : {false, true}) {
+        TPictureHolder a(nullptr);
+        a.Picture()->Assign(Safe(Pattern(3, 4)).get());
+        a.Picture()->SetImageID("photo.jpg");
+        a.Picture()->SetStorageID("Picture7");
+        a.Picture()->SetStoredElsewhere(elsewhere);
+        TMemoryStream s;
+        WriteComponent(&s, &a);
+        s.SetPosition(0);
+        TPictureHolder b(nullptr);
+        ReadComponent(&s, &b);
+        EXPECT_EQ(b.Picture()->ImageID(), "photo.jpg");
+        EXPECT_EQ(b.Picture()->StorageID(), "Picture7");
+        if (elsewhere) {
+            EXPECT_EQ(b.Picture()->Graphic(), nullptr);
+        } else {
+            ASSERT_TRUE(dynamic_cast<TSafetyBitmap*>(b.Picture()->Graphic()));
+            EXPECT_EQ(PixelsOf(*static_cast<TBitmap*>(b.Picture()->Graphic())), Pattern(3, 4));
+        }
+    }
+}
+
 TEST(PictureEx, ClipboardBitmapsInTheOfferedOrder) {
     const Pixels src = Pattern(5, 4);
     const Bytes bmp = Bmp24(src);
