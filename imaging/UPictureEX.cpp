@@ -159,7 +159,9 @@ bool TPictureEx::AssignClipboard(const QMimeData* data) {
         else
             continue;
         TGraphicClass cls = TPicture::ClipboardFormatClass(cf);
-        if (!cls) continue;
+        // Other picture types that Qt reads are bitmaps of the class the DIB format has.
+        if (!cls && cf == CF_BITMAP) cls = TPicture::ClipboardFormatClass(CF_DIB);
+        if (!cls || !cls->CreateDefault) continue;
         std::unique_ptr<TGraphic> graphic(static_cast<TGraphic*>(cls->CreateDefault()));
         const QByteArray bytes = data->data(format);
         if (cf == CF_DIB) {
@@ -173,6 +175,7 @@ bool TPictureEx::AssignClipboard(const QMimeData* data) {
                                                               : QImage::fromData(bytes);
             if (!bitmap || image.isNull()) continue;
             bitmap->AssignImage(image);
+            bitmap->SetPixelFormat(pf24bit);
         } else {
             TMemoryStream s;
             s.WriteBuffer(bytes.constData(), bytes.size());

@@ -7,7 +7,9 @@
 #include "imaging/UZLIB.h"
 #include "platform/ComponentStream.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QMimeData>
 #include <gtest/gtest.h>
 
@@ -227,6 +229,19 @@ TEST(PictureEx, ClipboardBitmapsInTheOfferedOrder) {
     QMimeData text;
     text.setText("x");
     EXPECT_FALSE(pic.AssignClipboard(&text));
+
+    // A PNG offered first (as Linux programs do) loads as a bitmap too.
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(QColor(10, 20, 30));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    QMimeData pngMime;
+    pngMime.setData("image/png", png);
+    ASSERT_TRUE(pic.AssignClipboard(&pngMime));
+    ASSERT_TRUE(dynamic_cast<TSafetyBitmap*>(pic.Graphic()));
+    EXPECT_EQ(uint32_t(static_cast<TBitmap*>(pic.Graphic())->Pixel(2, 1)) & 0xFFFFFF, 0x1E140Au);
 }
 
 namespace {
