@@ -80,6 +80,18 @@ TEST(PictureEx, NestedChangedBroadcastsOnceAndMarksModifiedEachTime) {
     pic.Disconnect(&listener);
 }
 
+TEST(PictureEx, DestructionTellsTheListenersFirst) {
+    int goingAway = 0;
+    TListener listener([&](TObject*, const TGUID& id) { goingAway += id == NID_GoingAway; });
+    {
+        TPictureEx pic;
+        pic.Connect(&listener);
+        pic.Assign(Safe(Pattern(1, 1)).get());
+    }
+    EXPECT_EQ(goingAway, 1);
+    EXPECT_EQ(listener.BroadcasterCount(), 0);
+}
+
 TEST(PictureEx, AssignKeepsTheGraphicObjectForBitmapsButNotForJpegs) {
     TPictureEx a, b;
     a.SetImageID("img-1");
