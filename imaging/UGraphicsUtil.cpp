@@ -2,6 +2,7 @@
 
 #include "framework/UCanvas.h"
 #include "framework/UCoordUtil.h"
+#include "framework/USupportUtil.h"
 #include "platform/Canvas.h"
 
 #include <algorithm>
@@ -80,6 +81,43 @@ void StretchDrawLocked(TCanvas* canvas, const TRect& rect, TGraphic* graphic) {
 
 void DrawLocked(TCanvas* canvas, int x, int y, TGraphic* graphic) {
     Locked(canvas, graphic, [&] { canvas->Draw(x, y, graphic); });
+}
+
+void RenderPictureToBitmap(TPicture* picture, TBitmap* dest, TColor transparentColor, TColor background,
+                           bool fastJPEG) {
+    const int w = dest->Width(), h = dest->Height();
+    TGraphic* graphic = picture->Graphic();
+    if (!graphic) return;
+    if (fastJPEG) FitJPEGScaleFast(graphic, w, h);
+    auto* bitmap = dynamic_cast<TBitmap*>(graphic);
+    if (!bitmap) {
+        StretchDrawLocked(dest->Canvas(), TRect{0, 0, w, h}, graphic);
+        return;
+    }
+    if (transparentColor == clNone) {
+        ShrinkPictureAverage(bitmap, dest);
+        return;
+    }
+    SetPictureTransparent(picture, transparentColor, transparentColor != TColor(-1));
+    TBitmap temp;
+    temp.SetPixelFormat(pf24bit);
+    temp.Canvas()->Brush()->SetColor(background);
+    temp.SetSize(graphic->Width(), graphic->Height());
+    temp.Canvas()->FillRect(TRect{0, 0, temp.Width(), temp.Height()});
+    DrawLocked(temp.Canvas(), 0, 0, picture->Graphic());
+    ShrinkPictureAverage(&temp, dest);
+}
+
+void RenderPictureToJPEG(TPicture* picture, TPlatformJPEGImage* jpeg, int w, int h, TColor transparentColor,
+                         TColor background, bool fastJPEG) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(w, h);
+    bitmap.Canvas()->Brush()->SetColor(clWhite);
+    bitmap.Canvas()->FillRect(TRect{0, 0, w, h});
+    RenderPictureToBitmap(picture, &bitmap, transparentColor, background, fastJPEG);
+    jpeg->Assign(&bitmap);
+    jpeg->Compress();
 }
 
 std::unique_ptr<TBitmap> CreateOffscreenBitmap(TCanvas* canvas, const TRect& rect, TPixelFormat format,

@@ -31,6 +31,16 @@ void UnlockGraphic(TGraphic* graphic);
 void StretchDrawLocked(TCanvas* canvas, const TRect& rect, TGraphic* graphic);
 void DrawLocked(TCanvas* canvas, int x, int y, TGraphic* graphic);
 
+// Renders the picture into Dest (its size stays): non-bitmaps are stretch-drawn over Dest's own
+// pixels; a bitmap with TransparentColor clNone is shrunk into Dest by box averaging; another
+// bitmap is made transparent with that colour (-1: opaque), drawn over Background and shrunk.
+// With FastJPEG the picture's JPEG gets the fast decoding scale for Dest's size.
+void RenderPictureToBitmap(TPicture* picture, TBitmap* dest, TColor transparentColor, TColor background,
+                           bool fastJPEG);
+// A new white 24-bit bitmap of W x H, rendered as above, becomes the JPEG image, compressed.
+void RenderPictureToJPEG(TPicture* picture, TPlatformJPEGImage* jpeg, int w, int h, TColor transparentColor,
+                         TColor background, bool fastJPEG);
+
 // A bitmap that covers Rect (logical) of the canvas, within its clip box grown by Grow device
 // pixels; its canvas maps the same logical coordinates onto it. With Copy it starts with the
 // canvas's pixels there. The caller owns it.

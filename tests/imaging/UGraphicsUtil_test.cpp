@@ -91,3 +91,72 @@ TEST(OffscreenBitmap, CoversTheRectangleWithTheCanvasMapping) {
     EXPECT_EQ(c->WindowOrg().X, -20);
     EXPECT_EQ(c->MapMode(), MM_ANISOTROPIC);
 }
+
+namespace {
+
+// A 4 x 4 picture of four uniform 2 x 2 blocks: red, key, green, blue (TColor values).
+std::unique_ptr<TSafetyBitmap> Blocks(TColor key) {
+    auto b = std::make_unique<TSafetyBitmap>();
+    b->SetPixelFormat(pf24bit);
+    b->SetSize(4, 4);
+    const TColor colours[4] = {0x0000FF, key, 0x00FF00, 0xFF0000};
+    for (int i = 0; i < 4; ++i) {
+        b->Canvas()->Brush()->SetColor(colours[i]);
+        b->Canvas()->FillRect(TRect{(i % 2) * 2, (i / 2) * 2, (i % 2) * 2 + 2, (i / 2) * 2 + 2});
+    }
+    return b;
+}
+
+uint32_t At(TBitmap& b, int x, int y) {
+    return uint32_t(b.Pixel(x, y)) & 0xFFFFFF;
+}
+
+} // namespace
+
+TEST(RenderPicture, BitmapsShrinkByAveragingWithTheKeyOverTheBackground) {
+    const TColor key = 0xF0F0F0, background = 0x123456;
+    TPicture pic;
+    pic.Assign(Blocks(key).get());
+    TBitmap out;
+    out.SetPixelFormat(pf24bit);
+    out.SetSize(2, 2);
+    RenderPictureToBitmap(&pic, &out, clNone, background, false);
+    EXPECT_EQ(At(out, 0, 0), 0x0000FFu);
+    EXPECT_EQ(At(out, 1, 0), 0xF0F0F0u); // no transparency: the key colour itself
+    EXPECT_EQ(At(out, 1, 1), 0xFF0000u);
+
+    RenderPictureToBitmap(&pic, &out, key, background, false);
+    EXPECT_EQ(At(out, 1, 0), 0x123456u); // the key shows the background
+    EXPECT_EQ(At(out, 0, 1), 0x00FF00u);
+    EXPECT_TRUE(pic.Graphic()->Transparent());
+
+    TPlatformJPEGImage jpeg;
+    RenderPictureToJPEG(&pic, &jpeg, 2, 2, key, background, false);
+    EXPECT_EQ(jpeg.Width(), 2);
+    EXPECT_FALSE(jpeg.Data().empty());
+}
+
+TEST(RenderPicture, AFastJpegRenderChangesThePicturesDecodingScale) {
+    auto src = Blocks(0xF0F0F0);
+    TBitmap big;
+    big.SetPixelFormat(pf24bit);
+    big.SetSize(64, 64);
+    big.Canvas()->StretchDraw(TRect{0, 0, 64, 64}, src.get());
+    TPlatformJPEGImage jpeg;
+    jpeg.Assign(&big);
+    jpeg.JPEGNeeded();
+    TPicture pic;
+    pic.Assign(&jpeg);
+    TBitmap out;
+    out.SetPixelFormat(pf24bit);
+    out.SetSize(4, 4);
+    RenderPictureToBitmap(&pic, &out, clNone, clWhite, true);
+    auto* used = dynamic_cast<TPlatformJPEGImage*>(pic.Graphic());
+    ASSERT_TRUE(used);
+    EXPECT_EQ(used->Scale(), jsEighth); // 8 x 4 < 64
+    // Red top-left, blue bottom-right, within JPEG tolerance.
+    const uint32_t tl = At(out, 0, 0), br = At(out, 3, 3);
+    EXPECT_GT(tl & 0xFF, 0xC0u);
+    EXPECT_LT((tl >> 16) & 0xFF, 0x40u);
+    EXPECT_GT((br >> 16) & 0xFF, 0xC0u);
+}
