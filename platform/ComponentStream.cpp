@@ -142,7 +142,8 @@ private:
     TReader* r_;
 };
 
-TReader::TReader(TStream* Stream) : TFiler(Stream), fBuf(kBufferSize) {}
+TReader::TReader(TStream* Stream)
+    : TFiler(Stream), fBuf(kBufferSize), fStreamPos(Stream->Position()), fStreamSize(Stream->Size()) {}
 
 TReader::~TReader() {
     try {
@@ -151,10 +152,12 @@ TReader::~TReader() {
     }
 }
 
-int64_t TReader::Position() const { return fStream->Position() - int64_t(fBufEnd - fBufPos); }
+// The stream is not moved by anyone else while the reader works, so its position and size are
+// tracked here rather than asked for at every length check.
+int64_t TReader::Position() const { return fStreamPos - int64_t(fBufEnd - fBufPos); }
 
 int64_t TReader::Remaining() const {
-    int64_t rest = fStream->Size() - fStream->Position();
+    int64_t rest = fStreamSize - fStreamPos;
     return int64_t(fBufEnd - fBufPos) + std::max<int64_t>(rest, 0);
 }
 
@@ -175,6 +178,7 @@ void TReader::Fill() {
     fBufEnd = 0;
     int64_t n = fStream->Read(fBuf.data(), int64_t(fBuf.size()));
     if (n <= 0) Truncated();
+    fStreamPos += n;
     fBufEnd = size_t(n);
 }
 
@@ -200,7 +204,7 @@ void TReader::SkipBytes(int64_t count) {
     int64_t inBuf = std::min<int64_t>(count, int64_t(fBufEnd - fBufPos));
     fBufPos += size_t(inBuf);
     count -= inBuf;
-    if (count > 0) fStream->Seek(count, TSeekOrigin::soCurrent);
+    if (count > 0) fStreamPos = fStream->Seek(count, TSeekOrigin::soCurrent);
 }
 
 int64_t TReader::ReadCount(int64_t unitSize) {

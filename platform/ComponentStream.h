@@ -194,6 +194,8 @@ private:
     std::vector<uint8_t> fBuf;
     size_t fBufPos = 0;
     size_t fBufEnd = 0;
+    int64_t fStreamPos; // the stream's own position (after the buffered bytes)
+    int64_t fStreamSize;
     std::string fPropName;
     TComponent* fOwner = nullptr;
     TComponent* fParent = nullptr;
