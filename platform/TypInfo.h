@@ -28,10 +28,13 @@
 //
 // where AlignTypeInfo() returns EnumTypeInfo("TAlign", {"alNone", "alTop", ...}). Getters may be
 // const member functions, data members or callables taking the object; setters member functions,
-// data members, callables (object, value) or nullptr for a read-only property. The integer kind and
-// ordinal size follow the getter's type (int8_t ... uint32_t, int64_t). Streams write a property
-// when it is stored and differs from its default: ordinals without Default() are always written,
-// floats when not 0, strings when not empty, objects through their own properties.
+// data members, callables (object, value) or nullptr for a read-only property; an indexed
+// property ("Color_1" ... "Color_12") is one declaration per index with lambdas such as
+// [](const TBox* o) { return o->GetColor(1); } and [](TBox* o, TColor v) { o->SetColor(1, v); }.
+// The integer kind and ordinal size follow the getter's type (int8_t ... uint32_t, int64_t).
+// Streams write a property when it has a setter, is stored and differs from its default: ordinals
+// without Default() are always written, floats when not 0, strings when not empty, objects
+// through their own properties.
 #pragma once
 #include "platform/Object.h"
 #include "platform/SysUtils.h"
