@@ -36,6 +36,13 @@ public:
     // Copies count bytes from src's position; count <= 0 copies the whole of src from its start.
     // Returns the number of bytes copied.
     int64_t CopyFrom(TStream* src, int64_t count);
+
+    // Component streams at the stream's position (ComponentStream.h has the same as free
+    // functions): "TPF0" data, and the one-component resource wrapped around it.
+    void WriteComponent(TComponent* instance);
+    TComponent* ReadComponent(TComponent* instance);
+    void WriteComponentRes(const std::string& resName, TComponent* instance);
+    TComponent* ReadComponentRes(TComponent* instance);
 };
 
 // A stream over an open file descriptor (not closed by this class).

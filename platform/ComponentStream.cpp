@@ -1330,6 +1330,13 @@ TComponent* ReadComponentRes(TStream* Stream, TComponent* Instance) {
     return ReadComponent(Stream, Instance);
 }
 
+void TStream::WriteComponent(TComponent* instance) { ::pemtrix::WriteComponent(this, instance); }
+TComponent* TStream::ReadComponent(TComponent* instance) { return ::pemtrix::ReadComponent(this, instance); }
+void TStream::WriteComponentRes(const std::string& resName, TComponent* instance) {
+    ::pemtrix::WriteComponentRes(this, resName, instance);
+}
+TComponent* TStream::ReadComponentRes(TComponent* instance) { return ::pemtrix::ReadComponentRes(this, instance); }
+
 void WriteComponentResFile(const std::string& FileName, TComponent* Instance) {
     TFileStream f(FileName, fmCreate);
     WriteComponentRes(&f, Instance->ClassName(), Instance);

@@ -497,7 +497,7 @@ TEST_F(ComponentStream, ResourceWrapper) {
     WriteComponentRes(&m, "X", &second);
     m.SetPosition(0);
     std::unique_ptr<TComponent> a(ReadComponentRes(&m, nullptr));
-    std::unique_ptr<TComponent> b(ReadComponentRes(&m, nullptr));
+    std::unique_ptr<TComponent> b(m.ReadComponentRes(nullptr)); // the stream's own form
     EXPECT_EQ(a->Name(), "Root");
     EXPECT_EQ(static_cast<TSample*>(b.get())->Int, 77);
     EXPECT_EQ(m.Position(), m.Size());
