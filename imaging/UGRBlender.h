@@ -1,0 +1,54 @@
+// Blending a rendered picture into a bitmap through an 8-bit alpha map scaled by a ratio, and the
+// rectangle clipping of 1:1 and stretched copies that the resampling code shares.
+#pragma once
+
+#include "platform/Bitmap.h"
+#include "platform/Object.h"
+#include "platform/Types.h"
+
+#include <cstdint>
+
+namespace pemtrix {
+
+// BlendTable[k][d + 255] = k * d / 255 truncated toward zero, as a byte (two's complement).
+extern const uint8_t (&BlendTable)[256][511];
+
+// False when A or B is empty; otherwise R is their intersection and the result whether it is
+// non-empty.
+bool IntersectRectStrict(TRect& R, const TRect& A, const TRect& B);
+
+struct TClipStretchBlit {
+    // In
+    TRect SourceBounds, DestBounds, SourceRect, DestRect;
+    // Out
+    TRect ClippedSource, ClippedDest;
+    bool Stretch = false;
+    // 16.16 factors: source per destination and destination per source.
+    int SrcPerDestX = 65536, SrcPerDestY = 65536, DestPerSrcX = 65536, DestPerSrcY = 65536;
+};
+
+// Clips a copy of SourceRect to DestRect against both bitmaps' bounds; false when nothing is left.
+bool ClipStretchBlit(TClipStretchBlit& c);
+
+class TGRBlender : public TObject {
+public:
+    TBitmap* Dest = nullptr;
+    TRect DestRect;
+    TBitmap* Source = nullptr;
+    TRect SourceRect;
+
+    virtual bool CanBlend();
+    virtual void Blend() = 0;
+};
+
+class TGRBlendAlphaMapRatio : public TGRBlender {
+public:
+    TBitmap* AlphaMap = nullptr;
+    TRect AlphaMapRect;
+    int Ratio = 100;
+
+    bool CanBlend() override;
+    void Blend() override;
+};
+
+} // namespace pemtrix
