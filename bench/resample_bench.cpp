@@ -99,6 +99,7 @@ void Convert(benchmark::State& state, const std::string& op) {
 }
 
 void OurReduce(benchmark::State& state) {
+    Source(); // made before the clock runs
     TBitmap dst;
     dst.NewImage(pf24bit, 1000, 750);
     for (auto _ : state) ResizeToBitmap(&dst, &Source(), rfLinear);

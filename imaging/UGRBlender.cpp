@@ -119,7 +119,7 @@ void TGRBlendAlphaMapRatio::Blend() {
 
     // Coverage a blends with k = MulDiv(a, Ratio, 100); per channel d + trunc(k (s - d) / 255),
     // which is what the blend table holds, computed here without the lookups so that the loop
-    // vectorises (x / 255 == x * 0x8081 >> 23 for 0 <= x <= 65025).
+    // vectorises.
     int ratio = std::clamp(Ratio, 0, 100);
     uint8_t k[256];
     for (int a = 0; a < 256; ++a) k[a] = uint8_t(std::min(255, MulDiv(a, ratio, 100)));
@@ -143,10 +143,11 @@ void TGRBlendAlphaMapRatio::Blend() {
         }
         const int n = w * bpp;
         const uint8_t* kp = kb.data();
+        // 16-bit lanes: k |s - d| <= 65025, and x / 255 == (x + 1 + (x >> 8)) >> 8 there.
         for (int i = 0; i < n; ++i) {
-            int diff = int(s[i]) - int(d[i]);
-            uint32_t a = uint32_t(kp[i]) * uint32_t(diff < 0 ? -diff : diff);
-            int q = int((a * 0x8081u) >> 23);
+            int16_t diff = int16_t(int16_t(s[i]) - int16_t(d[i]));
+            uint16_t a = uint16_t(uint16_t(kp[i]) * uint16_t(diff < 0 ? -diff : diff));
+            int16_t q = int16_t(uint16_t(a + 1 + (a >> 8)) >> 8);
             d[i] = uint8_t(d[i] + (diff < 0 ? -q : q));
         }
     }

@@ -50,6 +50,19 @@ public:
             for (int i = 0; i < sw * bpp; ++i) out[i] = src[i];
             return;
         }
+        if (dw < sw) {
+            switch (bpp) {
+            case 1:
+                Reduce<1>(src, out);
+                return;
+            case 3:
+                Reduce<3>(src, out);
+                return;
+            default:
+                Reduce<4>(src, out);
+                return;
+            }
+        }
         // Two extra pixels on each side repeat the first and the last pixel.
         int32_t* p = padded.data();
         for (int k = 0; k < 2; ++k)
@@ -59,29 +72,31 @@ public:
             }
         for (int i = 0; i < sw * bpp; ++i) p[2 * bpp + i] = src[i];
         const int32_t* px = p + 2 * bpp; // px[k * bpp + ch] is source pixel k (k from -2 to sw + 1)
-        if (dw < sw)
-            Reduce(px, out);
-        else
-            Enlarge(px, out);
+        Enlarge(px, out);
     }
 
 private:
-    void Reduce(const int32_t* px, int32_t* out) {
-        for (int ch = 0; ch < bpp; ++ch) {
-            uint32_t carry = 0;
-            int64_t pos = 0; // whole source pixels consumed so far
-            for (int i = 0; i < dw; ++i) {
-                int64_t end = int64_t(i + 1) * c;
-                int64_t whole = end >> 16;
-                uint32_t acc = carry;
-                for (; pos < whole; ++pos) acc += uint32_t(px[pos * bpp + ch]) * 256;
-                uint32_t f8 = uint32_t(end >> 8) & 255;
-                uint32_t cut = uint32_t(px[std::min<int64_t>(whole, sw + 1) * bpp + ch]);
-                acc += cut * f8;
-                carry = cut * (256 - f8);
-                pos = whole + 1;
-                out[i * bpp + ch] = int32_t((uint64_t(uint32_t(acc * e))) >> 24);
+    // Area average: destination pixel i covers source positions i c to (i + 1) c (16.16); whole
+    // pixels count 256 times, the pixel cut at the end by its 8-bit fraction, its rest carried on.
+    template <int Bpp> void Reduce(const uint8_t* src, int32_t* out) {
+        uint32_t carry[Bpp] = {};
+        int64_t pos = 0;
+        for (int i = 0; i < dw; ++i) {
+            const int64_t end = int64_t(i + 1) * c;
+            const int64_t whole = end >> 16;
+            const uint32_t f8 = uint32_t(end >> 8) & 255;
+            uint32_t acc[Bpp];
+            for (int ch = 0; ch < Bpp; ++ch) acc[ch] = carry[ch];
+            for (; pos < whole; ++pos)
+                for (int ch = 0; ch < Bpp; ++ch) acc[ch] += uint32_t(src[pos * Bpp + ch]) << 8;
+            const int64_t cutAt = std::min<int64_t>(whole, sw - 1); // past the end repeats the last pixel
+            for (int ch = 0; ch < Bpp; ++ch) {
+                const uint32_t cut = src[cutAt * Bpp + ch];
+                acc[ch] += cut * f8;
+                carry[ch] = cut * (256 - f8);
+                out[i * Bpp + ch] = int32_t(uint32_t(acc[ch] * e) >> 24);
             }
+            pos = whole + 1;
         }
     }
 

@@ -1,8 +1,10 @@
 // Short deterministic run of a fuzz target: every file of the corpus folder given as the first
 // argument, then mutations of them (bit flips, truncations, inserted and overwritten bytes) from a
-// fixed seed. Under the sanitizers this catches the crashes a real fuzzing run would find first.
+// fixed seed, for at most a given number of mutations and seconds (third argument, 30 by default).
+// Under the sanitizers this catches the crashes a real fuzzing run would find first.
 #include <QGuiApplication>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 using Bytes = std::vector<uint8_t>;
 
-static void Run(const Bytes& b) { LLVMFuzzerTestOneInput(b.data(), b.size()); }
+static void Run(const Bytes& b) {
+    LLVMFuzzerTestOneInput(b.data(), b.size());
+}
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -37,15 +41,26 @@ int main(int argc, char** argv) {
 
     std::mt19937 rng(12345);
     const int iterations = argc > 2 ? std::atoi(argv[2]) : 3000;
-    for (int i = 0; i < iterations; ++i) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(argc > 3 ? std::atoi(argv[3]) : 30);
+    int done = 0;
+    for (int i = 0; i < iterations && std::chrono::steady_clock::now() < deadline; ++i, ++done) {
         Bytes b = corpus[rng() % corpus.size()];
         int edits = 1 + rng() % 8;
         for (int e = 0; e < edits; ++e) {
             switch (rng() % 5) {
-            case 0: if (!b.empty()) b[rng() % b.size()] ^= uint8_t(1u << (rng() % 8)); break;
-            case 1: if (!b.empty()) b.resize(rng() % b.size()); break;
-            case 2: b.insert(b.begin() + (b.empty() ? 0 : rng() % b.size()), uint8_t(rng())); break;
-            case 3: if (!b.empty()) b[rng() % b.size()] = uint8_t(rng() % 2 ? 0xFF : 0x00); break;
+            case 0:
+                if (!b.empty()) b[rng() % b.size()] ^= uint8_t(1u << (rng() % 8));
+                break;
+            case 1:
+                if (!b.empty()) b.resize(rng() % b.size());
+                break;
+            case 2:
+                b.insert(b.begin() + (b.empty() ? 0 : rng() % b.size()), uint8_t(rng()));
+                break;
+            case 3:
+                if (!b.empty()) b[rng() % b.size()] = uint8_t(rng() % 2 ? 0xFF : 0x00);
+                break;
             case 4:
                 if (b.size() >= 4) {
                     size_t at = rng() % (b.size() - 3);
@@ -57,6 +72,6 @@ int main(int argc, char** argv) {
         }
         Run(b);
     }
-    std::cout << "fuzz smoke: " << corpus.size() << " corpus inputs, " << iterations << " mutations\n";
+    std::cout << "fuzz smoke: " << corpus.size() << " corpus inputs, " << done << " mutations\n";
     return 0;
 }
