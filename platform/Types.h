@@ -5,6 +5,15 @@
 
 namespace pemtrix {
 
+// 32-bit sums and differences that wrap as the platform's integer arithmetic does, without the
+// undefined behaviour of signed overflow.
+constexpr int WrapAdd(int a, int b) {
+    return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+constexpr int WrapSub(int a, int b) {
+    return static_cast<int>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
 struct TPoint {
     int X = 0;
     int Y = 0;
@@ -22,8 +31,8 @@ struct TRect {
     int Top = 0;
     int Right = 0;
     int Bottom = 0;
-    int Width() const { return Right - Left; }
-    int Height() const { return Bottom - Top; }
+    int Width() const { return WrapSub(Right, Left); }
+    int Height() const { return WrapSub(Bottom, Top); }
     TPoint TopLeft() const { return {Left, Top}; }
     TPoint BottomRight() const { return {Right, Bottom}; }
     friend bool operator==(const TRect&, const TRect&) = default;
@@ -42,7 +51,7 @@ inline TRect Rect(TPoint topLeft, TPoint bottomRight) {
     return {topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y};
 }
 inline TRect Bounds(int left, int top, int width, int height) {
-    return {left, top, left + width, top + height};
+    return {left, top, WrapAdd(left, width), WrapAdd(top, height)};
 }
 
 // True when the rectangle has no area (right <= left or bottom <= top).

@@ -90,6 +90,12 @@ TEST(Rect, IntersectUnionAndPointTests) {
     InflateRect(r, 1, 2);
     OffsetRect(r, 10, 0);
     EXPECT_EQ(r, Rect(10, -1, 14, 5));
+    // Coordinates wrap in 32 bits, as the platform's integer arithmetic does.
+    r = Rect(-2000000000, 0, 2000000000, 10);
+    OffsetRect(r, 2000000000, 0);
+    EXPECT_EQ(r.Left, 0);
+    EXPECT_EQ(r.Right, int(4000000000u - 4294967296u));
+    EXPECT_EQ(Rect(-2000000000, 0, 2000000000, 1).Width(), int(4000000000u - 4294967296u));
 }
 
 TEST(Color, ComponentsAndIdents) {
