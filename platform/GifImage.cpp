@@ -27,7 +27,7 @@ struct MemoryReader {
 int ReadMemory(GifFileType* gif, GifByteType* buffer, int length) {
     auto* r = static_cast<MemoryReader*>(gif->UserData);
     size_t n = std::min(size_t(length < 0 ? 0 : length), r->size - r->pos);
-    std::memcpy(buffer, r->data + r->pos, n);
+    if (n > 0) std::memcpy(buffer, r->data + r->pos, n);
     r->pos += n;
     return int(n);
 }
