@@ -3,6 +3,7 @@
 #include "platform/Codec.h"
 #include "platform/SysUtils.h"
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 
@@ -29,11 +30,12 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 // Fields of comma text: separated by commas and, outside double quotes, by characters up to the
-// space; a doubled quote inside quotes is one quote.
+// space; a doubled quote inside quotes is one quote. A NUL byte ends the text, as it ends the
+// string that the class library parses.
 std::vector<std::string> SplitCommaText(const std::string& s) {
     std::vector<std::string> fields;
     size_t p = 0;
-    const size_t n = s.size();
+    const size_t n = std::min(s.size(), s.find('\0'));
     auto blank = [&](size_t i) {
         return i < n && static_cast<unsigned char>(s[i]) >= 1 && static_cast<unsigned char>(s[i]) <= ' ';
     };

@@ -179,3 +179,15 @@ TEST(HolidayFile, UnreadableOrOversizedFilesRaiseAndLeaveTheListEmpty) {
                  EReadError);
     EXPECT_EQ(h.GetHolidayIndex(2003, 1, 1), -1);
 }
+
+TEST(HolidayNames, ANulByteEndsTheNameLine) {
+    // A NUL byte in a name line ends its text; it must not stop the reader from advancing.
+    static const char withNul[] = "[HolidayName]\n17,勤労\0感謝の日\n2,元日\n[HolidayDef]\n*;1;1;2\n";
+    THolidays h;
+    h.LoadFromText(std::string(withNul, sizeof withNul - 1));
+    EXPECT_EQ(h.GetName(17), "勤労");
+    EXPECT_EQ(h.GetName(2), "元日");
+    static const char leadingNul[] = "[HolidayName]\n\0"
+                                     "17,x\n[HolidayDef]\n";
+    EXPECT_THROW(h.LoadFromText(std::string(leadingNul, sizeof leadingNul - 1)), EStringListError);
+}
