@@ -174,7 +174,7 @@ TEST(Component, FreeNotificationReachesWatchersInOtherOwners) {
     EXPECT_EQ(log, (std::vector<std::string>{"N insert N", "Watcher insert N", "FormA insert N"}));
 }
 
-TEST(Component, StateAndLoaded) {
+TEST(Component, DesigningAndDestroyingState) {
     TSample s(nullptr);
     EXPECT_EQ(s.ComponentState(), 0u);
     auto* child = new TSample(&s);
