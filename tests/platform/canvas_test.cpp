@@ -680,3 +680,47 @@ TEST(CanvasTools, PublishedPropertiesOfFontPenAndBrush) {
 
 } // namespace
 } // namespace pemtrix
+
+#include <thread>
+
+namespace pemtrix {
+namespace {
+
+QImage DrawSample() {
+    QImage img(120, 60, QImage::Format_BGR888);
+    img.fill(Qt::white);
+    TCanvas c(&img);
+    c.Font()->SetHeight(-16);
+    c.TextOut(2, 2, "月曜日 Mon");
+    c.Brush()->SetStyle(TBrushStyle::bsDiagCross);
+    c.Brush()->SetColor(clBlue);
+    c.Ellipse(60, 20, 110, 58);
+    c.Pen()->SetMode(TPenMode::pmXor);
+    c.Pen()->SetColor(clWhite);
+    c.Rectangle(5, 30, 50, 55);
+    c.ReleaseHandle();
+    return img;
+}
+
+TEST(CanvasThreads, WorkerThreadsDrawWhatTheMainThreadDraws) {
+    const QImage expect = DrawSample();
+    std::vector<QImage> results(4);
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < results.size(); ++i) workers.emplace_back([&, i] { results[i] = DrawSample(); });
+    for (std::thread& t : workers) t.join();
+    for (const QImage& r : results) EXPECT_EQ(r, expect);
+}
+
+TEST(CanvasText, EndEllipsisShortensTheLine) {
+    QImage img(200, 40, QImage::Format_RGB32);
+    TCanvas c(&img);
+    c.Font()->SetHeight(-16);
+    const int w = c.TextWidth("abcdefghijklmnop");
+    TRect r{0, 0, w / 2, 0};
+    c.DrawText("abcdefghijklmnop", r, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);
+    EXPECT_LE(r.Right, w / 2);
+    EXPECT_GT(r.Right, c.TextWidth("..."));
+}
+
+} // namespace
+} // namespace pemtrix
