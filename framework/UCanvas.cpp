@@ -49,8 +49,8 @@ void TMemoryCanvas::SetReferenceDC(HDC dc) {
 }
 
 void TMemoryCanvas::CreateHandle() {
+    // The device state set before (mapping, clip) belongs to the new context.
     FContext = true;
-    ResetState();
     SetFontResolution(Font(), CanvasDPI(this));
     if (!FSelected) SelectBitmap(GetBitmapHandle());
 }
