@@ -35,7 +35,9 @@ void SetCanvasRules(TCanvasRules rules) {
 
 // ---- TMemoryCanvas ---------------------------------------------------------------------------
 
-TMemoryCanvas::~TMemoryCanvas() { FreeContext(); }
+TMemoryCanvas::~TMemoryCanvas() {
+    FreeContext();
+}
 
 HDC TMemoryCanvas::GetReferenceDC() {
     if (!FReference) FReference = ScreenDC();
@@ -86,7 +88,8 @@ HDC CanvasDC(TCanvas* canvas) {
 
 int CanvasDPI(TCanvas* canvas) {
     const TCanvasRules rules = Rules();
-    if (rules.IsParentlessControlCanvas && rules.IsParentlessControlCanvas(canvas)) return ScreenPixelsPerInch();
+    if (rules.IsParentlessControlCanvas && rules.IsParentlessControlCanvas(canvas))
+        return ScreenPixelsPerInch();
     if (auto* mem = dynamic_cast<TMemoryCanvas*>(canvas); mem && mem->DPI != 0) return mem->DPI;
     return CanvasDC(canvas)->GetDeviceCaps(LOGPIXELSY);
 }
@@ -136,13 +139,17 @@ TClipSaver::TClipSaver(TCanvas* canvas) : FCanvas(canvas) {
     FNoClip = canvas->Handle()->GetClipRgn(FRegion) == 0;
 }
 
-TClipSaver::~TClipSaver() { FCanvas->SelectClipRgn(FNoClip ? nullptr : &FRegion); }
+TClipSaver::~TClipSaver() {
+    FCanvas->SelectClipRgn(FNoClip ? nullptr : &FRegion);
+}
 
 IUnknownPtr SaveCanvas(TCanvas* canvas, bool saveDC) {
     return IUnknownPtr(static_cast<IInterface*>(new TCanvasSaver(canvas, saveDC)));
 }
 
-IUnknownPtr SaveClip(TCanvas* canvas) { return IUnknownPtr(static_cast<IInterface*>(new TClipSaver(canvas))); }
+IUnknownPtr SaveClip(TCanvas* canvas) {
+    return IUnknownPtr(static_cast<IInterface*>(new TClipSaver(canvas)));
+}
 
 // ---- TCoordMap -------------------------------------------------------------------------------
 
@@ -183,13 +190,18 @@ void TCoordMap::ResetMapping(TCanvas* canvas) {
 namespace {
 TPixelFormat FormatOf(const QImage& img) {
     switch (img.format()) {
-    case QImage::Format_Mono: return pf1bit;
-    case QImage::Format_Indexed8: return pf8bit;
-    case QImage::Format_BGR888: return pf24bit;
+    case QImage::Format_Mono:
+        return pf1bit;
+    case QImage::Format_Indexed8:
+        return pf8bit;
+    case QImage::Format_BGR888:
+        return pf24bit;
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied: return pf32bit;
-    default: return pfCustom;
+    case QImage::Format_ARGB32_Premultiplied:
+        return pf32bit;
+    default:
+        return pfCustom;
     }
 }
 } // namespace
@@ -203,11 +215,13 @@ TBitmapRelatedDC::TBitmapRelatedDC(HDC dc) : FDC(dc) {
     dc->ReleaseHandle();
     const QImage& img = *dc->Image();
     std::vector<TRGBQuad> colors;
-    for (QRgb c : img.colorTable()) colors.push_back(TRGBQuad{uint8_t(qBlue(c)), uint8_t(qGreen(c)), uint8_t(qRed(c)), 0});
+    for (QRgb c : img.colorTable())
+        colors.push_back(TRGBQuad{uint8_t(qBlue(c)), uint8_t(qGreen(c)), uint8_t(qRed(c)), 0});
     FSettling = true;
     NewImage(FormatOf(img), img.width(), img.height(), colors);
     const int n = std::min<int>(BytesPerLine(), static_cast<int>(img.bytesPerLine()));
-    for (int y = 0; y < img.height(); ++y) std::memcpy(ScanLine(y), img.constScanLine(y), static_cast<size_t>(n));
+    for (int y = 0; y < img.height(); ++y)
+        std::memcpy(ScanLine(y), img.constScanLine(y), static_cast<size_t>(n));
     FSettling = false;
     FRelated = true;
 }

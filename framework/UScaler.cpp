@@ -26,10 +26,14 @@ int Clamp32(int64_t v) {
     if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
     return static_cast<int>(v);
 }
-int64_t Gcd(int64_t a, int64_t b) { return b == 0 ? a : Gcd(b, a % b); }
+int64_t Gcd(int64_t a, int64_t b) {
+    return b == 0 ? a : Gcd(b, a % b);
+}
 } // namespace
 
-int ScreenLogPixelsY() { return ScreenDC()->GetDeviceCaps(LOGPIXELSY); }
+int ScreenLogPixelsY() {
+    return ScreenDC()->GetDeviceCaps(LOGPIXELSY);
+}
 
 TScaler::TScaler() : FUnitDPI(ScreenLogPixelsY()) {}
 
@@ -51,7 +55,9 @@ void TScaler::SetUnitDPI(int value) {
     Changed();
 }
 
-int64_t TScaler::K(TCanvas* canvas) const { return int64_t(std::max(1, CanvasDPI(canvas))) * FScale; }
+int64_t TScaler::K(TCanvas* canvas) const {
+    return int64_t(std::max(1, CanvasDPI(canvas))) * FScale;
+}
 
 TPoint TScaler::LogToDevice(TCanvas* canvas, TPoint p) const {
     const int64_t k = K(canvas), d = D();

@@ -2,13 +2,13 @@
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
-#include <QRawFont>
 #include <QPagedPaintDevice>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QRawFont>
 #include <QTransform>
 #include <algorithm>
 #include <atomic>
@@ -32,7 +32,9 @@ QRgb RgbOf(TColor c) {
     const uint32_t v = static_cast<uint32_t>(ColorToRGB(c));
     return qRgb(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
 }
-TColor ColorOf(QRgb c) { return RGB(qRed(c), qGreen(c), qBlue(c)); }
+TColor ColorOf(QRgb c) {
+    return RGB(qRed(c), qGreen(c), qBlue(c));
+}
 
 constexpr TColor CLR_INVALID = static_cast<TColor>(0xFFFFFFFF);
 
@@ -43,13 +45,20 @@ struct TFaceSubstitute {
 };
 // Windows faces and their metric-compatible counterparts: the one substitution table.
 const TFaceSubstitute kFaceSubstitutes[] = {
-    {"ＭＳ Ｐゴシック", "IPAPGothic", true}, {"ＭＳ Ｐ明朝", "IPAPMincho", true},
-    {"ＭＳ ゴシック", "IPAGothic", true},    {"ＭＳ 明朝", "IPAMincho", true},
-    {"MS UI Gothic", "IPAPGothic", true},    {"MS Gothic", "IPAGothic", false},
-    {"MS PGothic", "IPAPGothic", false},     {"MS Mincho", "IPAMincho", false},
-    {"MS PMincho", "IPAPMincho", false},     {"System", "IPAPGothic", false},
-    {"MS Sans Serif", "IPAPGothic", false},  {"MS Shell Dlg", "IPAPGothic", false},
-    {"MS Shell Dlg 2", "IPAPGothic", false}, {"Tahoma", "IPAPGothic", false},
+    {"ＭＳ Ｐゴシック", "IPAPGothic", true},
+    {"ＭＳ Ｐ明朝", "IPAPMincho", true},
+    {"ＭＳ ゴシック", "IPAGothic", true},
+    {"ＭＳ 明朝", "IPAMincho", true},
+    {"MS UI Gothic", "IPAPGothic", true},
+    {"MS Gothic", "IPAGothic", false},
+    {"MS PGothic", "IPAPGothic", false},
+    {"MS Mincho", "IPAMincho", false},
+    {"MS PMincho", "IPAPMincho", false},
+    {"System", "IPAPGothic", false},
+    {"MS Sans Serif", "IPAPGothic", false},
+    {"MS Shell Dlg", "IPAPGothic", false},
+    {"MS Shell Dlg 2", "IPAPGothic", false},
+    {"Tahoma", "IPAPGothic", false},
     {"", "IPAPGothic", false},
 };
 
@@ -66,8 +75,12 @@ bool IsUprightInVertical(char32_t c) {
 }
 } // namespace
 
-int ScreenPixelsPerInch() { return gScreenDpi.load(); }
-void SetScreenPixelsPerInch(int dpi) { gScreenDpi.store(dpi > 0 ? dpi : 96); }
+int ScreenPixelsPerInch() {
+    return gScreenDpi.load();
+}
+void SetScreenPixelsPerInch(int dpi) {
+    gScreenDpi.store(dpi > 0 ? dpi : 96);
+}
 
 void SetFontFaceResolver(TFontFaceResolver resolver) {
     std::lock_guard<std::mutex> g(gResolverLock);
@@ -100,20 +113,22 @@ void TGraphicsObject::Changed() {
 }
 
 const TTypeInfo* PenStyleTypeInfo() {
-    static const TTypeInfo* t = EnumTypeInfo("TPenStyle", {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot",
-                                                           "psClear", "psInsideFrame", "psUserStyle", "psAlternate"});
+    static const TTypeInfo* t =
+        EnumTypeInfo("TPenStyle", {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear",
+                                   "psInsideFrame", "psUserStyle", "psAlternate"});
     return t;
 }
 const TTypeInfo* PenModeTypeInfo() {
     static const TTypeInfo* t =
-        EnumTypeInfo("TPenMode", {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy", "pmMergePenNot",
-                                  "pmMaskPenNot", "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge", "pmMask",
-                                  "pmNotMask", "pmXor", "pmNotXor"});
+        EnumTypeInfo("TPenMode", {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy",
+                                  "pmMergePenNot", "pmMaskPenNot", "pmMergeNotPen", "pmMaskNotPen", "pmMerge",
+                                  "pmNotMerge", "pmMask", "pmNotMask", "pmXor", "pmNotXor"});
     return t;
 }
 const TTypeInfo* BrushStyleTypeInfo() {
-    static const TTypeInfo* t = EnumTypeInfo("TBrushStyle", {"bsSolid", "bsClear", "bsHorizontal", "bsVertical",
-                                                             "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"});
+    static const TTypeInfo* t =
+        EnumTypeInfo("TBrushStyle", {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal",
+                                     "bsBDiagonal", "bsCross", "bsDiagCross"});
     return t;
 }
 const TTypeInfo* FontPitchTypeInfo() {
@@ -121,29 +136,35 @@ const TTypeInfo* FontPitchTypeInfo() {
     return t;
 }
 const TTypeInfo* FontStylesTypeInfo() {
-    static const TTypeInfo* t =
-        SetTypeInfo("TFontStyles", EnumTypeInfo("TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}));
+    static const TTypeInfo* t = SetTypeInfo(
+        "TFontStyles", EnumTypeInfo("TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}));
     return t;
 }
 
 void TPen::AssignTo(TPersistent* dest) {
-    if (auto* p = dynamic_cast<TPen*>(dest)) p->Assign(*this);
-    else TGraphicsObject::AssignTo(dest);
+    if (auto* p = dynamic_cast<TPen*>(dest))
+        p->Assign(*this);
+    else
+        TGraphicsObject::AssignTo(dest);
 }
 void TBrush::AssignTo(TPersistent* dest) {
-    if (auto* p = dynamic_cast<TBrush*>(dest)) p->Assign(*this);
-    else TGraphicsObject::AssignTo(dest);
+    if (auto* p = dynamic_cast<TBrush*>(dest))
+        p->Assign(*this);
+    else
+        TGraphicsObject::AssignTo(dest);
 }
 void TFont::AssignTo(TPersistent* dest) {
-    if (auto* p = dynamic_cast<TFont*>(dest)) p->Assign(*this);
-    else TGraphicsObject::AssignTo(dest);
+    if (auto* p = dynamic_cast<TFont*>(dest))
+        p->Assign(*this);
+    else
+        TGraphicsObject::AssignTo(dest);
 }
 
 int PenModeToRop2(TPenMode mode) {
-    static const int table[] = {R2_BLACK,       R2_WHITE,      R2_NOP,         R2_NOT,      R2_COPYPEN,
-                                R2_NOTCOPYPEN,  R2_MERGEPENNOT, R2_MASKPENNOT, R2_MERGENOTPEN,
-                                R2_MASKNOTPEN,  R2_MERGEPEN,   R2_NOTMERGEPEN, R2_MASKPEN,  R2_NOTMASKPEN,
-                                R2_XORPEN,      R2_NOTXORPEN};
+    static const int table[] = {R2_BLACK,       R2_WHITE,      R2_NOP,         R2_NOT,
+                                R2_COPYPEN,     R2_NOTCOPYPEN, R2_MERGEPENNOT, R2_MASKPENNOT,
+                                R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN,    R2_NOTMERGEPEN,
+                                R2_MASKPEN,     R2_NOTMASKPEN, R2_XORPEN,      R2_NOTXORPEN};
     return table[static_cast<int>(mode)];
 }
 
@@ -177,25 +198,55 @@ void TPen::SetMode(TPenMode v) {
 void TPen::SetExtStyle(uint32_t flags, int width, TColor color, std::vector<int> userDashes) {
     FGeometric = (flags & PS_TYPE_MASK) == PS_GEOMETRIC;
     switch (flags & PS_STYLE_MASK) {
-    case PS_DASH: FStyle = TPenStyle::psDash; break;
-    case PS_DOT: FStyle = TPenStyle::psDot; break;
-    case PS_DASHDOT: FStyle = TPenStyle::psDashDot; break;
-    case PS_DASHDOTDOT: FStyle = TPenStyle::psDashDotDot; break;
-    case PS_NULL: FStyle = TPenStyle::psClear; break;
-    case PS_INSIDEFRAME: FStyle = TPenStyle::psInsideFrame; break;
-    case PS_USERSTYLE: FStyle = TPenStyle::psUserStyle; break;
-    case PS_ALTERNATE: FStyle = TPenStyle::psAlternate; break;
-    default: FStyle = TPenStyle::psSolid; break;
+    case PS_DASH:
+        FStyle = TPenStyle::psDash;
+        break;
+    case PS_DOT:
+        FStyle = TPenStyle::psDot;
+        break;
+    case PS_DASHDOT:
+        FStyle = TPenStyle::psDashDot;
+        break;
+    case PS_DASHDOTDOT:
+        FStyle = TPenStyle::psDashDotDot;
+        break;
+    case PS_NULL:
+        FStyle = TPenStyle::psClear;
+        break;
+    case PS_INSIDEFRAME:
+        FStyle = TPenStyle::psInsideFrame;
+        break;
+    case PS_USERSTYLE:
+        FStyle = TPenStyle::psUserStyle;
+        break;
+    case PS_ALTERNATE:
+        FStyle = TPenStyle::psAlternate;
+        break;
+    default:
+        FStyle = TPenStyle::psSolid;
+        break;
     }
     switch (flags & PS_ENDCAP_MASK) {
-    case PS_ENDCAP_SQUARE: FEndCap = TPenEndCap::pecSquare; break;
-    case PS_ENDCAP_FLAT: FEndCap = TPenEndCap::pecFlat; break;
-    default: FEndCap = TPenEndCap::pecRound; break;
+    case PS_ENDCAP_SQUARE:
+        FEndCap = TPenEndCap::pecSquare;
+        break;
+    case PS_ENDCAP_FLAT:
+        FEndCap = TPenEndCap::pecFlat;
+        break;
+    default:
+        FEndCap = TPenEndCap::pecRound;
+        break;
     }
     switch (flags & PS_JOIN_MASK) {
-    case PS_JOIN_BEVEL: FJoin = TPenJoin::pjBevel; break;
-    case PS_JOIN_MITER: FJoin = TPenJoin::pjMiter; break;
-    default: FJoin = TPenJoin::pjRound; break;
+    case PS_JOIN_BEVEL:
+        FJoin = TPenJoin::pjBevel;
+        break;
+    case PS_JOIN_MITER:
+        FJoin = TPenJoin::pjMiter;
+        break;
+    default:
+        FJoin = TPenJoin::pjRound;
+        break;
     }
     // A cosmetic pen is one pixel wide whatever the width says.
     FWidth = FGeometric ? std::max(0, width) : 1;
@@ -265,9 +316,15 @@ void TFont::SetHeight(int v) {
     FLog.lfHeight = v;
     Changed();
 }
-int TFont::Size() const { return -MulDiv(FLog.lfHeight, 72, FPixelsPerInch); }
-void TFont::SetSize(int points) { SetHeight(-MulDiv(points, FPixelsPerInch, 72)); }
-void TFont::SetPixelsPerInch(int v) { FPixelsPerInch = v > 0 ? v : ScreenPixelsPerInch(); }
+int TFont::Size() const {
+    return -MulDiv(FLog.lfHeight, 72, FPixelsPerInch);
+}
+void TFont::SetSize(int points) {
+    SetHeight(-MulDiv(points, FPixelsPerInch, 72));
+}
+void TFont::SetPixelsPerInch(int v) {
+    FPixelsPerInch = v > 0 ? v : ScreenPixelsPerInch();
+}
 TFontStyles TFont::Style() const {
     TFontStyles s = 0;
     if (FLog.lfWeight >= FW_BOLD) s |= fsBold;
@@ -296,13 +353,18 @@ void TFont::SetCharset(uint8_t v) {
 }
 TFontPitch TFont::Pitch() const {
     switch (FLog.lfPitchAndFamily & 3) {
-    case FIXED_PITCH: return TFontPitch::fpFixed;
-    case VARIABLE_PITCH: return TFontPitch::fpVariable;
-    default: return TFontPitch::fpDefault;
+    case FIXED_PITCH:
+        return TFontPitch::fpFixed;
+    case VARIABLE_PITCH:
+        return TFontPitch::fpVariable;
+    default:
+        return TFontPitch::fpDefault;
     }
 }
 void TFont::SetPitch(TFontPitch v) {
-    const uint8_t bits = v == TFontPitch::fpFixed ? FIXED_PITCH : v == TFontPitch::fpVariable ? VARIABLE_PITCH : 0;
+    const uint8_t bits = v == TFontPitch::fpFixed      ? FIXED_PITCH
+                         : v == TFontPitch::fpVariable ? VARIABLE_PITCH
+                                                       : 0;
     if ((FLog.lfPitchAndFamily & 3) == bits) return;
     FLog.lfPitchAndFamily = static_cast<uint8_t>((FLog.lfPitchAndFamily & ~3) | bits);
     Changed();
@@ -389,18 +451,30 @@ inline uint32_t Rop2(int rop2, uint32_t p, uint32_t d) {
 // ROP3: the table byte is indexed by (P << 2 | S << 1 | D).
 inline uint32_t Rop3(uint8_t t, uint32_t p, uint32_t s, uint32_t d) {
     switch (t) { // the common ones
-    case 0xCC: return s;
-    case 0x88: return s & d;
-    case 0xEE: return s | d;
-    case 0x66: return s ^ d;
-    case 0x33: return ~s;
-    case 0xBB: return ~s | d;
-    case 0x55: return ~d;
-    case 0xF0: return p;
-    case 0x5A: return p ^ d;
-    case 0x00: return 0;
-    case 0xFF: return 0xFFFFFFFF;
-    default: break;
+    case 0xCC:
+        return s;
+    case 0x88:
+        return s & d;
+    case 0xEE:
+        return s | d;
+    case 0x66:
+        return s ^ d;
+    case 0x33:
+        return ~s;
+    case 0xBB:
+        return ~s | d;
+    case 0x55:
+        return ~d;
+    case 0xF0:
+        return p;
+    case 0x5A:
+        return p ^ d;
+    case 0x00:
+        return 0;
+    case 0xFF:
+        return 0xFFFFFFFF;
+    default:
+        break;
     }
     uint32_t r = 0;
     for (int i = 0; i < 8; ++i) {
@@ -409,8 +483,12 @@ inline uint32_t Rop3(uint8_t t, uint32_t p, uint32_t s, uint32_t d) {
     }
     return r;
 }
-inline bool RopUsesSource(uint8_t t) { return ((t >> 2) & 0x33) != (t & 0x33); }
-inline bool RopUsesPattern(uint8_t t) { return ((t >> 4) & 0x0F) != (t & 0x0F); }
+inline bool RopUsesSource(uint8_t t) {
+    return ((t >> 2) & 0x33) != (t & 0x33);
+}
+inline bool RopUsesPattern(uint8_t t) {
+    return ((t >> 4) & 0x0F) != (t & 0x0F);
+}
 
 enum class PixKind { Rgb32, Rgb24, Bgr24, Gray8, Index, Other };
 
@@ -418,14 +496,20 @@ PixKind KindOf(QImage::Format f) {
     switch (f) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied: return PixKind::Rgb32;
-    case QImage::Format_RGB888: return PixKind::Rgb24;
-    case QImage::Format_BGR888: return PixKind::Bgr24;
-    case QImage::Format_Grayscale8: return PixKind::Gray8;
+    case QImage::Format_ARGB32_Premultiplied:
+        return PixKind::Rgb32;
+    case QImage::Format_RGB888:
+        return PixKind::Rgb24;
+    case QImage::Format_BGR888:
+        return PixKind::Bgr24;
+    case QImage::Format_Grayscale8:
+        return PixKind::Gray8;
     case QImage::Format_Indexed8:
     case QImage::Format_Mono:
-    case QImage::Format_MonoLSB: return PixKind::Index;
-    default: return PixKind::Other;
+    case QImage::Format_MonoLSB:
+        return PixKind::Index;
+    default:
+        return PixKind::Other;
     }
 }
 
@@ -474,43 +558,59 @@ public:
     uint32_t GetIndex(int x, int y) const {
         const uchar* row = FImg.constScanLine(y);
         switch (FImg.format()) {
-        case QImage::Format_Mono: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-        case QImage::Format_MonoLSB: return (row[x >> 3] >> (x & 7)) & 1;
-        default: return row[x];
+        case QImage::Format_Mono:
+            return (row[x >> 3] >> (7 - (x & 7))) & 1;
+        case QImage::Format_MonoLSB:
+            return (row[x >> 3] >> (x & 7)) & 1;
+        default:
+            return row[x];
         }
     }
     void SetIndex(int x, int y, uint32_t v) {
         uchar* row = FImg.scanLine(y);
         switch (FImg.format()) {
         case QImage::Format_Mono:
-            if (v & 1) row[x >> 3] |= uchar(0x80 >> (x & 7));
-            else row[x >> 3] &= uchar(~(0x80 >> (x & 7)));
+            if (v & 1)
+                row[x >> 3] |= uchar(0x80 >> (x & 7));
+            else
+                row[x >> 3] &= uchar(~(0x80 >> (x & 7)));
             break;
         case QImage::Format_MonoLSB:
-            if (v & 1) row[x >> 3] |= uchar(1 << (x & 7));
-            else row[x >> 3] &= uchar(~(1 << (x & 7)));
+            if (v & 1)
+                row[x >> 3] |= uchar(1 << (x & 7));
+            else
+                row[x >> 3] &= uchar(~(1 << (x & 7)));
             break;
-        default: row[x] = uchar(v); break;
+        default:
+            row[x] = uchar(v);
+            break;
         }
     }
     QRgb GetRgb(int x, int y) const {
         const uchar* row = FImg.constScanLine(y);
         switch (FKind) {
-        case PixKind::Rgb32: return reinterpret_cast<const QRgb*>(row)[x] & 0xFFFFFF;
-        case PixKind::Rgb24: return qRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2]) & 0xFFFFFF;
-        case PixKind::Bgr24: return qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]) & 0xFFFFFF;
-        case PixKind::Gray8: return qRgb(row[x], row[x], row[x]) & 0xFFFFFF;
+        case PixKind::Rgb32:
+            return reinterpret_cast<const QRgb*>(row)[x] & 0xFFFFFF;
+        case PixKind::Rgb24:
+            return qRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2]) & 0xFFFFFF;
+        case PixKind::Bgr24:
+            return qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]) & 0xFFFFFF;
+        case PixKind::Gray8:
+            return qRgb(row[x], row[x], row[x]) & 0xFFFFFF;
         case PixKind::Index: {
             const uint32_t i = GetIndex(x, y);
             return (int(i) < FTable.size() ? FTable[int(i)] : 0) & 0xFFFFFF;
         }
-        default: return FImg.pixel(x, y) & 0xFFFFFF;
+        default:
+            return FImg.pixel(x, y) & 0xFFFFFF;
         }
     }
     void SetRgb(int x, int y, QRgb c) {
         uchar* row = FImg.scanLine(y);
         switch (FKind) {
-        case PixKind::Rgb32: reinterpret_cast<QRgb*>(row)[x] = 0xFF000000u | (c & 0xFFFFFF); break;
+        case PixKind::Rgb32:
+            reinterpret_cast<QRgb*>(row)[x] = 0xFF000000u | (c & 0xFFFFFF);
+            break;
         case PixKind::Rgb24:
             row[3 * x] = uchar(qRed(c));
             row[3 * x + 1] = uchar(qGreen(c));
@@ -522,8 +622,12 @@ public:
             row[3 * x + 2] = uchar(qRed(c));
             break;
         case PixKind::Gray8:
-        case PixKind::Index: SetIndex(x, y, Nearest(c)); break;
-        default: FImg.setPixel(x, y, 0xFF000000u | c); break;
+        case PixKind::Index:
+            SetIndex(x, y, Nearest(c));
+            break;
+        default:
+            FImg.setPixel(x, y, 0xFF000000u | c);
+            break;
         }
     }
     // Value space of the raster operations: colours for colour targets, indices otherwise.
@@ -532,9 +636,12 @@ public:
         return FKind == PixKind::Index ? GetIndex(x, y) : GetRgb(x, y);
     }
     void Set(int x, int y, uint32_t v) {
-        if (FKind == PixKind::Gray8) FImg.scanLine(y)[x] = uchar(v);
-        else if (FKind == PixKind::Index) SetIndex(x, y, v & FIndexMask);
-        else SetRgb(x, y, v);
+        if (FKind == PixKind::Gray8)
+            FImg.scanLine(y)[x] = uchar(v);
+        else if (FKind == PixKind::Index)
+            SetIndex(x, y, v & FIndexMask);
+        else
+            SetRgb(x, y, v);
     }
     // A colour in the value space.
     uint32_t ValueOf(QRgb c) { return Indexed() ? Nearest(c) : (c & 0xFFFFFF); }
@@ -550,21 +657,36 @@ private:
 
 QPainter::CompositionMode Rop2Composition(int rop2) {
     switch (rop2) {
-    case R2_BLACK: return QPainter::RasterOp_ClearDestination;
-    case R2_WHITE: return QPainter::RasterOp_SetDestination;
-    case R2_NOT: return QPainter::RasterOp_NotDestination;
-    case R2_NOTCOPYPEN: return QPainter::RasterOp_NotSource;
-    case R2_XORPEN: return QPainter::RasterOp_SourceXorDestination;
-    case R2_NOTXORPEN: return QPainter::RasterOp_NotSourceXorDestination;
-    case R2_MASKPEN: return QPainter::RasterOp_SourceAndDestination;
-    case R2_MERGEPEN: return QPainter::RasterOp_SourceOrDestination;
-    case R2_NOTMASKPEN: return QPainter::RasterOp_NotSourceOrNotDestination;
-    case R2_NOTMERGEPEN: return QPainter::RasterOp_NotSourceAndNotDestination;
-    case R2_MASKNOTPEN: return QPainter::RasterOp_NotSourceAndDestination;
-    case R2_MASKPENNOT: return QPainter::RasterOp_SourceAndNotDestination;
-    case R2_MERGENOTPEN: return QPainter::RasterOp_NotSourceOrDestination;
-    case R2_MERGEPENNOT: return QPainter::RasterOp_SourceOrNotDestination;
-    default: return QPainter::CompositionMode_SourceOver;
+    case R2_BLACK:
+        return QPainter::RasterOp_ClearDestination;
+    case R2_WHITE:
+        return QPainter::RasterOp_SetDestination;
+    case R2_NOT:
+        return QPainter::RasterOp_NotDestination;
+    case R2_NOTCOPYPEN:
+        return QPainter::RasterOp_NotSource;
+    case R2_XORPEN:
+        return QPainter::RasterOp_SourceXorDestination;
+    case R2_NOTXORPEN:
+        return QPainter::RasterOp_NotSourceXorDestination;
+    case R2_MASKPEN:
+        return QPainter::RasterOp_SourceAndDestination;
+    case R2_MERGEPEN:
+        return QPainter::RasterOp_SourceOrDestination;
+    case R2_NOTMASKPEN:
+        return QPainter::RasterOp_NotSourceOrNotDestination;
+    case R2_NOTMERGEPEN:
+        return QPainter::RasterOp_NotSourceAndNotDestination;
+    case R2_MASKNOTPEN:
+        return QPainter::RasterOp_NotSourceAndDestination;
+    case R2_MASKPENNOT:
+        return QPainter::RasterOp_SourceAndNotDestination;
+    case R2_MERGENOTPEN:
+        return QPainter::RasterOp_NotSourceOrDestination;
+    case R2_MERGEPENNOT:
+        return QPainter::RasterOp_SourceOrNotDestination;
+    default:
+        return QPainter::CompositionMode_SourceOver;
     }
 }
 
@@ -574,13 +696,26 @@ QImage HatchImage(TBrushStyle style, QRgb line, QRgb gap) {
         for (int x = 0; x < 8; ++x) {
             bool on = false;
             switch (style) {
-            case TBrushStyle::bsHorizontal: on = y == 0; break;
-            case TBrushStyle::bsVertical: on = x == 0; break;
-            case TBrushStyle::bsFDiagonal: on = x == y; break;
-            case TBrushStyle::bsBDiagonal: on = x + y == 7; break;
-            case TBrushStyle::bsCross: on = x == 0 || y == 0; break;
-            case TBrushStyle::bsDiagCross: on = x == y || x + y == 7; break;
-            default: break;
+            case TBrushStyle::bsHorizontal:
+                on = y == 0;
+                break;
+            case TBrushStyle::bsVertical:
+                on = x == 0;
+                break;
+            case TBrushStyle::bsFDiagonal:
+                on = x == y;
+                break;
+            case TBrushStyle::bsBDiagonal:
+                on = x + y == 7;
+                break;
+            case TBrushStyle::bsCross:
+                on = x == 0 || y == 0;
+                break;
+            case TBrushStyle::bsDiagCross:
+                on = x == y || x + y == 7;
+                break;
+            default:
+                break;
             }
             img.setPixel(x, y, on ? line : gap);
         }
@@ -599,14 +734,18 @@ std::u32string ToU32(const std::string& s) {
     for (char32_t c : q.toUcs4()) out.push_back(c);
     return out;
 }
-QString FromU32(char32_t c) { return QString::fromUcs4(&c, 1); }
+QString FromU32(char32_t c) {
+    return QString::fromUcs4(&c, 1);
+}
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Construction and device.
 
-TCanvas::TCanvas() { Init(); }
+TCanvas::TCanvas() {
+    Init();
+}
 TCanvas::TCanvas(QImage* image) {
     Init();
     SetImage(image);
@@ -635,7 +774,9 @@ void TCanvas::Init() {
 
 void TCanvas::ToolChanged(int which) {
     switch (which) {
-    case 0: FState.Rop2 = PenModeToRop2(FPen.Mode()); break;
+    case 0:
+        FState.Rop2 = PenModeToRop2(FPen.Mode());
+        break;
     case 1:
         // As the class library realises brushes: a solid brush makes text backgrounds opaque in
         // its colour, any other brush makes them transparent.
@@ -643,11 +784,14 @@ void TCanvas::ToolChanged(int which) {
             FState.BkColor = FBrush.Color();
             FState.BkMode = OPAQUE;
         } else {
-            FState.BkColor = static_cast<TColor>(~static_cast<uint32_t>(ColorToRGB(FBrush.Color())) & 0xFFFFFF);
+            FState.BkColor =
+                static_cast<TColor>(~static_cast<uint32_t>(ColorToRGB(FBrush.Color())) & 0xFFFFFF);
             FState.BkMode = TRANSPARENT;
         }
         break;
-    case 2: FState.TextColor = FFont.Color(); break;
+    case 2:
+        FState.TextColor = FFont.Color();
+        break;
     }
 }
 
@@ -691,7 +835,9 @@ void TCanvas::SetPainter(QPainter* painter) {
     ResetState();
 }
 
-void TCanvas::ReleaseHandle() { FlushPainter(); }
+void TCanvas::ReleaseHandle() {
+    FlushPainter();
+}
 
 void TCanvas::FlushPainter() {
     if (FPainter) {
@@ -743,7 +889,8 @@ TSize TCanvas::DeviceSize() const {
 QRect TCanvas::DeviceRect() const {
     // A recording has no edges: everything drawn is kept.
     const QPaintDevice* d = FDevice ? FDevice : (FExternal ? FExternal->device() : nullptr);
-    if (!FImage && d && d->devType() == QInternal::Picture) return QRect(-(1 << 24), -(1 << 24), 1 << 25, 1 << 25);
+    if (!FImage && d && d->devType() == QInternal::Picture)
+        return QRect(-(1 << 24), -(1 << 24), 1 << 25, 1 << 25);
     const TSize s = DeviceSize();
     return QRect(0, 0, s.cx, s.cy);
 }
@@ -761,20 +908,31 @@ int TCanvas::GetDeviceCaps(int index) const {
             return DT_RASPRINTER;
         return DT_RASDISPLAY;
     }
-    case LOGPIXELSX: return FImage ? ScreenPixelsPerInch() : dpiX();
-    case LOGPIXELSY: return FImage ? ScreenPixelsPerInch() : dpiY();
+    case LOGPIXELSX:
+        return FImage ? ScreenPixelsPerInch() : dpiX();
+    case LOGPIXELSY:
+        return FImage ? ScreenPixelsPerInch() : dpiY();
     case HORZRES:
-    case PHYSICALWIDTH: return s.cx;
+    case PHYSICALWIDTH:
+        return s.cx;
     case VERTRES:
-    case PHYSICALHEIGHT: return s.cy;
-    case HORZSIZE: return MulDiv(s.cx, 254, std::max(1, GetDeviceCaps(LOGPIXELSX)) * 10);
-    case VERTSIZE: return MulDiv(s.cy, 254, std::max(1, GetDeviceCaps(LOGPIXELSY)) * 10);
-    case BITSPIXEL: return FImage ? FImage->depth() : (d ? d->depth() : 32);
-    case PLANES: return 1;
-    case NUMCOLORS: return FImage && FImage->depth() <= 8 ? (1 << FImage->depth()) : -1;
+    case PHYSICALHEIGHT:
+        return s.cy;
+    case HORZSIZE:
+        return MulDiv(s.cx, 254, std::max(1, GetDeviceCaps(LOGPIXELSX)) * 10);
+    case VERTSIZE:
+        return MulDiv(s.cy, 254, std::max(1, GetDeviceCaps(LOGPIXELSY)) * 10);
+    case BITSPIXEL:
+        return FImage ? FImage->depth() : (d ? d->depth() : 32);
+    case PLANES:
+        return 1;
+    case NUMCOLORS:
+        return FImage && FImage->depth() <= 8 ? (1 << FImage->depth()) : -1;
     case PHYSICALOFFSETX:
-    case PHYSICALOFFSETY: return 0;
-    default: return 0;
+    case PHYSICALOFFSETY:
+        return 0;
+    default:
+        return 0;
     }
 }
 
@@ -790,8 +948,12 @@ void TCanvas::SetDeviceCaps(int index, int value) {
 // ---------------------------------------------------------------------------------------------
 // Device-context state.
 
-TColor TCanvas::SetTextColor(TColor c) { return std::exchange(FState.TextColor, c); }
-TColor TCanvas::SetBkColor(TColor c) { return std::exchange(FState.BkColor, c); }
+TColor TCanvas::SetTextColor(TColor c) {
+    return std::exchange(FState.TextColor, c);
+}
+TColor TCanvas::SetBkColor(TColor c) {
+    return std::exchange(FState.BkColor, c);
+}
 int TCanvas::SetBkMode(int mode) {
     if (mode != OPAQUE && mode != TRANSPARENT) return 0;
     return std::exchange(FState.BkMode, mode);
@@ -808,8 +970,12 @@ int TCanvas::SetStretchBltMode(int mode) {
     if (mode < BLACKONWHITE || mode > HALFTONE) return 0;
     return std::exchange(FState.StretchMode, mode);
 }
-uint32_t TCanvas::SetTextAlign(uint32_t align) { return std::exchange(FState.TextAlign, align); }
-int TCanvas::SetTextCharacterExtra(int extra) { return std::exchange(FState.CharExtra, extra); }
+uint32_t TCanvas::SetTextAlign(uint32_t align) {
+    return std::exchange(FState.TextAlign, align);
+}
+int TCanvas::SetTextCharacterExtra(int extra) {
+    return std::exchange(FState.CharExtra, extra);
+}
 int TCanvas::SetArcDirection(int dir) {
     if (dir != AD_CLOCKWISE && dir != AD_COUNTERCLOCKWISE) return 0;
     return std::exchange(FState.ArcDirection, dir);
@@ -846,24 +1012,39 @@ int TCanvas::SetMapMode(int mode) {
         FState.WindowExt = TSize{1, 1};
         FState.ViewportExt = TSize{1, 1};
         break;
-    case MM_LOMETRIC: metric(254); break;
-    case MM_HIMETRIC: metric(2540); break;
-    case MM_LOENGLISH: metric(100); break;
-    case MM_HIENGLISH: metric(1000); break;
-    case MM_TWIPS: metric(1440); break;
+    case MM_LOMETRIC:
+        metric(254);
+        break;
+    case MM_HIMETRIC:
+        metric(2540);
+        break;
+    case MM_LOENGLISH:
+        metric(100);
+        break;
+    case MM_HIENGLISH:
+        metric(1000);
+        break;
+    case MM_TWIPS:
+        metric(1440);
+        break;
     case MM_ISOTROPIC:
         if (old != MM_ISOTROPIC && old != MM_ANISOTROPIC) {
             // Keeps the scale of the previous mode, made equal on both axes.
             SetViewportExt(FState.ViewportExt.cx, FState.ViewportExt.cy);
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return old;
 }
 
-TPoint TCanvas::SetWindowOrg(int x, int y) { return std::exchange(FState.WindowOrg, TPoint{x, y}); }
-TPoint TCanvas::SetViewportOrg(int x, int y) { return std::exchange(FState.ViewportOrg, TPoint{x, y}); }
+TPoint TCanvas::SetWindowOrg(int x, int y) {
+    return std::exchange(FState.WindowOrg, TPoint{x, y});
+}
+TPoint TCanvas::SetViewportOrg(int x, int y) {
+    return std::exchange(FState.ViewportOrg, TPoint{x, y});
+}
 TPoint TCanvas::OffsetWindowOrg(int dx, int dy) {
     return SetWindowOrg(FState.WindowOrg.X + dx, FState.WindowOrg.Y + dy);
 }
@@ -903,8 +1084,12 @@ bool TCanvas::SetViewportExt(int cx, int cy, TSize* old) {
     return true;
 }
 
-double TCanvas::ScaleX() const { return double(FState.ViewportExt.cx) / FState.WindowExt.cx; }
-double TCanvas::ScaleY() const { return double(FState.ViewportExt.cy) / FState.WindowExt.cy; }
+double TCanvas::ScaleX() const {
+    return double(FState.ViewportExt.cx) / FState.WindowExt.cx;
+}
+double TCanvas::ScaleY() const {
+    return double(FState.ViewportExt.cy) / FState.WindowExt.cy;
+}
 
 QTransform TCanvas::LogicalToDevice() const {
     const double sx = ScaleX(), sy = ScaleY();
@@ -914,10 +1099,10 @@ QTransform TCanvas::LogicalToDevice() const {
 
 QPointF TCanvas::Dev(int x, int y) const {
     // Rounded to whole device pixels, as the device context does.
-    const double dx = (double(x) - FState.WindowOrg.X) * FState.ViewportExt.cx / FState.WindowExt.cx +
-                      FState.ViewportOrg.X;
-    const double dy = (double(y) - FState.WindowOrg.Y) * FState.ViewportExt.cy / FState.WindowExt.cy +
-                      FState.ViewportOrg.Y;
+    const double dx =
+        (double(x) - FState.WindowOrg.X) * FState.ViewportExt.cx / FState.WindowExt.cx + FState.ViewportOrg.X;
+    const double dy =
+        (double(y) - FState.WindowOrg.Y) * FState.ViewportExt.cy / FState.WindowExt.cy + FState.ViewportOrg.Y;
     return QPointF(RoundInt(dx), RoundInt(dy));
 }
 
@@ -1042,8 +1227,10 @@ bool TCanvas::RectVisible(const TRect& r) const {
 }
 
 void TCanvas::ApplyClip(QPainter& p, const QPoint& offset) const {
-    if (FState.HasClip) p.setClipRegion(FState.Clip.translated(-offset));
-    else p.setClipping(false);
+    if (FState.HasClip)
+        p.setClipRegion(FState.Clip.translated(-offset));
+    else
+        p.setClipping(false);
 }
 
 } // namespace pemtrix
@@ -1139,7 +1326,9 @@ void TCanvas::PaintDirect(const std::function<void(QPainter&)>& fn) {
 // ---------------------------------------------------------------------------------------------
 // Pens and brushes on the device.
 
-QPointF TCanvas::DevStroke(int x, int y) const { return Dev(x, y); }
+QPointF TCanvas::DevStroke(int x, int y) const {
+    return Dev(x, y);
+}
 
 int TCanvas::DevicePenWidth() const {
     if (FPen.Width() == 0) return 1;
@@ -1158,12 +1347,23 @@ QPen TCanvas::DevicePen(const TPen& pen, bool forPath) const {
         q.setCapStyle(Qt::FlatCap);
         q.setJoinStyle(Qt::MiterJoin);
         switch (pen.Style()) {
-        case TPenStyle::psDash: dashes = {18, 6}; break;
-        case TPenStyle::psDot: dashes = {3, 3}; break;
-        case TPenStyle::psDashDot: dashes = {9, 6, 3, 6}; break;
-        case TPenStyle::psDashDotDot: dashes = {9, 3, 3, 3, 3, 3}; break;
-        case TPenStyle::psAlternate: dashes = {1, 1}; break;
-        default: break;
+        case TPenStyle::psDash:
+            dashes = {18, 6};
+            break;
+        case TPenStyle::psDot:
+            dashes = {3, 3};
+            break;
+        case TPenStyle::psDashDot:
+            dashes = {9, 6, 3, 6};
+            break;
+        case TPenStyle::psDashDotDot:
+            dashes = {9, 3, 3, 3, 3, 3};
+            break;
+        case TPenStyle::psAlternate:
+            dashes = {1, 1};
+            break;
+        default:
+            break;
         }
     } else {
         q.setWidthF(dw);
@@ -1171,17 +1371,26 @@ QPen TCanvas::DevicePen(const TPen& pen, bool forPath) const {
             q.setCapStyle(pen.EndCap() == TPenEndCap::pecFlat     ? Qt::FlatCap
                           : pen.EndCap() == TPenEndCap::pecSquare ? Qt::SquareCap
                                                                   : Qt::RoundCap);
-            q.setJoinStyle(pen.Join() == TPenJoin::pjBevel  ? Qt::BevelJoin
+            q.setJoinStyle(pen.Join() == TPenJoin::pjBevel   ? Qt::BevelJoin
                            : pen.Join() == TPenJoin::pjMiter ? Qt::MiterJoin
                                                              : Qt::RoundJoin);
             q.setMiterLimit(10);
             switch (pen.Style()) {
-            case TPenStyle::psDash: dashes = {3, 1}; break;
+            case TPenStyle::psDash:
+                dashes = {3, 1};
+                break;
             case TPenStyle::psDot:
-            case TPenStyle::psAlternate: dashes = {1, 1}; break;
-            case TPenStyle::psDashDot: dashes = {3, 1, 1, 1}; break;
-            case TPenStyle::psDashDotDot: dashes = {3, 1, 1, 1, 1, 1}; break;
-            default: break;
+            case TPenStyle::psAlternate:
+                dashes = {1, 1};
+                break;
+            case TPenStyle::psDashDot:
+                dashes = {3, 1, 1, 1};
+                break;
+            case TPenStyle::psDashDotDot:
+                dashes = {3, 1, 1, 1, 1, 1};
+                break;
+            default:
+                break;
             }
         } else {
             // A plain pen wider than a pixel is solid with round ends and joins.
@@ -1213,8 +1422,10 @@ QBrush TCanvas::DeviceBrush(const TBrush& brush) const {
         return QBrush(pat.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
     switch (brush.Style()) {
-    case TBrushStyle::bsClear: return QBrush(Qt::NoBrush);
-    case TBrushStyle::bsSolid: return QBrush(QColor::fromRgb(RgbOf(brush.Color())));
+    case TBrushStyle::bsClear:
+        return QBrush(Qt::NoBrush);
+    case TBrushStyle::bsSolid:
+        return QBrush(QColor::fromRgb(RgbOf(brush.Color())));
     default:
         return QBrush(HatchImage(brush.Style(), RgbOf(brush.Color()),
                                  FState.BkMode == OPAQUE ? RgbOf(FState.BkColor) : 0));
@@ -1311,7 +1522,8 @@ void TCanvas::PolyBezier(const TPoint* pts, int count) {
     if (FPathOpen) {
         FPath.MoveTo(Dev(pts[0].X, pts[0].Y));
         for (int i = 1; i + 2 < count; i += 3)
-            FPath.BezierTo(Dev(pts[i].X, pts[i].Y), Dev(pts[i + 1].X, pts[i + 1].Y), Dev(pts[i + 2].X, pts[i + 2].Y));
+            FPath.BezierTo(Dev(pts[i].X, pts[i].Y), Dev(pts[i + 1].X, pts[i + 1].Y),
+                           Dev(pts[i + 2].X, pts[i + 2].Y));
         return;
     }
     QPainterPath path;
@@ -1326,7 +1538,8 @@ void TCanvas::PolyBezierTo(const TPoint* pts, int count) {
     if (!pts || count < 3 || count % 3 != 0) return;
     if (FPathOpen) {
         for (int i = 0; i + 2 < count; i += 3)
-            FPath.BezierTo(Dev(pts[i].X, pts[i].Y), Dev(pts[i + 1].X, pts[i + 1].Y), Dev(pts[i + 2].X, pts[i + 2].Y));
+            FPath.BezierTo(Dev(pts[i].X, pts[i].Y), Dev(pts[i + 1].X, pts[i + 1].Y),
+                           Dev(pts[i + 2].X, pts[i + 2].Y));
     } else {
         QPainterPath path;
         path.moveTo(DevStroke(FState.CurPos.X, FState.CurPos.Y));
@@ -1408,8 +1621,9 @@ void TCanvas::Ellipse(int l, int t, int r, int b) {
         return;
     }
     QPainterPath shape;
-    shape.addEllipse(FPen.Style() == TPenStyle::psClear ? QRectF(d.left(), d.top(), d.width() - 1, d.height() - 1)
-                                                        : StrokeRect(d));
+    shape.addEllipse(FPen.Style() == TPenStyle::psClear
+                         ? QRectF(d.left(), d.top(), d.width() - 1, d.height() - 1)
+                         : StrokeRect(d));
     DrawShape(&shape, &shape);
 }
 
@@ -1423,8 +1637,9 @@ void TCanvas::RoundRect(int l, int t, int r, int b, int w, int h) {
         AddShapeToPath(shape);
         return;
     }
-    shape.addRoundedRect(FPen.Style() == TPenStyle::psClear ? QRectF(d.left(), d.top(), d.width() - 1, d.height() - 1)
-                                                            : StrokeRect(d),
+    shape.addRoundedRect(FPen.Style() == TPenStyle::psClear
+                             ? QRectF(d.left(), d.top(), d.width() - 1, d.height() - 1)
+                             : StrokeRect(d),
                          rw, rh);
     DrawShape(&shape, &shape);
 }
@@ -1432,7 +1647,8 @@ void TCanvas::RoundRect(int l, int t, int r, int b, int w, int h) {
 QPainterPath TCanvas::ArcPath(int l, int t, int r, int b, int x3, int y3, int x4, int y4, int kind,
                               bool stroke) const {
     const QRect d = ShapeDeviceRect(l, t, r, b);
-    const QRectF er = stroke ? StrokeRect(d) : QRectF(QPointF(d.left(), d.top()), QPointF(d.right(), d.bottom()));
+    const QRectF er =
+        stroke ? StrokeRect(d) : QRectF(QPointF(d.left(), d.top()), QPointF(d.right(), d.bottom()));
     const QPointF c = er.center();
     const QPointF p3 = Dev(x3, y3), p4 = Dev(x4, y4);
     const double a3 = std::atan2(-(p3.y() - c.y()), p3.x() - c.x()) * 180.0 / M_PI;
@@ -1504,14 +1720,18 @@ void TCanvas::ArcTo(int l, int t, int r, int b, int x3, int y3, int x4, int y4) 
 
 void TCanvas::Pie(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
     const QPainterPath p = ArcPath(l, t, r, b, x3, y3, x4, y4, 1, !FPathOpen);
-    if (FPathOpen) AddShapeToPath(p);
-    else DrawShape(&p, &p);
+    if (FPathOpen)
+        AddShapeToPath(p);
+    else
+        DrawShape(&p, &p);
 }
 
 void TCanvas::Chord(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
     const QPainterPath p = ArcPath(l, t, r, b, x3, y3, x4, y4, 2, !FPathOpen);
-    if (FPathOpen) AddShapeToPath(p);
-    else DrawShape(&p, &p);
+    if (FPathOpen)
+        AddShapeToPath(p);
+    else
+        DrawShape(&p, &p);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1748,7 +1968,8 @@ void TCanvas::DrawTextRun(int x, int y, const std::u32string& text, const int* d
     m.descent = RoundInt(fm.descent());
     const double cellH = m.ascent + m.descent;
     for (size_t i = 0; i < text.size(); ++i) {
-        const double a = dx ? dx[i] * sx : std::round(fm.horizontalAdvance(FromU32(text[i]))) + FState.CharExtra * sx;
+        const double a =
+            dx ? dx[i] * sx : std::round(fm.horizontalAdvance(FromU32(text[i]))) + FState.CharExtra * sx;
         m.adv.push_back(a);
         m.width += a;
     }
@@ -1776,7 +1997,8 @@ void TCanvas::DrawTextRun(int x, int y, const std::u32string& text, const int* d
     if (updateCp) {
         const QPointF end = frame.map(QPointF(ox + m.width, 0));
         const QPointF start = frame.map(QPointF(ox, 0));
-        FState.CurPos = DPtoLP(TPoint{RoundInt(d.x() + (end.x() - start.x())), RoundInt(d.y() + (end.y() - start.y()))});
+        FState.CurPos =
+            DPtoLP(TPoint{RoundInt(d.x() + (end.x() - start.x())), RoundInt(d.y() + (end.y() - start.y()))});
     }
 
     if (FPathOpen) {
@@ -2012,16 +2234,20 @@ int TCanvas::DrawText(const std::string& text, TRect& r, uint32_t flags) {
         return total;
     }
     int y = r.Top;
-    if (single && (flags & DT_VCENTER)) y = r.Top + (r.Bottom - r.Top - lineH) / 2;
-    else if (single && (flags & DT_BOTTOM)) y = r.Bottom - lineH;
+    if (single && (flags & DT_VCENTER))
+        y = r.Top + (r.Bottom - r.Top - lineH) / 2;
+    else if (single && (flags & DT_BOTTOM))
+        y = r.Bottom - lineH;
     const uint32_t savedAlign = FState.TextAlign;
     FState.TextAlign = TA_LEFT | TA_TOP;
     const uint32_t options = (flags & DT_NOCLIP) ? 0u : uint32_t(ETO_CLIPPED);
     for (const std::u32string& line : lines) {
         const int w = width(line);
         int x = r.Left;
-        if (flags & DT_CENTER) x = r.Left + (boxW - w) / 2;
-        else if (flags & DT_RIGHT) x = r.Right - w;
+        if (flags & DT_CENTER)
+            x = r.Left + (boxW - w) / 2;
+        else if (flags & DT_RIGHT)
+            x = r.Right - w;
         if ((flags & DT_EXPANDTABS) && line.find(U'\t') != std::u32string::npos) {
             int pos = 0;
             std::u32string seg;
@@ -2083,7 +2309,8 @@ bool TCanvas::BitBlt(int x, int y, int w, int h, const QImage& src, int sx, int 
     return StretchBlt(x, y, w, h, src, sx, sy, w, h, rop);
 }
 
-bool TCanvas::StretchBlt(int x, int y, int w, int h, TCanvas* src, int sx, int sy, int sw, int sh, uint32_t rop) {
+bool TCanvas::StretchBlt(int x, int y, int w, int h, TCanvas* src, int sx, int sy, int sw, int sh,
+                         uint32_t rop) {
     const uint8_t table = static_cast<uint8_t>(rop >> 16);
     if (!RopUsesSource(table)) return PatBlt(x, y, w, h, rop);
     if (src) src->RequireHandle();
@@ -2118,8 +2345,8 @@ bool TCanvas::PatBlt(int x, int y, int w, int h, uint32_t rop) {
 }
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas* src, const TRect& source) {
-    StretchBlt(dest.Left, dest.Top, dest.Right - dest.Left, dest.Bottom - dest.Top, src, source.Left, source.Top,
-               source.Right - source.Left, source.Bottom - source.Top, FCopyMode);
+    StretchBlt(dest.Left, dest.Top, dest.Right - dest.Left, dest.Bottom - dest.Top, src, source.Left,
+               source.Top, source.Right - source.Left, source.Bottom - source.Top, FCopyMode);
 }
 
 namespace {
@@ -2140,7 +2367,8 @@ QImage SourceColours(const QImage& src, QRect sr, bool flipX, bool flipY, QRgb t
             for (int y = 0; y < out.height(); ++y)
                 for (int x = 0; x < out.width(); ++x)
                     if (!inside.contains(x, y)) out.setPixel(x, y, 0xFF000000);
-    } else if (part.format() == QImage::Format_ARGB32 || part.format() == QImage::Format_ARGB32_Premultiplied) {
+    } else if (part.format() == QImage::Format_ARGB32 ||
+               part.format() == QImage::Format_ARGB32_Premultiplied) {
         // The bytes as they are: block transfers do not blend.
         out = part;
         out.reinterpretAsFormat(QImage::Format_RGB32);
@@ -2168,11 +2396,13 @@ bool TCanvas::Blt(QRect dst, const QImage* src, QRect srcRect, uint32_t rop) {
     }
     if (useS) {
         if (srcRect.width() < 0) {
-            srcRect = QRect(srcRect.left() + srcRect.width(), srcRect.top(), -srcRect.width(), srcRect.height());
+            srcRect =
+                QRect(srcRect.left() + srcRect.width(), srcRect.top(), -srcRect.width(), srcRect.height());
             flipX = !flipX;
         }
         if (srcRect.height() < 0) {
-            srcRect = QRect(srcRect.left(), srcRect.top() + srcRect.height(), srcRect.width(), -srcRect.height());
+            srcRect =
+                QRect(srcRect.left(), srcRect.top() + srcRect.height(), srcRect.width(), -srcRect.height());
             flipY = !flipY;
         }
         if (srcRect.isEmpty()) return false;
@@ -2199,28 +2429,43 @@ bool TCanvas::Blt(QRect dst, const QImage* src, QRect srcRect, uint32_t rop) {
         const bool raster = p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Raster;
         const bool blend = p->paintEngine() && p->paintEngine()->hasFeature(QPaintEngine::BlendModes);
         auto mode = [&](QPainter::CompositionMode r, QPainter::CompositionMode b) {
-            if (raster) p->setCompositionMode(r);
-            else if (blend) p->setCompositionMode(b);
+            if (raster)
+                p->setCompositionMode(r);
+            else if (blend)
+                p->setCompositionMode(b);
         };
         QImage img = S;
         switch (rop) {
-        case NOTSRCCOPY: img.invertPixels(); break;
-        case SRCAND: mode(QPainter::RasterOp_SourceAndDestination, QPainter::CompositionMode_Multiply); break;
-        case SRCPAINT: mode(QPainter::RasterOp_SourceOrDestination, QPainter::CompositionMode_Lighten); break;
+        case NOTSRCCOPY:
+            img.invertPixels();
+            break;
+        case SRCAND:
+            mode(QPainter::RasterOp_SourceAndDestination, QPainter::CompositionMode_Multiply);
+            break;
+        case SRCPAINT:
+            mode(QPainter::RasterOp_SourceOrDestination, QPainter::CompositionMode_Lighten);
+            break;
         case MERGEPAINT:
             img.invertPixels();
             mode(QPainter::RasterOp_SourceOrDestination, QPainter::CompositionMode_Lighten);
             break;
-        case SRCINVERT: mode(QPainter::RasterOp_SourceXorDestination, QPainter::CompositionMode_Difference); break;
-        default: break;
+        case SRCINVERT:
+            mode(QPainter::RasterOp_SourceXorDestination, QPainter::CompositionMode_Difference);
+            break;
+        default:
+            break;
         }
         if (!img.isNull()) {
             p->drawImage(QRectF(dst), img);
         } else {
             const QBrush brush = DeviceBrush(FBrush);
             switch (table) {
-            case 0x00: p->fillRect(dst, Qt::black); break;
-            case 0xFF: p->fillRect(dst, Qt::white); break;
+            case 0x00:
+                p->fillRect(dst, Qt::black);
+                break;
+            case 0xFF:
+                p->fillRect(dst, Qt::white);
+                break;
             case 0x55:
                 mode(QPainter::RasterOp_NotDestination, QPainter::CompositionMode_Difference);
                 p->fillRect(dst, Qt::white);
@@ -2276,8 +2521,8 @@ bool TCanvas::Blt(QRect dst, const QImage* src, QRect srcRect, uint32_t rop) {
         mapX.resize(static_cast<size_t>(vb.width()));
         for (int x = 0; x < vb.width(); ++x) {
             const int64_t rel = int64_t(x + vb.left() - dst.left());
-            mapX[size_t(x)] = int(std::clamp<int64_t>((2 * rel + 1) * S.width() / (2 * int64_t(dst.width())), 0,
-                                                      S.width() - 1));
+            mapX[size_t(x)] = int(std::clamp<int64_t>((2 * rel + 1) * S.width() / (2 * int64_t(dst.width())),
+                                                      0, S.width() - 1));
         }
     }
     QRgb lastS = 0xFFFFFFFF;
@@ -2292,16 +2537,18 @@ bool TCanvas::Blt(QRect dst, const QImage* src, QRect srcRect, uint32_t rop) {
                     srow = reinterpret_cast<const QRgb*>(stretched.constScanLine(y - dst.top()));
                 } else {
                     const int64_t rel = int64_t(y - dst.top());
-                    const int syy = int(std::clamp<int64_t>((2 * rel + 1) * S.height() / (2 * int64_t(dst.height())),
-                                                            0, S.height() - 1));
+                    const int syy = int(std::clamp<int64_t>(
+                        (2 * rel + 1) * S.height() / (2 * int64_t(dst.height())), 0, S.height() - 1));
                     srow = reinterpret_cast<const QRgb*>(S.constScanLine(syy));
                 }
             }
-            const QRgb* prow = useP ? reinterpret_cast<const QRgb*>(pattern.constScanLine(y - vb.top())) : nullptr;
+            const QRgb* prow =
+                useP ? reinterpret_cast<const QRgb*>(pattern.constScanLine(y - vb.top())) : nullptr;
             for (int x = r.left(); x <= r.right(); ++x) {
                 uint32_t sv = 0, pv = 0;
                 if (useS) {
-                    const QRgb c = stretched.isNull() ? srow[mapX[size_t(x - vb.left())]] : srow[x - dst.left()];
+                    const QRgb c =
+                        stretched.isNull() ? srow[mapX[size_t(x - vb.left())]] : srow[x - dst.left()];
                     if (c != lastS) {
                         lastS = c;
                         lastSV = sourceValue(c);

@@ -40,69 +40,181 @@ using HDC = TCanvas*;
 
 // Binary raster operations (ROP2) of pens and shape fills.
 enum : int {
-    R2_BLACK = 1, R2_NOTMERGEPEN = 2, R2_MASKNOTPEN = 3, R2_NOTCOPYPEN = 4, R2_MASKPENNOT = 5,
-    R2_NOT = 6, R2_XORPEN = 7, R2_NOTMASKPEN = 8, R2_MASKPEN = 9, R2_NOTXORPEN = 10, R2_NOP = 11,
-    R2_MERGENOTPEN = 12, R2_COPYPEN = 13, R2_MERGEPENNOT = 14, R2_MERGEPEN = 15, R2_WHITE = 16
+    R2_BLACK = 1,
+    R2_NOTMERGEPEN = 2,
+    R2_MASKNOTPEN = 3,
+    R2_NOTCOPYPEN = 4,
+    R2_MASKPENNOT = 5,
+    R2_NOT = 6,
+    R2_XORPEN = 7,
+    R2_NOTMASKPEN = 8,
+    R2_MASKPEN = 9,
+    R2_NOTXORPEN = 10,
+    R2_NOP = 11,
+    R2_MERGENOTPEN = 12,
+    R2_COPYPEN = 13,
+    R2_MERGEPENNOT = 14,
+    R2_MERGEPEN = 15,
+    R2_WHITE = 16
 };
 
 // Ternary raster operations of the block transfers (the high byte pair is the truth table over
 // pattern 0xF0, source 0xCC and destination 0xAA; any table value works).
 enum : uint32_t {
-    SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, SRCAND = 0x008800C6, SRCINVERT = 0x00660046,
-    SRCERASE = 0x00440328, NOTSRCCOPY = 0x00330008, NOTSRCERASE = 0x001100A6, MERGECOPY = 0x00C000CA,
-    MERGEPAINT = 0x00BB0226, PATCOPY = 0x00F00021, PATPAINT = 0x00FB0A09, PATINVERT = 0x005A0049,
-    DSTINVERT = 0x00550009, BLACKNESS = 0x00000042, WHITENESS = 0x00FF0062
+    SRCCOPY = 0x00CC0020,
+    SRCPAINT = 0x00EE0086,
+    SRCAND = 0x008800C6,
+    SRCINVERT = 0x00660046,
+    SRCERASE = 0x00440328,
+    NOTSRCCOPY = 0x00330008,
+    NOTSRCERASE = 0x001100A6,
+    MERGECOPY = 0x00C000CA,
+    MERGEPAINT = 0x00BB0226,
+    PATCOPY = 0x00F00021,
+    PATPAINT = 0x00FB0A09,
+    PATINVERT = 0x005A0049,
+    DSTINVERT = 0x00550009,
+    BLACKNESS = 0x00000042,
+    WHITENESS = 0x00FF0062
 };
 using TCopyMode = uint32_t;
 constexpr TCopyMode cmBlackness = BLACKNESS, cmDstInvert = DSTINVERT, cmMergeCopy = MERGECOPY,
                     cmMergePaint = MERGEPAINT, cmNotSrcCopy = NOTSRCCOPY, cmNotSrcErase = NOTSRCERASE,
-                    cmPatCopy = PATCOPY, cmPatInvert = PATINVERT, cmPatPaint = PATPAINT,
-                    cmSrcAnd = SRCAND, cmSrcCopy = SRCCOPY, cmSrcErase = SRCERASE,
-                    cmSrcInvert = SRCINVERT, cmSrcPaint = SRCPAINT, cmWhiteness = WHITENESS;
+                    cmPatCopy = PATCOPY, cmPatInvert = PATINVERT, cmPatPaint = PATPAINT, cmSrcAnd = SRCAND,
+                    cmSrcCopy = SRCCOPY, cmSrcErase = SRCERASE, cmSrcInvert = SRCINVERT,
+                    cmSrcPaint = SRCPAINT, cmWhiteness = WHITENESS;
 
 // Background modes, mapping modes, stretch modes, arc directions.
 enum : int { TRANSPARENT = 1, OPAQUE = 2 };
-enum : int { MM_TEXT = 1, MM_LOMETRIC = 2, MM_HIMETRIC = 3, MM_LOENGLISH = 4, MM_HIENGLISH = 5,
-             MM_TWIPS = 6, MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8 };
+enum : int {
+    MM_TEXT = 1,
+    MM_LOMETRIC = 2,
+    MM_HIMETRIC = 3,
+    MM_LOENGLISH = 4,
+    MM_HIENGLISH = 5,
+    MM_TWIPS = 6,
+    MM_ISOTROPIC = 7,
+    MM_ANISOTROPIC = 8
+};
 enum : int { BLACKONWHITE = 1, WHITEONBLACK = 2, COLORONCOLOR = 3, HALFTONE = 4 };
 enum : int { AD_COUNTERCLOCKWISE = 1, AD_CLOCKWISE = 2 };
 
 // Text alignment (SetTextAlign), ExtTextOut options, DrawText flags.
-enum : uint32_t { TA_NOUPDATECP = 0, TA_UPDATECP = 1, TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6,
-                  TA_TOP = 0, TA_BOTTOM = 8, TA_BASELINE = 24 };
+enum : uint32_t {
+    TA_NOUPDATECP = 0,
+    TA_UPDATECP = 1,
+    TA_LEFT = 0,
+    TA_RIGHT = 2,
+    TA_CENTER = 6,
+    TA_TOP = 0,
+    TA_BOTTOM = 8,
+    TA_BASELINE = 24
+};
 enum : uint32_t { ETO_OPAQUE = 2, ETO_CLIPPED = 4 };
 enum : uint32_t {
-    DT_TOP = 0, DT_LEFT = 0, DT_CENTER = 1, DT_RIGHT = 2, DT_VCENTER = 4, DT_BOTTOM = 8,
-    DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_EXPANDTABS = 0x40, DT_TABSTOP = 0x80,
-    DT_NOCLIP = 0x100, DT_EXTERNALLEADING = 0x200, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800,
-    DT_INTERNAL = 0x1000, DT_EDITCONTROL = 0x2000, DT_PATH_ELLIPSIS = 0x4000,
-    DT_END_ELLIPSIS = 0x8000, DT_MODIFYSTRING = 0x10000, DT_RTLREADING = 0x20000,
-    DT_WORD_ELLIPSIS = 0x40000, DT_NOFULLWIDTHCHARBREAK = 0x80000, DT_HIDEPREFIX = 0x100000
+    DT_TOP = 0,
+    DT_LEFT = 0,
+    DT_CENTER = 1,
+    DT_RIGHT = 2,
+    DT_VCENTER = 4,
+    DT_BOTTOM = 8,
+    DT_WORDBREAK = 0x10,
+    DT_SINGLELINE = 0x20,
+    DT_EXPANDTABS = 0x40,
+    DT_TABSTOP = 0x80,
+    DT_NOCLIP = 0x100,
+    DT_EXTERNALLEADING = 0x200,
+    DT_CALCRECT = 0x400,
+    DT_NOPREFIX = 0x800,
+    DT_INTERNAL = 0x1000,
+    DT_EDITCONTROL = 0x2000,
+    DT_PATH_ELLIPSIS = 0x4000,
+    DT_END_ELLIPSIS = 0x8000,
+    DT_MODIFYSTRING = 0x10000,
+    DT_RTLREADING = 0x20000,
+    DT_WORD_ELLIPSIS = 0x40000,
+    DT_NOFULLWIDTHCHARBREAK = 0x80000,
+    DT_HIDEPREFIX = 0x100000
 };
 
 // Device capabilities (GetDeviceCaps indices and technology values).
-enum : int { TECHNOLOGY = 2, HORZSIZE = 4, VERTSIZE = 6, HORZRES = 8, VERTRES = 10, BITSPIXEL = 12,
-             PLANES = 14, NUMCOLORS = 24, LOGPIXELSX = 88, LOGPIXELSY = 90, PHYSICALWIDTH = 110,
-             PHYSICALHEIGHT = 111, PHYSICALOFFSETX = 112, PHYSICALOFFSETY = 113 };
-enum : int { DT_PLOTTER = 0, DT_RASDISPLAY = 1, DT_RASPRINTER = 2, DT_RASCAMERA = 3,
-             DT_CHARSTREAM = 4, DT_METAFILE = 5, DT_DISPFILE = 6 };
+enum : int {
+    TECHNOLOGY = 2,
+    HORZSIZE = 4,
+    VERTSIZE = 6,
+    HORZRES = 8,
+    VERTRES = 10,
+    BITSPIXEL = 12,
+    PLANES = 14,
+    NUMCOLORS = 24,
+    LOGPIXELSX = 88,
+    LOGPIXELSY = 90,
+    PHYSICALWIDTH = 110,
+    PHYSICALHEIGHT = 111,
+    PHYSICALOFFSETX = 112,
+    PHYSICALOFFSETY = 113
+};
+enum : int {
+    DT_PLOTTER = 0,
+    DT_RASDISPLAY = 1,
+    DT_RASPRINTER = 2,
+    DT_RASCAMERA = 3,
+    DT_CHARSTREAM = 4,
+    DT_METAFILE = 5,
+    DT_DISPFILE = 6
+};
 
 // Extended pen flags (TPen::SetExtStyle, as ExtCreatePen takes them).
 enum : uint32_t {
-    PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5,
-    PS_INSIDEFRAME = 6, PS_USERSTYLE = 7, PS_ALTERNATE = 8, PS_STYLE_MASK = 0x0F,
-    PS_ENDCAP_ROUND = 0x000, PS_ENDCAP_SQUARE = 0x100, PS_ENDCAP_FLAT = 0x200, PS_ENDCAP_MASK = 0xF00,
-    PS_JOIN_ROUND = 0x0000, PS_JOIN_BEVEL = 0x1000, PS_JOIN_MITER = 0x2000, PS_JOIN_MASK = 0xF000,
-    PS_COSMETIC = 0x00000, PS_GEOMETRIC = 0x10000, PS_TYPE_MASK = 0xF0000
+    PS_SOLID = 0,
+    PS_DASH = 1,
+    PS_DOT = 2,
+    PS_DASHDOT = 3,
+    PS_DASHDOTDOT = 4,
+    PS_NULL = 5,
+    PS_INSIDEFRAME = 6,
+    PS_USERSTYLE = 7,
+    PS_ALTERNATE = 8,
+    PS_STYLE_MASK = 0x0F,
+    PS_ENDCAP_ROUND = 0x000,
+    PS_ENDCAP_SQUARE = 0x100,
+    PS_ENDCAP_FLAT = 0x200,
+    PS_ENDCAP_MASK = 0xF00,
+    PS_JOIN_ROUND = 0x0000,
+    PS_JOIN_BEVEL = 0x1000,
+    PS_JOIN_MITER = 0x2000,
+    PS_JOIN_MASK = 0xF000,
+    PS_COSMETIC = 0x00000,
+    PS_GEOMETRIC = 0x10000,
+    PS_TYPE_MASK = 0xF0000
 };
 
 // Font constants.
-enum : int { FW_DONTCARE = 0, FW_THIN = 100, FW_LIGHT = 300, FW_NORMAL = 400, FW_MEDIUM = 500,
-             FW_SEMIBOLD = 600, FW_BOLD = 700, FW_HEAVY = 900 };
-enum : uint8_t { ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, SYMBOL_CHARSET = 2, SHIFTJIS_CHARSET = 128,
-                 OEM_CHARSET = 255 };
-enum : uint8_t { DEFAULT_QUALITY = 0, DRAFT_QUALITY = 1, PROOF_QUALITY = 2, NONANTIALIASED_QUALITY = 3,
-                 ANTIALIASED_QUALITY = 4, CLEARTYPE_QUALITY = 5 };
+enum : int {
+    FW_DONTCARE = 0,
+    FW_THIN = 100,
+    FW_LIGHT = 300,
+    FW_NORMAL = 400,
+    FW_MEDIUM = 500,
+    FW_SEMIBOLD = 600,
+    FW_BOLD = 700,
+    FW_HEAVY = 900
+};
+enum : uint8_t {
+    ANSI_CHARSET = 0,
+    DEFAULT_CHARSET = 1,
+    SYMBOL_CHARSET = 2,
+    SHIFTJIS_CHARSET = 128,
+    OEM_CHARSET = 255
+};
+enum : uint8_t {
+    DEFAULT_QUALITY = 0,
+    DRAFT_QUALITY = 1,
+    PROOF_QUALITY = 2,
+    NONANTIALIASED_QUALITY = 3,
+    ANTIALIASED_QUALITY = 4,
+    CLEARTYPE_QUALITY = 5
+};
 enum : uint8_t { DEFAULT_PITCH = 0, FIXED_PITCH = 1, VARIABLE_PITCH = 2 };
 
 // The resolution that fonts assume when none is given (the screen's logical resolution).
@@ -138,10 +250,35 @@ private:
     std::function<void()> FOwnerChanged; // the owning canvas re-reads the tool
 };
 
-enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame, psUserStyle,
-                       psAlternate };
-enum class TPenMode { pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
-                      pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor };
+enum class TPenStyle {
+    psSolid,
+    psDash,
+    psDot,
+    psDashDot,
+    psDashDotDot,
+    psClear,
+    psInsideFrame,
+    psUserStyle,
+    psAlternate
+};
+enum class TPenMode {
+    pmBlack,
+    pmWhite,
+    pmNop,
+    pmNot,
+    pmCopy,
+    pmNotCopy,
+    pmMergePenNot,
+    pmMaskPenNot,
+    pmMergeNotPen,
+    pmMaskNotPen,
+    pmMerge,
+    pmNotMerge,
+    pmMask,
+    pmNotMask,
+    pmXor,
+    pmNotXor
+};
 // The ROP2 code of a pen mode.
 int PenModeToRop2(TPenMode mode);
 TPenMode Rop2ToPenMode(int rop2);
@@ -202,8 +339,16 @@ private:
     std::vector<int> FUserDashes;
 };
 
-enum class TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross,
-                         bsDiagCross };
+enum class TBrushStyle {
+    bsSolid,
+    bsClear,
+    bsHorizontal,
+    bsVertical,
+    bsFDiagonal,
+    bsBDiagonal,
+    bsCross,
+    bsDiagCross
+};
 
 // A brush. Hatches are 8 x 8 device-pixel patterns anchored at the device origin: lines in the
 // brush colour, gaps in the background colour (OPAQUE) or untouched (TRANSPARENT). A pattern image
@@ -228,7 +373,8 @@ protected:
 private:
     static void DeclareProperties(TPropertyBuilder<TBrush>& p) {
         p.Color("Color", &TBrush::Color, &TBrush::SetColor).Default(0xFFFFFF);
-        p.Enum("Style", BrushStyleTypeInfo(), &TBrush::Style, &TBrush::SetStyle).Default(TBrushStyle::bsSolid);
+        p.Enum("Style", BrushStyleTypeInfo(), &TBrush::Style, &TBrush::SetStyle)
+            .Default(TBrushStyle::bsSolid);
     }
     TColor FColor = 0xFFFFFF; // clWhite
     TBrushStyle FStyle = TBrushStyle::bsSolid;
@@ -373,9 +519,15 @@ public:
     void ResetState();
 
     // Serialises drawing from several threads (the canvas itself is not thread-safe).
-    void Lock() { FLock.lock(); ++FLockCount; }
+    void Lock() {
+        FLock.lock();
+        ++FLockCount;
+    }
     bool TryLock();
-    void Unlock() { --FLockCount; FLock.unlock(); }
+    void Unlock() {
+        --FLockCount;
+        FLock.unlock();
+    }
     int LockCount() const { return FLockCount; }
 
     // Fired around every drawing call (a bitmap uses them to track changes of its pixels).
@@ -523,7 +675,7 @@ public:
     // Fills that use the brush only (no pen, no ROP2).
     void FillRect(const TRect& r);
     void FrameRect(const TRect& r);
-    void FillRgn(const TRegion& rgn, const TBrush& brush);       // device region
+    void FillRgn(const TRegion& rgn, const TBrush& brush); // device region
     void FrameRgn(const TRegion& rgn, const TBrush& brush, int w, int h);
     void InvertRgn(const TRegion& rgn);
     void InvertRect(const TRect& r);
@@ -626,8 +778,10 @@ private:
     void Render(const QRect& bounds, int rop2, const std::function<void(QPainter&)>& fn);
     void MergeLayer(const QImage& layer, const QPoint& at, int rop2, const QRegion& visible);
     void AddShapeToPath(const QPainterPath& shape);
-    QPainterPath ArcPath(int l, int t, int r, int b, int x3, int y3, int x4, int y4, int kind, bool stroke) const;
-    void DrawTextRun(int x, int y, const std::u32string& text, const int* dx, uint32_t options, const TRect* rect);
+    QPainterPath ArcPath(int l, int t, int r, int b, int x3, int y3, int x4, int y4, int kind,
+                         bool stroke) const;
+    void DrawTextRun(int x, int y, const std::u32string& text, const int* dx, uint32_t options,
+                     const TRect* rect);
     int MeasureRun(const std::u32string& text);
     bool Blt(QRect dst, const QImage* src, QRect srcRect, uint32_t rop);
 
@@ -652,10 +806,18 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 // The handle-style calls, for code that works on a device context.
-inline int SaveDC(HDC dc) { return dc->SaveDC(); }
-inline bool RestoreDC(HDC dc, int level) { return dc->RestoreDC(level); }
-inline int SetMapMode(HDC dc, int mode) { return dc->SetMapMode(mode); }
-inline int GetMapMode(HDC dc) { return dc->MapMode(); }
+inline int SaveDC(HDC dc) {
+    return dc->SaveDC();
+}
+inline bool RestoreDC(HDC dc, int level) {
+    return dc->RestoreDC(level);
+}
+inline int SetMapMode(HDC dc, int mode) {
+    return dc->SetMapMode(mode);
+}
+inline int GetMapMode(HDC dc) {
+    return dc->MapMode();
+}
 inline bool SetWindowOrgEx(HDC dc, int x, int y, TPoint* old) {
     TPoint o = dc->SetWindowOrg(x, y);
     if (old) *old = o;
@@ -666,39 +828,111 @@ inline bool SetViewportOrgEx(HDC dc, int x, int y, TPoint* old) {
     if (old) *old = o;
     return true;
 }
-inline bool SetWindowExtEx(HDC dc, int cx, int cy, TSize* old) { return dc->SetWindowExt(cx, cy, old); }
-inline bool SetViewportExtEx(HDC dc, int cx, int cy, TSize* old) { return dc->SetViewportExt(cx, cy, old); }
-inline bool GetWindowOrgEx(HDC dc, TPoint* p) { *p = dc->WindowOrg(); return true; }
-inline bool GetViewportOrgEx(HDC dc, TPoint* p) { *p = dc->ViewportOrg(); return true; }
-inline bool GetWindowExtEx(HDC dc, TSize* s) { *s = dc->WindowExt(); return true; }
-inline bool GetViewportExtEx(HDC dc, TSize* s) { *s = dc->ViewportExt(); return true; }
-inline bool LPtoDP(HDC dc, TPoint* pts, int n) { dc->LPtoDP(pts, n); return true; }
-inline bool DPtoLP(HDC dc, TPoint* pts, int n) { dc->DPtoLP(pts, n); return true; }
-inline int SelectClipRgn(HDC dc, const TRegion* rgn) { return dc->SelectClipRgn(rgn); }
-inline int ExtSelectClipRgn(HDC dc, const TRegion* rgn, int mode) { return dc->ExtSelectClipRgn(rgn, mode); }
-inline int GetClipRgn(HDC dc, TRegion& rgn) { return dc->GetClipRgn(rgn); }
-inline int IntersectClipRect(HDC dc, int l, int t, int r, int b) { return dc->IntersectClipRect(l, t, r, b); }
-inline int ExcludeClipRect(HDC dc, int l, int t, int r, int b) { return dc->ExcludeClipRect(l, t, r, b); }
-inline int GetClipBox(HDC dc, TRect* r) { return dc->GetClipBox(*r); }
-inline int SetROP2(HDC dc, int rop2) { return dc->SetROP2(rop2); }
-inline int SetBkMode(HDC dc, int mode) { return dc->SetBkMode(mode); }
-inline TColor SetBkColor(HDC dc, TColor c) { return dc->SetBkColor(c); }
-inline TColor SetTextColor(HDC dc, TColor c) { return dc->SetTextColor(c); }
-inline int SetPolyFillMode(HDC dc, int mode) { return dc->SetPolyFillMode(mode); }
-inline int SetStretchBltMode(HDC dc, int mode) { return dc->SetStretchBltMode(mode); }
-inline int GetDeviceCaps(HDC dc, int index) { return dc->GetDeviceCaps(index); }
-inline bool BeginPath(HDC dc) { return dc->BeginPath(); }
-inline bool EndPath(HDC dc) { return dc->EndPath(); }
-inline bool AbortPath(HDC dc) { return dc->AbortPath(); }
-inline bool CloseFigure(HDC dc) { return dc->CloseFigure(); }
-inline bool WidenPath(HDC dc) { return dc->WidenPath(); }
-inline bool FlattenPath(HDC dc) { return dc->FlattenPath(); }
-inline bool FillPath(HDC dc) { return dc->FillPath(); }
-inline bool StrokePath(HDC dc) { return dc->StrokePath(); }
-inline bool StrokeAndFillPath(HDC dc) { return dc->StrokeAndFillPath(); }
-inline bool SelectClipPath(HDC dc, int mode) { return dc->SelectClipPath(mode); }
-inline TRegion PathToRegion(HDC dc) { return dc->PathToRegion(); }
-inline bool PatBlt(HDC dc, int x, int y, int w, int h, uint32_t rop) { return dc->PatBlt(x, y, w, h, rop); }
+inline bool SetWindowExtEx(HDC dc, int cx, int cy, TSize* old) {
+    return dc->SetWindowExt(cx, cy, old);
+}
+inline bool SetViewportExtEx(HDC dc, int cx, int cy, TSize* old) {
+    return dc->SetViewportExt(cx, cy, old);
+}
+inline bool GetWindowOrgEx(HDC dc, TPoint* p) {
+    *p = dc->WindowOrg();
+    return true;
+}
+inline bool GetViewportOrgEx(HDC dc, TPoint* p) {
+    *p = dc->ViewportOrg();
+    return true;
+}
+inline bool GetWindowExtEx(HDC dc, TSize* s) {
+    *s = dc->WindowExt();
+    return true;
+}
+inline bool GetViewportExtEx(HDC dc, TSize* s) {
+    *s = dc->ViewportExt();
+    return true;
+}
+inline bool LPtoDP(HDC dc, TPoint* pts, int n) {
+    dc->LPtoDP(pts, n);
+    return true;
+}
+inline bool DPtoLP(HDC dc, TPoint* pts, int n) {
+    dc->DPtoLP(pts, n);
+    return true;
+}
+inline int SelectClipRgn(HDC dc, const TRegion* rgn) {
+    return dc->SelectClipRgn(rgn);
+}
+inline int ExtSelectClipRgn(HDC dc, const TRegion* rgn, int mode) {
+    return dc->ExtSelectClipRgn(rgn, mode);
+}
+inline int GetClipRgn(HDC dc, TRegion& rgn) {
+    return dc->GetClipRgn(rgn);
+}
+inline int IntersectClipRect(HDC dc, int l, int t, int r, int b) {
+    return dc->IntersectClipRect(l, t, r, b);
+}
+inline int ExcludeClipRect(HDC dc, int l, int t, int r, int b) {
+    return dc->ExcludeClipRect(l, t, r, b);
+}
+inline int GetClipBox(HDC dc, TRect* r) {
+    return dc->GetClipBox(*r);
+}
+inline int SetROP2(HDC dc, int rop2) {
+    return dc->SetROP2(rop2);
+}
+inline int SetBkMode(HDC dc, int mode) {
+    return dc->SetBkMode(mode);
+}
+inline TColor SetBkColor(HDC dc, TColor c) {
+    return dc->SetBkColor(c);
+}
+inline TColor SetTextColor(HDC dc, TColor c) {
+    return dc->SetTextColor(c);
+}
+inline int SetPolyFillMode(HDC dc, int mode) {
+    return dc->SetPolyFillMode(mode);
+}
+inline int SetStretchBltMode(HDC dc, int mode) {
+    return dc->SetStretchBltMode(mode);
+}
+inline int GetDeviceCaps(HDC dc, int index) {
+    return dc->GetDeviceCaps(index);
+}
+inline bool BeginPath(HDC dc) {
+    return dc->BeginPath();
+}
+inline bool EndPath(HDC dc) {
+    return dc->EndPath();
+}
+inline bool AbortPath(HDC dc) {
+    return dc->AbortPath();
+}
+inline bool CloseFigure(HDC dc) {
+    return dc->CloseFigure();
+}
+inline bool WidenPath(HDC dc) {
+    return dc->WidenPath();
+}
+inline bool FlattenPath(HDC dc) {
+    return dc->FlattenPath();
+}
+inline bool FillPath(HDC dc) {
+    return dc->FillPath();
+}
+inline bool StrokePath(HDC dc) {
+    return dc->StrokePath();
+}
+inline bool StrokeAndFillPath(HDC dc) {
+    return dc->StrokeAndFillPath();
+}
+inline bool SelectClipPath(HDC dc, int mode) {
+    return dc->SelectClipPath(mode);
+}
+inline TRegion PathToRegion(HDC dc) {
+    return dc->PathToRegion();
+}
+inline bool PatBlt(HDC dc, int x, int y, int w, int h, uint32_t rop) {
+    return dc->PatBlt(x, y, w, h, rop);
+}
 inline bool BitBlt(HDC dc, int x, int y, int w, int h, HDC src, int sx, int sy, uint32_t rop) {
     return dc->BitBlt(x, y, w, h, src, sx, sy, rop);
 }
@@ -706,6 +940,9 @@ inline bool StretchBlt(HDC dc, int x, int y, int w, int h, HDC src, int sx, int 
                        uint32_t rop) {
     return dc->StretchBlt(x, y, w, h, src, sx, sy, sw, sh, rop);
 }
-inline bool InvertRect(HDC dc, const TRect& r) { dc->InvertRect(r); return true; }
+inline bool InvertRect(HDC dc, const TRect& r) {
+    dc->InvertRect(r);
+    return true;
+}
 
 } // namespace pemtrix

@@ -72,7 +72,9 @@ void TGdiPath::AddPath(const QPainterPath& path) {
             if (FFigureOpen) CloseFigure();
             MoveTo(QPointF(e.x, e.y));
             break;
-        case QPainterPath::LineToElement: LineTo(QPointF(e.x, e.y)); break;
+        case QPainterPath::LineToElement:
+            LineTo(QPointF(e.x, e.y));
+            break;
         case QPainterPath::CurveToElement:
             if (i + 2 < n) {
                 const auto& a = path.elementAt(i + 1);
@@ -81,7 +83,8 @@ void TGdiPath::AddPath(const QPainterPath& path) {
                 i += 2;
             }
             break;
-        case QPainterPath::CurveToDataElement: break;
+        case QPainterPath::CurveToDataElement:
+            break;
         }
     }
     // Shapes from Qt are closed figures (fill outlines, glyphs).
@@ -112,8 +115,10 @@ bool TGdiPath::Append(const std::vector<QPointF>& pts, const std::vector<uint8_t
     }
     for (size_t i = 0; i < types.size(); ++i) {
         const uint8_t kind = types[i] & ~PT_CLOSEFIGURE;
-        if (kind == PT_MOVETO) MoveTo(pts[i]);
-        else if (kind == PT_LINETO) LineTo(pts[i]);
+        if (kind == PT_MOVETO)
+            MoveTo(pts[i]);
+        else if (kind == PT_LINETO)
+            LineTo(pts[i]);
         else {
             BezierTo(pts[i], pts[i + 1], pts[i + 2]);
             i += 2;
@@ -176,8 +181,10 @@ QPainterPath TGdiPath::ToQPainterPath(int fillMode) const {
     path.setFillRule(fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     for (size_t i = 0; i < FTypes.size(); ++i) {
         const uint8_t kind = FTypes[i] & ~PT_CLOSEFIGURE;
-        if (kind == PT_MOVETO) path.moveTo(FPoints[i]);
-        else if (kind == PT_LINETO) path.lineTo(FPoints[i]);
+        if (kind == PT_MOVETO)
+            path.moveTo(FPoints[i]);
+        else if (kind == PT_LINETO)
+            path.lineTo(FPoints[i]);
         else if (kind == PT_BEZIERTO && i + 2 < FTypes.size()) {
             path.cubicTo(FPoints[i], FPoints[i + 1], FPoints[i + 2]);
             i += 2;

@@ -16,9 +16,9 @@ namespace {
 
 constexpr uint32_t kEmfSignature = 0x464D4520; // " EMF"
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
-constexpr size_t kMaxFile = 256u << 20;   // a metafile beyond this is refused
-constexpr size_t kMaxRecords = 4u << 20;  // records played at most
-constexpr size_t kMaxObjects = 65536;     // object table entries
+constexpr size_t kMaxFile = 256u << 20;  // a metafile beyond this is refused
+constexpr size_t kMaxRecords = 4u << 20; // records played at most
+constexpr size_t kMaxObjects = 65536;    // object table entries
 
 // Little-endian reads inside a bounded buffer; out-of-range reads answer 0.
 struct Bytes {
@@ -54,31 +54,45 @@ using Obj = std::variant<std::monostate, PenObj, BrushObj, TLogFont>;
 
 TBrushStyle HatchStyle(uint32_t hatch) {
     switch (hatch) {
-    case 0: return TBrushStyle::bsHorizontal;
-    case 1: return TBrushStyle::bsVertical;
-    case 2: return TBrushStyle::bsFDiagonal;
-    case 3: return TBrushStyle::bsBDiagonal;
-    case 4: return TBrushStyle::bsCross;
-    default: return TBrushStyle::bsDiagCross;
+    case 0:
+        return TBrushStyle::bsHorizontal;
+    case 1:
+        return TBrushStyle::bsVertical;
+    case 2:
+        return TBrushStyle::bsFDiagonal;
+    case 3:
+        return TBrushStyle::bsBDiagonal;
+    case 4:
+        return TBrushStyle::bsCross;
+    default:
+        return TBrushStyle::bsDiagCross;
     }
 }
 
 BrushObj MakeBrush(uint32_t style, uint32_t color, uint32_t hatch) {
-    if (style == 1) return {TBrushStyle::bsClear, 0};                // BS_NULL
+    if (style == 1) return {TBrushStyle::bsClear, 0};                     // BS_NULL
     if (style == 2) return {HatchStyle(hatch), TColor(color & 0xFFFFFF)}; // BS_HATCHED
-    return {TBrushStyle::bsSolid, TColor(color & 0xFFFFFF)};          // solid and patterns
+    return {TBrushStyle::bsSolid, TColor(color & 0xFFFFFF)};              // solid and patterns
 }
 
 TPenStyle PenStyleOf(uint32_t s) {
     switch (s & PS_STYLE_MASK) {
-    case PS_DASH: return TPenStyle::psDash;
-    case PS_DOT: return TPenStyle::psDot;
-    case PS_DASHDOT: return TPenStyle::psDashDot;
-    case PS_DASHDOTDOT: return TPenStyle::psDashDotDot;
-    case PS_NULL: return TPenStyle::psClear;
-    case PS_INSIDEFRAME: return TPenStyle::psInsideFrame;
-    case PS_ALTERNATE: return TPenStyle::psAlternate;
-    default: return TPenStyle::psSolid;
+    case PS_DASH:
+        return TPenStyle::psDash;
+    case PS_DOT:
+        return TPenStyle::psDot;
+    case PS_DASHDOT:
+        return TPenStyle::psDashDot;
+    case PS_DASHDOTDOT:
+        return TPenStyle::psDashDotDot;
+    case PS_NULL:
+        return TPenStyle::psClear;
+    case PS_INSIDEFRAME:
+        return TPenStyle::psInsideFrame;
+    case PS_ALTERNATE:
+        return TPenStyle::psAlternate;
+    default:
+        return TPenStyle::psSolid;
     }
 }
 
@@ -103,15 +117,33 @@ void SelectInto(TCanvas* c, const Obj& o) {
 // Stock objects (index with the high bit set).
 void SelectStock(TCanvas* c, uint32_t index) {
     switch (index & 0x7FFFFFFF) {
-    case 0: SelectInto(c, BrushObj{TBrushStyle::bsSolid, clWhite}); break;
-    case 1: SelectInto(c, BrushObj{TBrushStyle::bsSolid, 0xC0C0C0}); break;
-    case 2: SelectInto(c, BrushObj{TBrushStyle::bsSolid, 0x808080}); break;
-    case 3: SelectInto(c, BrushObj{TBrushStyle::bsSolid, 0x404040}); break;
-    case 4: SelectInto(c, BrushObj{TBrushStyle::bsSolid, clBlack}); break;
-    case 5: SelectInto(c, BrushObj{TBrushStyle::bsClear, 0}); break;
-    case 6: SelectInto(c, PenObj{TPenStyle::psSolid, 0, clWhite, 0, false}); break;
-    case 7: SelectInto(c, PenObj{TPenStyle::psSolid, 0, clBlack, 0, false}); break;
-    case 8: SelectInto(c, PenObj{TPenStyle::psClear, 0, clBlack, 0, false}); break;
+    case 0:
+        SelectInto(c, BrushObj{TBrushStyle::bsSolid, clWhite});
+        break;
+    case 1:
+        SelectInto(c, BrushObj{TBrushStyle::bsSolid, 0xC0C0C0});
+        break;
+    case 2:
+        SelectInto(c, BrushObj{TBrushStyle::bsSolid, 0x808080});
+        break;
+    case 3:
+        SelectInto(c, BrushObj{TBrushStyle::bsSolid, 0x404040});
+        break;
+    case 4:
+        SelectInto(c, BrushObj{TBrushStyle::bsSolid, clBlack});
+        break;
+    case 5:
+        SelectInto(c, BrushObj{TBrushStyle::bsClear, 0});
+        break;
+    case 6:
+        SelectInto(c, PenObj{TPenStyle::psSolid, 0, clWhite, 0, false});
+        break;
+    case 7:
+        SelectInto(c, PenObj{TPenStyle::psSolid, 0, clBlack, 0, false});
+        break;
+    case 8:
+        SelectInto(c, PenObj{TPenStyle::psClear, 0, clBlack, 0, false});
+        break;
     default: {
         TLogFont lf; // the system fonts
         lf.lfHeight = -12;
@@ -128,9 +160,9 @@ QImage DecodeDIB(const Bytes& b, size_t offBmi, size_t cbBmi, size_t offBits, si
     TMemoryStream file;
     const uint32_t size = uint32_t(14 + cbBmi + cbBits);
     const uint32_t bitsAt = uint32_t(14 + cbBmi);
-    const uint8_t head[14] = {'B', 'M', uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24),
-                              0, 0, 0, 0, uint8_t(bitsAt), uint8_t(bitsAt >> 8), uint8_t(bitsAt >> 16),
-                              uint8_t(bitsAt >> 24)};
+    const uint8_t head[14] = {
+        'B', 'M', uint8_t(size),   uint8_t(size >> 8),   uint8_t(size >> 16),   uint8_t(size >> 24),  0, 0,
+        0,   0,   uint8_t(bitsAt), uint8_t(bitsAt >> 8), uint8_t(bitsAt >> 16), uint8_t(bitsAt >> 24)};
     file.WriteBuffer(head, 14);
     file.WriteBuffer(b.p + offBmi, int64_t(cbBmi));
     file.WriteBuffer(b.p + offBits, int64_t(cbBits));
@@ -203,11 +235,21 @@ bool PlayEnhMetaFile(TCanvas* c, const uint8_t* data, size_t size) {
         auto poly = [&](int kind, const std::vector<TPoint>& pts) {
             const int n = static_cast<int>(pts.size());
             switch (kind) {
-            case 2: c->PolyBezier(pts.data(), n); break;
-            case 3: c->Polygon(pts.data(), n); break;
-            case 4: c->Polyline(pts.data(), n); break;
-            case 5: c->PolyBezierTo(pts.data(), n); break;
-            case 6: c->PolylineTo(pts.data(), n); break;
+            case 2:
+                c->PolyBezier(pts.data(), n);
+                break;
+            case 3:
+                c->Polygon(pts.data(), n);
+                break;
+            case 4:
+                c->Polyline(pts.data(), n);
+                break;
+            case 5:
+                c->PolyBezierTo(pts.data(), n);
+                break;
+            case 6:
+                c->PolylineTo(pts.data(), n);
+                break;
             }
         };
         auto polyPoly = [&](bool wide, bool polygon) {
@@ -234,49 +276,115 @@ bool PlayEnhMetaFile(TCanvas* c, const uint8_t* data, size_t size) {
             }
         };
         switch (type) {
-        case 1: break; // header
-        case 14: return true;
-        case 2: case 3: case 4: case 5: case 6: poly(int(type), pointsL(28, r.U32(24))); break;
-        case 85: case 86: case 87: case 88: case 89: poly(int(type) - 83, points16(28, r.U32(24))); break;
-        case 7: polyPoly(true, false); break;
-        case 8: polyPoly(true, true); break;
-        case 90: polyPoly(false, false); break;
-        case 91: polyPoly(false, true); break;
-        case 9: c->SetWindowExt(r.I32(8), r.I32(12)); break;
-        case 10: c->SetWindowOrg(r.I32(8), r.I32(12)); break;
-        case 11: c->SetViewportExt(r.I32(8), r.I32(12)); break;
-        case 12: c->SetViewportOrg(r.I32(8), r.I32(12)); break;
-        case 13: c->SetBrushOrigin(TPoint{r.I32(8), r.I32(12)}); break;
-        case 15: c->SetPixel(r.I32(8), r.I32(12), TColor(r.U32(16) & 0xFFFFFF)); break;
-        case 17: c->SetMapMode(r.I32(8)); break;
-        case 18: c->SetBkMode(r.I32(8)); break;
-        case 19: c->SetPolyFillMode(r.I32(8)); break;
-        case 20: c->SetROP2(r.I32(8)); break;
-        case 21: c->SetStretchBltMode(r.I32(8)); break;
-        case 22: c->SetTextAlign(r.U32(8)); break;
-        case 24: c->SetTextColor(TColor(r.U32(8) & 0xFFFFFF)); break;
-        case 25: c->SetBkColor(TColor(r.U32(8) & 0xFFFFFF)); break;
-        case 26: c->OffsetClipRgn(r.I32(8), r.I32(12)); break;
-        case 27: c->MoveTo(r.I32(8), r.I32(12)); break;
-        case 29: c->ExcludeClipRect(r.I32(8), r.I32(12), r.I32(16), r.I32(20)); break;
-        case 30: c->IntersectClipRect(r.I32(8), r.I32(12), r.I32(16), r.I32(20)); break;
-        case 33: c->SaveDC(); break;
-        case 34: c->RestoreDC(r.I32(8)); break;
+        case 1:
+            break; // header
+        case 14:
+            return true;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+            poly(int(type), pointsL(28, r.U32(24)));
+            break;
+        case 85:
+        case 86:
+        case 87:
+        case 88:
+        case 89:
+            poly(int(type) - 83, points16(28, r.U32(24)));
+            break;
+        case 7:
+            polyPoly(true, false);
+            break;
+        case 8:
+            polyPoly(true, true);
+            break;
+        case 90:
+            polyPoly(false, false);
+            break;
+        case 91:
+            polyPoly(false, true);
+            break;
+        case 9:
+            c->SetWindowExt(r.I32(8), r.I32(12));
+            break;
+        case 10:
+            c->SetWindowOrg(r.I32(8), r.I32(12));
+            break;
+        case 11:
+            c->SetViewportExt(r.I32(8), r.I32(12));
+            break;
+        case 12:
+            c->SetViewportOrg(r.I32(8), r.I32(12));
+            break;
+        case 13:
+            c->SetBrushOrigin(TPoint{r.I32(8), r.I32(12)});
+            break;
+        case 15:
+            c->SetPixel(r.I32(8), r.I32(12), TColor(r.U32(16) & 0xFFFFFF));
+            break;
+        case 17:
+            c->SetMapMode(r.I32(8));
+            break;
+        case 18:
+            c->SetBkMode(r.I32(8));
+            break;
+        case 19:
+            c->SetPolyFillMode(r.I32(8));
+            break;
+        case 20:
+            c->SetROP2(r.I32(8));
+            break;
+        case 21:
+            c->SetStretchBltMode(r.I32(8));
+            break;
+        case 22:
+            c->SetTextAlign(r.U32(8));
+            break;
+        case 24:
+            c->SetTextColor(TColor(r.U32(8) & 0xFFFFFF));
+            break;
+        case 25:
+            c->SetBkColor(TColor(r.U32(8) & 0xFFFFFF));
+            break;
+        case 26:
+            c->OffsetClipRgn(r.I32(8), r.I32(12));
+            break;
+        case 27:
+            c->MoveTo(r.I32(8), r.I32(12));
+            break;
+        case 29:
+            c->ExcludeClipRect(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
+            break;
+        case 30:
+            c->IntersectClipRect(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
+            break;
+        case 33:
+            c->SaveDC();
+            break;
+        case 34:
+            c->RestoreDC(r.I32(8));
+            break;
         case 37: {
             const uint32_t h = r.U32(8);
-            if (h & 0x80000000u) SelectStock(c, h);
-            else if (auto it = objects.find(h); it != objects.end()) SelectInto(c, it->second);
+            if (h & 0x80000000u)
+                SelectStock(c, h);
+            else if (auto it = objects.find(h); it != objects.end())
+                SelectInto(c, it->second);
             break;
         }
         case 38:
             if (objects.size() < kMaxObjects)
-                objects[r.U32(8)] = PenObj{PenStyleOf(r.U32(12)), r.I32(16), TColor(r.U32(24) & 0xFFFFFF), 0, false};
+                objects[r.U32(8)] =
+                    PenObj{PenStyleOf(r.U32(12)), r.I32(16), TColor(r.U32(24) & 0xFFFFFF), 0, false};
             break;
         case 95: {
             const uint32_t flags = r.U32(28);
             if (objects.size() < kMaxObjects) {
                 if ((flags & PS_TYPE_MASK) == PS_GEOMETRIC)
-                    objects[r.U32(8)] = PenObj{PenStyleOf(flags), int(r.U32(32)), TColor(r.U32(40) & 0xFFFFFF), flags, true};
+                    objects[r.U32(8)] =
+                        PenObj{PenStyleOf(flags), int(r.U32(32)), TColor(r.U32(40) & 0xFFFFFF), flags, true};
                 else
                     objects[r.U32(8)] = PenObj{PenStyleOf(flags), 0, TColor(r.U32(40) & 0xFFFFFF), 0, false};
             }
@@ -285,34 +393,77 @@ bool PlayEnhMetaFile(TCanvas* c, const uint8_t* data, size_t size) {
         case 39:
             if (objects.size() < kMaxObjects) objects[r.U32(8)] = MakeBrush(r.U32(12), r.U32(16), r.U32(20));
             break;
-        case 93: case 94:
+        case 93:
+        case 94:
             if (objects.size() < kMaxObjects) objects[r.U32(8)] = BrushObj{TBrushStyle::bsSolid, clGray};
             break;
-        case 40: objects.erase(r.U32(8)); break;
-        case 42: c->Ellipse(r.I32(8), r.I32(12), r.I32(16), r.I32(20)); break;
-        case 43: c->Rectangle(r.I32(8), r.I32(12), r.I32(16), r.I32(20)); break;
-        case 44: c->RoundRect(r.I32(8), r.I32(12), r.I32(16), r.I32(20), r.I32(24), r.I32(28)); break;
-        case 45: case 46: case 47: case 55: {
-            const int v[8] = {r.I32(8), r.I32(12), r.I32(16), r.I32(20), r.I32(24), r.I32(28), r.I32(32), r.I32(36)};
-            if (type == 45) c->Arc(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
-            else if (type == 46) c->Chord(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
-            else if (type == 47) c->Pie(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
-            else c->ArcTo(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+        case 40:
+            objects.erase(r.U32(8));
+            break;
+        case 42:
+            c->Ellipse(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
+            break;
+        case 43:
+            c->Rectangle(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
+            break;
+        case 44:
+            c->RoundRect(r.I32(8), r.I32(12), r.I32(16), r.I32(20), r.I32(24), r.I32(28));
+            break;
+        case 45:
+        case 46:
+        case 47:
+        case 55: {
+            const int v[8] = {r.I32(8),  r.I32(12), r.I32(16), r.I32(20),
+                              r.I32(24), r.I32(28), r.I32(32), r.I32(36)};
+            if (type == 45)
+                c->Arc(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+            else if (type == 46)
+                c->Chord(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+            else if (type == 47)
+                c->Pie(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+            else
+                c->ArcTo(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
             break;
         }
-        case 54: c->LineTo(r.I32(8), r.I32(12)); break;
-        case 57: c->SetArcDirection(r.I32(8)); break;
-        case 59: c->BeginPath(); break;
-        case 60: c->EndPath(); break;
-        case 61: c->CloseFigure(); break;
-        case 62: c->FillPath(); break;
-        case 63: c->StrokeAndFillPath(); break;
-        case 64: c->StrokePath(); break;
-        case 65: c->FlattenPath(); break;
-        case 66: c->WidenPath(); break;
-        case 67: c->SelectClipPath(r.I32(8)); break;
-        case 68: c->AbortPath(); break;
-        case 75: ClipRegionFromRects(c, r, 16, r.U32(8), r.I32(12)); break;
+        case 54:
+            c->LineTo(r.I32(8), r.I32(12));
+            break;
+        case 57:
+            c->SetArcDirection(r.I32(8));
+            break;
+        case 59:
+            c->BeginPath();
+            break;
+        case 60:
+            c->EndPath();
+            break;
+        case 61:
+            c->CloseFigure();
+            break;
+        case 62:
+            c->FillPath();
+            break;
+        case 63:
+            c->StrokeAndFillPath();
+            break;
+        case 64:
+            c->StrokePath();
+            break;
+        case 65:
+            c->FlattenPath();
+            break;
+        case 66:
+            c->WidenPath();
+            break;
+        case 67:
+            c->SelectClipPath(r.I32(8));
+            break;
+        case 68:
+            c->AbortPath();
+            break;
+        case 75:
+            ClipRegionFromRects(c, r, 16, r.U32(8), r.I32(12));
+            break;
         case 82: {
             if (rs < 12 + 92 || objects.size() >= kMaxObjects) break;
             TLogFont lf;
@@ -346,27 +497,49 @@ bool PlayEnhMetaFile(TCanvas* c, const uint8_t* data, size_t size) {
             if (offDx && r.Has(offDx, size_t(n) * 4)) {
                 for (uint32_t i = 0; i < n; ++i) {
                     const char16_t u = text[i];
-                    if (u >= 0xDC00 && u <= 0xDFFF && !dx.empty()) dx.back() += r.I32(offDx + 4 * i);
-                    else dx.push_back(r.I32(offDx + 4 * i));
+                    if (u >= 0xDC00 && u <= 0xDFFF && !dx.empty())
+                        dx.back() += r.I32(offDx + 4 * i);
+                    else
+                        dx.push_back(r.I32(offDx + 4 * i));
                 }
             }
             c->ExtTextOut(x, y, options, (options & (ETO_OPAQUE | ETO_CLIPPED)) ? &rect : nullptr, utf8,
                           dx.empty() ? nullptr : dx.data());
             break;
         }
-        case 76: case 77: case 81: {
+        case 76:
+        case 77:
+        case 81: {
             int xd, yd, cxd, cyd, xs, ys, cxs, cys;
             uint32_t rop, offBmi, cbBmi, offBits, cbBits;
             if (type == 81) {
                 if (rs < 80) break;
-                xd = r.I32(24); yd = r.I32(28); xs = r.I32(32); ys = r.I32(36); cxs = r.I32(40); cys = r.I32(44);
-                offBmi = r.U32(48); cbBmi = r.U32(52); offBits = r.U32(56); cbBits = r.U32(60);
-                rop = r.U32(68); cxd = r.I32(72); cyd = r.I32(76);
+                xd = r.I32(24);
+                yd = r.I32(28);
+                xs = r.I32(32);
+                ys = r.I32(36);
+                cxs = r.I32(40);
+                cys = r.I32(44);
+                offBmi = r.U32(48);
+                cbBmi = r.U32(52);
+                offBits = r.U32(56);
+                cbBits = r.U32(60);
+                rop = r.U32(68);
+                cxd = r.I32(72);
+                cyd = r.I32(76);
             } else {
                 if (rs < (type == 76 ? 100u : 108u)) break;
-                xd = r.I32(24); yd = r.I32(28); cxd = r.I32(32); cyd = r.I32(36); rop = r.U32(40);
-                xs = r.I32(44); ys = r.I32(48);
-                offBmi = r.U32(84); cbBmi = r.U32(88); offBits = r.U32(92); cbBits = r.U32(96);
+                xd = r.I32(24);
+                yd = r.I32(28);
+                cxd = r.I32(32);
+                cyd = r.I32(36);
+                rop = r.U32(40);
+                xs = r.I32(44);
+                ys = r.I32(48);
+                offBmi = r.U32(84);
+                cbBmi = r.U32(88);
+                offBits = r.U32(92);
+                cbBits = r.U32(96);
                 cxs = type == 77 ? r.I32(100) : cxd;
                 cys = type == 77 ? r.I32(104) : cyd;
             }
@@ -381,7 +554,8 @@ bool PlayEnhMetaFile(TCanvas* c, const uint8_t* data, size_t size) {
             c->StretchBlt(xd, yd, cxd, cyd, img, xs, ys, cxs, cys, rop);
             break;
         }
-        default: break; // comments, palettes, world transforms and the rest are not drawn
+        default:
+            break; // comments, palettes, world transforms and the rest are not drawn
         }
     }
     return true;
@@ -419,36 +593,95 @@ bool PlayMetaFile(TCanvas* c, const uint8_t* data, size_t size) {
             return pts;
         };
         switch (fn) {
-        case 0x0000: return true;
-        case 0x0201: c->SetBkColor(TColor(r.U32(6) & 0xFFFFFF)); break;
-        case 0x0102: c->SetBkMode(p(0)); break;
-        case 0x0103: c->SetMapMode(p(0)); break;
-        case 0x0104: c->SetROP2(p(0)); break;
-        case 0x0106: c->SetPolyFillMode(p(0)); break;
-        case 0x0107: c->SetStretchBltMode(p(0)); break;
-        case 0x0209: c->SetTextColor(TColor(r.U32(6) & 0xFFFFFF)); break;
-        case 0x012E: c->SetTextAlign(uint16_t(p(0))); break;
-        case 0x020B: c->SetWindowOrg(p(1), p(0)); break;
-        case 0x020C: c->SetWindowExt(p(1), p(0)); break;
-        case 0x020D: c->SetViewportOrg(p(1), p(0)); break;
-        case 0x020E: c->SetViewportExt(p(1), p(0)); break;
-        case 0x020F: c->OffsetWindowOrg(p(1), p(0)); break;
-        case 0x0211: c->OffsetViewportOrg(p(1), p(0)); break;
-        case 0x0213: c->LineTo(p(1), p(0)); break;
-        case 0x0214: c->MoveTo(p(1), p(0)); break;
-        case 0x0415: c->ExcludeClipRect(p(3), p(2), p(1), p(0)); break;
-        case 0x0416: c->IntersectClipRect(p(3), p(2), p(1), p(0)); break;
-        case 0x0418: c->Ellipse(p(3), p(2), p(1), p(0)); break;
-        case 0x041B: c->Rectangle(p(3), p(2), p(1), p(0)); break;
-        case 0x061C: c->RoundRect(p(5), p(4), p(3), p(2), p(1), p(0)); break;
-        case 0x0817: c->Arc(p(7), p(6), p(5), p(4), p(3), p(2), p(1), p(0)); break;
-        case 0x081A: c->Pie(p(7), p(6), p(5), p(4), p(3), p(2), p(1), p(0)); break;
-        case 0x0830: c->Chord(p(7), p(6), p(5), p(4), p(3), p(2), p(1), p(0)); break;
-        case 0x001E: c->SaveDC(); break;
-        case 0x0127: c->RestoreDC(p(0)); break;
-        case 0x061D: c->PatBlt(p(5), p(4), p(3), p(2), r.U32(6)); break;
-        case 0x0324: c->Polygon(points(1, p(0))); break;
-        case 0x0325: c->Polyline(points(1, p(0))); break;
+        case 0x0000:
+            return true;
+        case 0x0201:
+            c->SetBkColor(TColor(r.U32(6) & 0xFFFFFF));
+            break;
+        case 0x0102:
+            c->SetBkMode(p(0));
+            break;
+        case 0x0103:
+            c->SetMapMode(p(0));
+            break;
+        case 0x0104:
+            c->SetROP2(p(0));
+            break;
+        case 0x0106:
+            c->SetPolyFillMode(p(0));
+            break;
+        case 0x0107:
+            c->SetStretchBltMode(p(0));
+            break;
+        case 0x0209:
+            c->SetTextColor(TColor(r.U32(6) & 0xFFFFFF));
+            break;
+        case 0x012E:
+            c->SetTextAlign(uint16_t(p(0)));
+            break;
+        case 0x020B:
+            c->SetWindowOrg(p(1), p(0));
+            break;
+        case 0x020C:
+            c->SetWindowExt(p(1), p(0));
+            break;
+        case 0x020D:
+            c->SetViewportOrg(p(1), p(0));
+            break;
+        case 0x020E:
+            c->SetViewportExt(p(1), p(0));
+            break;
+        case 0x020F:
+            c->OffsetWindowOrg(p(1), p(0));
+            break;
+        case 0x0211:
+            c->OffsetViewportOrg(p(1), p(0));
+            break;
+        case 0x0213:
+            c->LineTo(p(1), p(0));
+            break;
+        case 0x0214:
+            c->MoveTo(p(1), p(0));
+            break;
+        case 0x0415:
+            c->ExcludeClipRect(p(3), p(2), p(1), p(0));
+            break;
+        case 0x0416:
+            c->IntersectClipRect(p(3), p(2), p(1), p(0));
+            break;
+        case 0x0418:
+            c->Ellipse(p(3), p(2), p(1), p(0));
+            break;
+        case 0x041B:
+            c->Rectangle(p(3), p(2), p(1), p(0));
+            break;
+        case 0x061C:
+            c->RoundRect(p(5), p(4), p(3), p(2), p(1), p(0));
+            break;
+        case 0x0817:
+            c->Arc(p(7), p(6), p(5), p(4), p(3), p(2), p(1), p(0));
+            break;
+        case 0x081A:
+            c->Pie(p(7), p(6), p(5), p(4), p(3), p(2), p(1), p(0));
+            break;
+        case 0x0830:
+            c->Chord(p(7), p(6), p(5), p(4), p(3), p(2), p(1), p(0));
+            break;
+        case 0x001E:
+            c->SaveDC();
+            break;
+        case 0x0127:
+            c->RestoreDC(p(0));
+            break;
+        case 0x061D:
+            c->PatBlt(p(5), p(4), p(3), p(2), r.U32(6));
+            break;
+        case 0x0324:
+            c->Polygon(points(1, p(0)));
+            break;
+        case 0x0325:
+            c->Polyline(points(1, p(0)));
+            break;
         case 0x0538: {
             const int n = p(0);
             if (n <= 0 || size_t(6 + 2 * size_t(n)) > r.n) break;
@@ -462,7 +695,8 @@ bool PlayMetaFile(TCanvas* c, const uint8_t* data, size_t size) {
             if (int(pts.size()) == total && total > 0) c->PolyPolygon(pts.data(), counts.data(), n);
             break;
         }
-        case 0x0521: case 0x0A32: {
+        case 0x0521:
+        case 0x0A32: {
             int x, y, n, at;
             uint16_t options = 0;
             TRect rect{};
@@ -484,7 +718,8 @@ bool PlayMetaFile(TCanvas* c, const uint8_t* data, size_t size) {
                 }
             }
             if (n <= 0 || !r.Has(size_t(at), size_t(n))) break;
-            const std::string text = Cp932ToUtf8(std::string(reinterpret_cast<const char*>(r.p + at), size_t(n)));
+            const std::string text =
+                Cp932ToUtf8(std::string(reinterpret_cast<const char*>(r.p + at), size_t(n)));
             c->ExtTextOut(x, y, options, (options & (ETO_OPAQUE | ETO_CLIPPED)) ? &rect : nullptr, text);
             break;
         }
@@ -498,9 +733,18 @@ bool PlayMetaFile(TCanvas* c, const uint8_t* data, size_t size) {
             if (h < objects.size()) objects[h] = std::monostate{};
             break;
         }
-        case 0x02FA: place(PenObj{PenStyleOf(uint16_t(p(0))), p(1), TColor(r.U32(12) & 0xFFFFFF), 0, false}); break;
-        case 0x02FC: place(MakeBrush(uint16_t(p(0)), r.U32(8), uint16_t(p(3)))); break;
-        case 0x0142: case 0x01F9: case 0x00F7: case 0x06FF: place(BrushObj{TBrushStyle::bsSolid, clGray}); break;
+        case 0x02FA:
+            place(PenObj{PenStyleOf(uint16_t(p(0))), p(1), TColor(r.U32(12) & 0xFFFFFF), 0, false});
+            break;
+        case 0x02FC:
+            place(MakeBrush(uint16_t(p(0)), r.U32(8), uint16_t(p(3))));
+            break;
+        case 0x0142:
+        case 0x01F9:
+        case 0x00F7:
+        case 0x06FF:
+            place(BrushObj{TBrushStyle::bsSolid, clGray});
+            break;
         case 0x02FB: {
             TLogFont lf;
             lf.lfHeight = p(0);
@@ -530,7 +774,8 @@ bool PlayMetaFile(TCanvas* c, const uint8_t* data, size_t size) {
             if (!img.isNull()) c->StretchBlt(dx, dy, dw, dh, img, sx, img.height() - sy - sh, sw, sh, rop);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     return true;
@@ -562,10 +807,18 @@ void TMetafile::SetHeight(int value) {
     FData.clear();
     Changed();
 }
-int TMetafile::MMWidth() const { return MulDiv(FWidth, 2540, ScreenPixelsPerInch()); }
-int TMetafile::MMHeight() const { return MulDiv(FHeight, 2540, ScreenPixelsPerInch()); }
-void TMetafile::SetMMWidth(int value) { SetWidth(MulDiv(value, ScreenPixelsPerInch(), 2540)); }
-void TMetafile::SetMMHeight(int value) { SetHeight(MulDiv(value, ScreenPixelsPerInch(), 2540)); }
+int TMetafile::MMWidth() const {
+    return MulDiv(FWidth, 2540, ScreenPixelsPerInch());
+}
+int TMetafile::MMHeight() const {
+    return MulDiv(FHeight, 2540, ScreenPixelsPerInch());
+}
+void TMetafile::SetMMWidth(int value) {
+    SetWidth(MulDiv(value, ScreenPixelsPerInch(), 2540));
+}
+void TMetafile::SetMMHeight(int value) {
+    SetHeight(MulDiv(value, ScreenPixelsPerInch(), 2540));
+}
 
 void TMetafile::SetRecording(std::shared_ptr<const QPicture> picture, QRectF frame, int width, int height) {
     FPicture = std::move(picture);
@@ -638,7 +891,8 @@ void TMetafile::LoadFromStream(TStream* stream) {
                 inch = b.U16(14);
             }
             const size_t at = b.U32(0) == kPlaceableKey ? 22 : 0;
-            if ((b.U16(at) != 1 && b.U16(at) != 2) || b.U16(at + 2) != 9) throw EInvalidGraphic("Invalid metafile");
+            if ((b.U16(at) != 1 && b.U16(at) != 2) || b.U16(at + 2) != 9)
+                throw EInvalidGraphic("Invalid metafile");
             if (inch <= 0 || r == l || bo == t) {
                 // Without a placeable header: logical units taken as pixels of a 1000 x 1000 area.
                 l = t = 0;
@@ -688,20 +942,61 @@ std::vector<uint8_t> TMetafile::EncodeEMF() {
     const int mmW = MulDiv(w, 2540, dpi), mmH = MulDiv(h, 2540, dpi);
     // Header: bounds, frame, signature, version, size, records, handles, description, palette,
     // reference device in pixels and millimetres.
-    u32(1); u32(headerSize);
-    u32(0); u32(0); u32(uint32_t(w - 1)); u32(uint32_t(h - 1));
-    u32(0); u32(0); u32(uint32_t(mmW)); u32(uint32_t(mmH));
-    u32(kEmfSignature); u32(0x10000); u32(total); u32(3);
-    u16(1); u16(0); u32(0); u32(0); u32(0);
-    u32(uint32_t(w)); u32(uint32_t(h));
-    u32(uint32_t(MulDiv(w, 254, dpi * 10))); u32(uint32_t(MulDiv(h, 254, dpi * 10)));
+    u32(1);
+    u32(headerSize);
+    u32(0);
+    u32(0);
+    u32(uint32_t(w - 1));
+    u32(uint32_t(h - 1));
+    u32(0);
+    u32(0);
+    u32(uint32_t(mmW));
+    u32(uint32_t(mmH));
+    u32(kEmfSignature);
+    u32(0x10000);
+    u32(total);
+    u32(3);
+    u16(1);
+    u16(0);
+    u32(0);
+    u32(0);
+    u32(0);
+    u32(uint32_t(w));
+    u32(uint32_t(h));
+    u32(uint32_t(MulDiv(w, 254, dpi * 10)));
+    u32(uint32_t(MulDiv(h, 254, dpi * 10)));
     // STRETCHDIBITS over the whole picture.
-    u32(81); u32(recSize);
-    u32(0); u32(0); u32(uint32_t(w - 1)); u32(uint32_t(h - 1));
-    u32(0); u32(0); u32(0); u32(0); u32(uint32_t(w)); u32(uint32_t(h));
-    u32(80); u32(40); u32(120); u32(bitsSize);
-    u32(0); u32(SRCCOPY); u32(uint32_t(w)); u32(uint32_t(h));
-    u32(40); u32(uint32_t(w)); u32(uint32_t(h)); u16(1); u16(24); u32(0); u32(bitsSize); u32(0); u32(0); u32(0); u32(0);
+    u32(81);
+    u32(recSize);
+    u32(0);
+    u32(0);
+    u32(uint32_t(w - 1));
+    u32(uint32_t(h - 1));
+    u32(0);
+    u32(0);
+    u32(0);
+    u32(0);
+    u32(uint32_t(w));
+    u32(uint32_t(h));
+    u32(80);
+    u32(40);
+    u32(120);
+    u32(bitsSize);
+    u32(0);
+    u32(SRCCOPY);
+    u32(uint32_t(w));
+    u32(uint32_t(h));
+    u32(40);
+    u32(uint32_t(w));
+    u32(uint32_t(h));
+    u16(1);
+    u16(24);
+    u32(0);
+    u32(bitsSize);
+    u32(0);
+    u32(0);
+    u32(0);
+    u32(0);
     for (int y = h - 1; y >= 0; --y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         for (int x = 0; x < w; ++x) {
@@ -711,7 +1006,11 @@ std::vector<uint8_t> TMetafile::EncodeEMF() {
         }
         for (uint32_t k = uint32_t(w) * 3; k < stride; ++k) out.push_back(0);
     }
-    u32(14); u32(eofSize); u32(0); u32(16); u32(eofSize);
+    u32(14);
+    u32(eofSize);
+    u32(0);
+    u32(16);
+    u32(eofSize);
     return out;
 }
 
@@ -735,7 +1034,9 @@ void TMetafile::ReadData(TStream* stream) {
     LoadFromStream(stream);
 }
 
-void TMetafile::WriteData(TStream* stream) { WriteCountedBlock(stream, this); }
+void TMetafile::WriteData(TStream* stream) {
+    WriteCountedBlock(stream, this);
+}
 
 void TMetafile::Assign(TPersistent* source) {
     if (auto* m = dynamic_cast<TMetafile*>(source)) {
@@ -782,7 +1083,8 @@ TMetafileCanvas::~TMetafileCanvas() {
     QRectF frame;
     if (w > 0 && h > 0) {
         // The size given before recording, in the reference device's pixels.
-        frame = QRectF(0, 0, double(w) * FDpi / ScreenPixelsPerInch(), double(h) * FDpi / ScreenPixelsPerInch());
+        frame =
+            QRectF(0, 0, double(w) * FDpi / ScreenPixelsPerInch(), double(h) * FDpi / ScreenPixelsPerInch());
     } else {
         const QRect b = FRecording.boundingRect();
         frame = QRectF(0, 0, std::max(1, b.right() + 1), std::max(1, b.bottom() + 1));

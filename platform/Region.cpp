@@ -58,12 +58,23 @@ TRegion TRegion::FromPath(const QPainterPath& path) {
 
 int TRegion::Combine(const TRegion& a, const TRegion& b, int mode) {
     switch (mode) {
-    case RGN_AND: FRegion = a.FRegion.intersected(b.FRegion); break;
-    case RGN_OR: FRegion = a.FRegion.united(b.FRegion); break;
-    case RGN_XOR: FRegion = a.FRegion.xored(b.FRegion); break;
-    case RGN_DIFF: FRegion = a.FRegion.subtracted(b.FRegion); break;
-    case RGN_COPY: FRegion = a.FRegion; break;
-    default: return RGN_ERROR;
+    case RGN_AND:
+        FRegion = a.FRegion.intersected(b.FRegion);
+        break;
+    case RGN_OR:
+        FRegion = a.FRegion.united(b.FRegion);
+        break;
+    case RGN_XOR:
+        FRegion = a.FRegion.xored(b.FRegion);
+        break;
+    case RGN_DIFF:
+        FRegion = a.FRegion.subtracted(b.FRegion);
+        break;
+    case RGN_COPY:
+        FRegion = a.FRegion;
+        break;
+    default:
+        return RGN_ERROR;
     }
     return Kind();
 }
@@ -86,7 +97,8 @@ int TRegion::Kind() const {
 
 std::vector<TRect> TRegion::Rects() const {
     std::vector<TRect> out;
-    for (const QRect& q : FRegion) out.push_back(TRect{q.left(), q.top(), q.left() + q.width(), q.top() + q.height()});
+    for (const QRect& q : FRegion)
+        out.push_back(TRect{q.left(), q.top(), q.left() + q.width(), q.top() + q.height()});
     return out;
 }
 

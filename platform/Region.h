@@ -60,10 +60,18 @@ private:
 
 // The handle-style calls the painting code uses.
 using HRGN = TRegion;
-inline TRegion CreateRectRgn(int l, int t, int r, int b) { return TRegion::Rect(l, t, r, b); }
-inline TRegion CreateRectRgnIndirect(const TRect& r) { return TRegion::Rect(r); }
-inline TRegion CreateEllipticRgn(int l, int t, int r, int b) { return TRegion::Elliptic(TRect{l, t, r, b}); }
-inline TRegion CreateEllipticRgnIndirect(const TRect& r) { return TRegion::Elliptic(r); }
+inline TRegion CreateRectRgn(int l, int t, int r, int b) {
+    return TRegion::Rect(l, t, r, b);
+}
+inline TRegion CreateRectRgnIndirect(const TRect& r) {
+    return TRegion::Rect(r);
+}
+inline TRegion CreateEllipticRgn(int l, int t, int r, int b) {
+    return TRegion::Elliptic(TRect{l, t, r, b});
+}
+inline TRegion CreateEllipticRgnIndirect(const TRect& r) {
+    return TRegion::Elliptic(r);
+}
 inline TRegion CreateRoundRectRgn(int l, int t, int r, int b, int w, int h) {
     return TRegion::RoundRect(TRect{l, t, r, b}, w, h);
 }
@@ -77,12 +85,18 @@ inline int OffsetRgn(TRegion& r, int dx, int dy) {
     r.Offset(dx, dy);
     return r.Kind();
 }
-inline bool PtInRegion(const TRegion& r, int x, int y) { return r.Contains(x, y); }
-inline bool RectInRegion(const TRegion& r, const TRect& rc) { return r.Contains(rc); }
+inline bool PtInRegion(const TRegion& r, int x, int y) {
+    return r.Contains(x, y);
+}
+inline bool RectInRegion(const TRegion& r, const TRect& rc) {
+    return r.Contains(rc);
+}
 inline int GetRgnBox(const TRegion& r, TRect& box) {
     box = r.Box();
     return r.Kind();
 }
-inline bool EqualRgn(const TRegion& a, const TRegion& b) { return a == b; }
+inline bool EqualRgn(const TRegion& a, const TRegion& b) {
+    return a == b;
+}
 
 } // namespace pemtrix

@@ -38,7 +38,7 @@ TEST(UCanvas, MemoryCanvasCreatesItsContextOnDemandAndFollowsItsReference) {
     band.Font()->SetSize(10);
     band.Band.fill(Qt::white);
     band.Brush()->SetColor(clBlack);
-    band.SetViewportOrg(1, 1); // set before the context exists, kept by it
+    band.SetViewportOrg(1, 1);        // set before the context exists, kept by it
     band.FillRect(TRect{0, 0, 5, 5}); // creates the context and selects the band
     band.ReleaseHandle();
     EXPECT_EQ(band.Band.pixel(0, 0), qRgb(255, 255, 255));

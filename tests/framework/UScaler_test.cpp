@@ -41,13 +41,15 @@ TEST(UScaler, ConversionsAgreeWithExactFractions) {
     std::vector<Case> cases;
     for (int dpi : {96, 120, 600, 1200})
         for (int scale : {25, 100, 133, 400})
-            for (int v : {0, 1, -1, 127, -127, 4475, -4475, 12345, 100000}) cases.push_back({dpi, scale, 254, v});
+            for (int v : {0, 1, -1, 127, -127, 4475, -4475, 12345, 100000})
+                cases.push_back({dpi, scale, 254, v});
     std::ostringstream py;
     py << "from fractions import Fraction as F\nimport math\n"
           "def md(a,b,c):\n q=F(a*b,c)\n r=math.floor(abs(q)+F(1,2))\n return r if q>=0 else -r\n"
           "def up(k,v,d):\n n=d+k*v-1\n return int(n/d)\n"
           "for dpi,scale,unit,v in [";
-    for (const Case& c : cases) py << "(" << c.dpi << "," << c.scale << "," << c.unit << "," << c.value << "),";
+    for (const Case& c : cases)
+        py << "(" << c.dpi << "," << c.scale << "," << c.unit << "," << c.value << "),";
     py << "]:\n k=dpi*scale; d=unit*100\n print(md(v,k,d), md(v,d,k), int(k*v/d), up(k,v,d))\n";
     std::istringstream out(Python(py.str()));
     for (const Case& c : cases) {
@@ -57,8 +59,10 @@ TEST(UScaler, ConversionsAgreeWithExactFractions) {
         TScaler s;
         s.SetUnitDPI(c.unit);
         s.SetScale(c.scale);
-        EXPECT_EQ(s.LogToDevice(&f.canvas, TPoint{c.value, 0}).X, toDev) << c.dpi << " " << c.scale << " " << c.value;
-        EXPECT_EQ(s.DeviceToLog(&f.canvas, TPoint{0, c.value}).Y, toLog) << c.dpi << " " << c.scale << " " << c.value;
+        EXPECT_EQ(s.LogToDevice(&f.canvas, TPoint{c.value, 0}).X, toDev)
+            << c.dpi << " " << c.scale << " " << c.value;
+        EXPECT_EQ(s.DeviceToLog(&f.canvas, TPoint{0, c.value}).Y, toLog)
+            << c.dpi << " " << c.scale << " " << c.value;
         const TRect r = s.LogRectToDevice(&f.canvas, TRect{c.value, 0, c.value, 0});
         EXPECT_EQ(r.Left, left);
         EXPECT_EQ(r.Right, right);

@@ -17,7 +17,9 @@ QImage White(int w, int h, QImage::Format f = QImage::Format_RGB32) {
     return img;
 }
 
-bool Black(const QImage& img, int x, int y) { return (img.pixel(x, y) & 0xFFFFFF) == 0; }
+bool Black(const QImage& img, int x, int y) {
+    return (img.pixel(x, y) & 0xFFFFFF) == 0;
+}
 
 // The black pixels of a row as a string of '#' and '.'.
 std::string Row(const QImage& img, int y, int x0, int x1) {
@@ -42,8 +44,8 @@ QImage Gradient(int w, int h, QImage::Format f) {
 
 TEST(CanvasRop, XorAndNotXorTwiceRestoreEveryFormat) {
     for (TPenMode mode : {TPenMode::pmXor, TPenMode::pmNotXor, TPenMode::pmNot}) {
-        for (QImage::Format f : {QImage::Format_RGB32, QImage::Format_BGR888, QImage::Format_RGB888,
-                                 QImage::Format_Indexed8}) {
+        for (QImage::Format f :
+             {QImage::Format_RGB32, QImage::Format_BGR888, QImage::Format_RGB888, QImage::Format_Indexed8}) {
             QImage img = Gradient(40, 30, f);
             const QImage before = img.copy();
             TCanvas c(&img);
@@ -75,10 +77,17 @@ TEST(CanvasRop, Rop2TruthTables) {
         TPenMode mode;
         uint32_t expect;
     } cases[] = {
-        {TPenMode::pmBlack, 0},           {TPenMode::pmWhite, 0xFFFFFF},       {TPenMode::pmNop, D},
-        {TPenMode::pmNot, ~D & 0xFFFFFF}, {TPenMode::pmCopy, P},               {TPenMode::pmNotCopy, ~P & 0xFFFFFF},
-        {TPenMode::pmMerge, P | D},       {TPenMode::pmMask, P & D},           {TPenMode::pmXor, P ^ D},
-        {TPenMode::pmNotXor, ~(P ^ D) & 0xFFFFFF}, {TPenMode::pmMaskPenNot, P & ~D & 0xFFFFFF},
+        {TPenMode::pmBlack, 0},
+        {TPenMode::pmWhite, 0xFFFFFF},
+        {TPenMode::pmNop, D},
+        {TPenMode::pmNot, ~D & 0xFFFFFF},
+        {TPenMode::pmCopy, P},
+        {TPenMode::pmNotCopy, ~P & 0xFFFFFF},
+        {TPenMode::pmMerge, P | D},
+        {TPenMode::pmMask, P & D},
+        {TPenMode::pmXor, P ^ D},
+        {TPenMode::pmNotXor, ~(P ^ D) & 0xFFFFFF},
+        {TPenMode::pmMaskPenNot, P & ~D & 0xFFFFFF},
         {TPenMode::pmMergeNotPen, (~P | D) & 0xFFFFFF},
     };
     for (const Case& k : cases) {
@@ -197,12 +206,12 @@ TEST(CanvasClip, RectanglesRegionsAndPathsCombine) {
     TCanvas c(&img);
     c.Brush()->SetColor(clBlack);
     EXPECT_FALSE(c.HasClip());
-    c.IntersectClipRect(0, 0, 20, 40);          // left half
-    c.ExcludeClipRect(5, 5, 10, 10);            // minus a hole
+    c.IntersectClipRect(0, 0, 20, 40); // left half
+    c.ExcludeClipRect(5, 5, 10, 10);   // minus a hole
     TRegion extra = CreateRectRgn(30, 30, 35, 35);
-    c.ExtSelectClipRgn(&extra, RGN_OR);         // plus a square on the right
+    c.ExtSelectClipRgn(&extra, RGN_OR); // plus a square on the right
     TRegion band = CreateRectRgn(0, 0, 40, 32);
-    c.ExtSelectClipRgn(&band, RGN_AND);         // only the top 32 rows
+    c.ExtSelectClipRgn(&band, RGN_AND); // only the top 32 rows
     c.FillRect(TRect{0, 0, 40, 40});
     c.ReleaseHandle();
     EXPECT_TRUE(Black(img, 0, 0));
@@ -309,8 +318,8 @@ TEST(CanvasPath, RecordedKindsAndLogicalPoints) {
     std::vector<TPoint> pts;
     std::vector<uint8_t> types;
     ASSERT_EQ(c.GetPath(pts, types), 7);
-    const std::vector<uint8_t> expect = {PT_MOVETO, PT_LINETO, PT_BEZIERTO, PT_BEZIERTO,
-                                         PT_BEZIERTO | PT_CLOSEFIGURE, PT_MOVETO, PT_LINETO};
+    const std::vector<uint8_t> expect = {
+        PT_MOVETO, PT_LINETO, PT_BEZIERTO, PT_BEZIERTO, PT_BEZIERTO | PT_CLOSEFIGURE, PT_MOVETO, PT_LINETO};
     EXPECT_EQ(types, expect);
     EXPECT_EQ(pts[1], (TPoint{100, 0}));
     EXPECT_EQ(pts[4], (TPoint{0, 100}));
@@ -404,11 +413,16 @@ TEST(CanvasBlt, RasterOpsStretchAndMonochromeColours) {
         uint32_t rop;
         std::function<uint32_t(uint32_t, uint32_t)> f;
     } cases[] = {
-        {SRCCOPY, [](uint32_t s, uint32_t) { return s; }},      {SRCAND, [](uint32_t s, uint32_t d) { return s & d; }},
-        {SRCPAINT, [](uint32_t s, uint32_t d) { return s | d; }}, {SRCINVERT, [](uint32_t s, uint32_t d) { return s ^ d; }},
-        {NOTSRCCOPY, [](uint32_t s, uint32_t) { return ~s; }},  {SRCERASE, [](uint32_t s, uint32_t d) { return s & ~d; }},
-        {DSTINVERT, [](uint32_t, uint32_t d) { return ~d; }},   {MERGEPAINT, [](uint32_t s, uint32_t d) { return ~s | d; }},
-        {BLACKNESS, [](uint32_t, uint32_t) { return 0u; }},     {WHITENESS, [](uint32_t, uint32_t) { return ~0u; }},
+        {SRCCOPY, [](uint32_t s, uint32_t) { return s; }},
+        {SRCAND, [](uint32_t s, uint32_t d) { return s & d; }},
+        {SRCPAINT, [](uint32_t s, uint32_t d) { return s | d; }},
+        {SRCINVERT, [](uint32_t s, uint32_t d) { return s ^ d; }},
+        {NOTSRCCOPY, [](uint32_t s, uint32_t) { return ~s; }},
+        {SRCERASE, [](uint32_t s, uint32_t d) { return s & ~d; }},
+        {DSTINVERT, [](uint32_t, uint32_t d) { return ~d; }},
+        {MERGEPAINT, [](uint32_t s, uint32_t d) { return ~s | d; }},
+        {BLACKNESS, [](uint32_t, uint32_t) { return 0u; }},
+        {WHITENESS, [](uint32_t, uint32_t) { return ~0u; }},
     };
     for (const Case& k : cases) {
         QImage dst(4, 4, QImage::Format_BGR888);
@@ -587,7 +601,7 @@ TEST(CanvasText, EscapementTurnsTheRun) {
             }
     ASSERT_GT(maxX, 0);
     EXPECT_GT(maxY - minY, 3 * (maxX - minX)); // taller than wide
-    EXPECT_LE(maxX, 100);                     // the cell's top is at the reference point
+    EXPECT_LE(maxX, 100);                      // the cell's top is at the reference point
     EXPECT_GE(minY, 20);
 }
 
@@ -657,7 +671,8 @@ TEST(CanvasTools, PublishedPropertiesOfFontPenAndBrush) {
     TFont f;
     std::vector<std::string> names;
     for (const TPropInfo* p : GetPropList(&f)) names.push_back(p->Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Charset", "Color", "Height", "Name", "Pitch", "Size", "Style"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Charset", "Color", "Height", "Name", "Pitch", "Size", "Style"}));
     SetSetProp(&f, "Style", "[fsBold,fsUnderline]");
     EXPECT_EQ(f.Style(), fsBold | fsUnderline);
     EXPECT_EQ(GetSetProp(&f, "Style"), "[fsBold,fsUnderline]");

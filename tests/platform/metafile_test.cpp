@@ -31,15 +31,32 @@ struct Writer {
 std::vector<uint8_t> SampleEMF() {
     Writer w;
     const uint32_t mm = 2640; // 100 px in 0.01 mm on the reference device below
-    w.U32(1); w.U32(88);
-    w.U32(0); w.U32(0); w.U32(99); w.U32(49);
-    w.U32(0); w.U32(0); w.U32(mm); w.U32(mm / 2);
-    w.U32(0x464D4520); w.U32(0x10000); w.U32(0); w.U32(0);
-    w.U16(3); w.U16(0); w.U32(0); w.U32(0); w.U32(0);
-    w.U32(1000); w.U32(1000); w.U32(264); w.U32(264); // 1000 px over 264 mm
+    w.U32(1);
+    w.U32(88);
+    w.U32(0);
+    w.U32(0);
+    w.U32(99);
+    w.U32(49);
+    w.U32(0);
+    w.U32(0);
+    w.U32(mm);
+    w.U32(mm / 2);
+    w.U32(0x464D4520);
+    w.U32(0x10000);
+    w.U32(0);
+    w.U32(0);
+    w.U16(3);
+    w.U16(0);
+    w.U32(0);
+    w.U32(0);
+    w.U32(0);
+    w.U32(1000);
+    w.U32(1000);
+    w.U32(264);
+    w.U32(264); // 1000 px over 264 mm
     w.Record(39, {1, 0 /*BS_SOLID*/, 0x0000FF /*red*/, 0});
     w.Record(37, {1});
-    w.Record(37, {0x80000008}); // NULL_PEN
+    w.Record(37, {0x80000008});     // NULL_PEN
     w.Record(43, {10, 10, 41, 31}); // rectangle without pen: 10..39 x 10..29
     w.Record(38, {2, 0 /*PS_SOLID*/, 0, 0, 0xFF0000 /*blue*/});
     w.Record(37, {2});
@@ -53,10 +70,22 @@ std::vector<uint8_t> SampleEMF() {
 // A placeable metafile: 1440 units per inch, a 1440 x 720 box (96 x 48 pixels at 96 dpi).
 std::vector<uint8_t> SampleWMF() {
     Writer w;
-    w.U32(0x9AC6CDD7); w.U16(0);
-    w.U16(0); w.U16(0); w.U16(1440); w.U16(720);
-    w.U16(1440); w.U32(0); w.U16(0);
-    w.U16(1); w.U16(9); w.U16(0x300); w.U32(0); w.U16(2); w.U32(0); w.U16(0);
+    w.U32(0x9AC6CDD7);
+    w.U16(0);
+    w.U16(0);
+    w.U16(0);
+    w.U16(1440);
+    w.U16(720);
+    w.U16(1440);
+    w.U32(0);
+    w.U16(0);
+    w.U16(1);
+    w.U16(9);
+    w.U16(0x300);
+    w.U32(0);
+    w.U16(2);
+    w.U32(0);
+    w.U16(0);
     auto rec = [&](uint16_t fn, std::initializer_list<uint16_t> params) {
         w.U32(uint32_t(3 + params.size()));
         w.U16(fn);

@@ -18,7 +18,7 @@ TEST(Region, CombineModesAndKinds) {
     struct Case {
         int mode, area, kind;
     } cases[] = {
-        {RGN_AND, 25, SIMPLEREGION},  {RGN_OR, 175, COMPLEXREGION}, {RGN_XOR, 150, COMPLEXREGION},
+        {RGN_AND, 25, SIMPLEREGION},   {RGN_OR, 175, COMPLEXREGION},  {RGN_XOR, 150, COMPLEXREGION},
         {RGN_DIFF, 75, COMPLEXREGION}, {RGN_COPY, 100, SIMPLEREGION},
     };
     for (const Case& k : cases) {
@@ -82,17 +82,17 @@ TEST(GdiPath, KindsCloseFiguresAndValidation) {
     p.BezierTo({6, 2}, {6, 4}, {5, 5});
     p.CloseFigure();
     p.LineTo({9, 9}); // continues from the closed figure's start
-    const std::vector<uint8_t> expect = {PT_MOVETO, PT_LINETO, PT_BEZIERTO, PT_BEZIERTO,
-                                         PT_BEZIERTO | PT_CLOSEFIGURE, PT_MOVETO, PT_LINETO};
+    const std::vector<uint8_t> expect = {
+        PT_MOVETO, PT_LINETO, PT_BEZIERTO, PT_BEZIERTO, PT_BEZIERTO | PT_CLOSEFIGURE, PT_MOVETO, PT_LINETO};
     EXPECT_EQ(p.Types(), expect);
     EXPECT_EQ(p.Points()[5], QPointF(1, 1));
 
     TGdiPath q;
     // Rejected sequences leave the path untouched.
-    EXPECT_FALSE(q.Append({{0, 0}, {1, 1}}, {PT_LINETO, PT_LINETO}));                  // no move first
+    EXPECT_FALSE(q.Append({{0, 0}, {1, 1}}, {PT_LINETO, PT_LINETO}));                        // no move first
     EXPECT_FALSE(q.Append({{0, 0}, {1, 1}, {2, 2}}, {PT_MOVETO, PT_BEZIERTO, PT_BEZIERTO})); // short run
-    EXPECT_FALSE(q.Append({{0, 0}}, {PT_MOVETO, PT_LINETO}));                           // sizes differ
-    EXPECT_FALSE(q.Append({{0, 0}, {1, 1}}, {PT_MOVETO, 0x08}));                        // unknown kind
+    EXPECT_FALSE(q.Append({{0, 0}}, {PT_MOVETO, PT_LINETO}));                                // sizes differ
+    EXPECT_FALSE(q.Append({{0, 0}, {1, 1}}, {PT_MOVETO, 0x08}));                             // unknown kind
     EXPECT_TRUE(q.IsEmpty());
     EXPECT_TRUE(q.Append(p.Points(), p.Types()));
     EXPECT_EQ(q.Types(), p.Types());
