@@ -1,0 +1,68 @@
+// The colour list of a gradient: colours, a repeat count and a change broadcaster. Streams as the
+// nested properties "RepeatCount" and the binary "Colors" (Int32 count, then Int32 colours).
+#pragma once
+
+#include "framework/UNotify.h"
+#include "platform/Color.h"
+#include "platform/Persistent.h"
+#include "platform/SysUtils.h"
+#include "platform/TypInfo.h"
+
+#include <memory>
+#include <vector>
+
+namespace pemtrix {
+
+class TStream;
+
+// An index outside a list's range.
+class ERangeError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class TGradationColors : public TPersistent {
+    PEMTRIX_CLASS(TGradationColors, TPersistent)
+public:
+    TGradationColors(); // white, then black
+    ~TGradationColors() override;
+
+    int GetCount() const { return int(fColors.size()); }
+    void SetCount(int n);
+    TColor GetColor(int i) const;
+    void SetColor(int i, TColor c);
+    int RepeatCount() const { return fRepeatCount; }
+    void SetRepeatCount(int v);
+    // Colour k swapped with colour Count-1-k, in one change.
+    void Reverse();
+    // Count x RepeatCount colours, entry j = colour (j mod Count); empty for no colours or a repeat
+    // count below 1.
+    std::vector<TColor> GetColorArray() const;
+    bool IsDefault() const;
+
+    // Update and broadcaster interfaces, delegated to the owned notifier.
+    void Changed() { fNotify->Changed(); }
+    void BeginUpdate() { fNotify->BeginUpdate(); }
+    void EndUpdate() { fNotify->EndUpdate(); }
+    void Connect(IListener* l) { fNotify->Connect(l); }
+    void Disconnect(IListener* l) { fNotify->Disconnect(l); }
+    TChangeNotify* Notifier() const { return fNotify.get(); }
+
+    void DefineProperties(TFiler* filer) override;
+    void ReadColors(TStream* stream);
+    void WriteColors(TStream* stream);
+
+protected:
+    void AssignTo(TPersistent* dest) override;
+
+private:
+    static void DeclareProperties(TPropertyBuilder<TGradationColors>& p) {
+        p.Int("RepeatCount", &TGradationColors::RepeatCount, &TGradationColors::SetRepeatCount).Default(1);
+    }
+
+    std::vector<TColor> fColors;
+    int fRepeatCount = 1;
+    std::unique_ptr<TChangeNotify> fNotify;
+};
+
+} // namespace pemtrix
