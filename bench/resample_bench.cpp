@@ -1,6 +1,7 @@
 // Resizing, blurring and blending a 4000 x 3000 24-bit photo, side by side with ImageMagick's
 // convert limited to one thread on the same image. Each convert run is timed twice: with the
-// operation and with only reading and writing the image; the difference is the operation's time.
+// operation and with a cheap one that makes an output of the same size (so reading and writing
+// cost the same); the difference is the operation's time.
 #include "imaging/UGRBlender.h"
 #include "imaging/UGRResample.h"
 
@@ -86,10 +87,10 @@ double RunConvert(const std::string& op) {
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
-// ImageMagick's time for the operation alone: the run with it less the run without it.
-void Convert(benchmark::State& state, const std::string& op) {
+// ImageMagick's time for the operation alone: the run with it less the run with the baseline.
+void Convert(benchmark::State& state, const std::string& op, const std::string& baseline) {
     for (auto _ : state) {
-        double with = RunConvert(op), without = RunConvert("");
+        double with = RunConvert(op), without = RunConvert(baseline);
         if (with < 0 || without < 0) {
             state.SkipWithError("convert failed (is imagemagick installed?)");
             break;
@@ -151,17 +152,19 @@ void PlainCopy(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(OurReduce)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, reduce_box, std::string("-filter Box -resize 1000x750!"))
+BENCHMARK_CAPTURE(Convert, reduce_box, std::string("-filter Box -resize 1000x750!"),
+                  std::string("-crop 1000x750+0+0 +repage"))
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(OurEnlargeCubic)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, enlarge_catrom, std::string("-filter Catrom -resize 8000x6000!"))
+BENCHMARK_CAPTURE(Convert, enlarge_catrom, std::string("-filter Catrom -resize 8000x6000!"),
+                  std::string("-background black -extent 8000x6000"))
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(OurBlur)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, blur_0x10, std::string("-blur 0x10"))
+BENCHMARK_CAPTURE(Convert, blur_0x10, std::string("-blur 0x10"), std::string(""))
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -43,23 +43,47 @@ bool QueryInterfaceOf(TObject* Object, const TGUID& IID, void** Out) {
 std::string SpecialFolderPath(int Folder, bool RaiseOnError) {
     QStandardPaths::StandardLocation L;
     switch (Folder) {
-    case CSIDL_DESKTOP: L = QStandardPaths::DesktopLocation; break;
-    case CSIDL_PERSONAL: L = QStandardPaths::DocumentsLocation; break;
-    case CSIDL_APPDATA: L = QStandardPaths::GenericConfigLocation; break;
-    case CSIDL_LOCAL_APPDATA: L = QStandardPaths::GenericDataLocation; break;
-    case CSIDL_MYPICTURES: L = QStandardPaths::PicturesLocation; break;
+    case CSIDL_DESKTOP:
+        L = QStandardPaths::DesktopLocation;
+        break;
+    case CSIDL_PERSONAL:
+        L = QStandardPaths::DocumentsLocation;
+        break;
+    case CSIDL_APPDATA:
+        L = QStandardPaths::GenericConfigLocation;
+        break;
+    case CSIDL_LOCAL_APPDATA:
+        L = QStandardPaths::GenericDataLocation;
+        break;
+    case CSIDL_MYPICTURES:
+        L = QStandardPaths::PicturesLocation;
+        break;
     default:
-        if (RaiseOnError) throw EOleSysError(int32_t(0x80070057), "no special folder " + std::to_string(Folder));
+        if (RaiseOnError)
+            throw EOleSysError(int32_t(0x80070057), "no special folder " + std::to_string(Folder));
         return "";
     }
     QString P = QStandardPaths::writableLocation(L);
-    if (P.isEmpty() && RaiseOnError) throw EOleSysError(int32_t(0x80004005), "no special folder " + std::to_string(Folder));
+    if (P.isEmpty() && RaiseOnError)
+        throw EOleSysError(int32_t(0x80004005), "no special folder " + std::to_string(Folder));
     return P.toStdString();
 }
 
 std::function<TRect(int DPI)> PrintableAreaHook;
 
-TRect GetPrintableArea(int DPI) { return PrintableAreaHook ? PrintableAreaHook(DPI) : TRect{}; }
+TRect GetPrintableArea(int DPI) {
+    return PrintableAreaHook ? PrintableAreaHook(DPI) : TRect{};
+}
+
+int AddCursorSlot(HCURSOR Handle) {
+    const HCURSOR free = ScreenCursor(0);
+    for (int slot = kCursorSlots - 1; slot >= 1; --slot)
+        if (ScreenCursor(slot) == free) {
+            SetScreenCursor(slot, std::move(Handle));
+            return slot;
+        }
+    return 0;
+}
 
 bool IsPictureEmpty(TPicture* Picture) {
     return !Picture || !Picture->Graphic() || Picture->Graphic()->Empty();
@@ -80,8 +104,8 @@ void SetPictureTransparent(TPicture* Picture, TColor Color, bool Transparent) {
 }
 
 void StretchDrawPart(TCanvas* Canvas, const TRect& Dest, TBitmap* Bitmap, const TRect& Source) {
-    if (!Canvas || !Bitmap || Dest.Right == Dest.Left || Dest.Bottom == Dest.Top || Source.Right == Source.Left ||
-        Source.Bottom == Source.Top)
+    if (!Canvas || !Bitmap || Dest.Right == Dest.Left || Dest.Bottom == Dest.Top ||
+        Source.Right == Source.Left || Source.Bottom == Source.Top)
         return;
     if (Source == TRect{0, 0, Bitmap->Width(), Bitmap->Height()}) {
         Canvas->StretchDraw(Dest, Bitmap);
@@ -168,7 +192,8 @@ bool OpenURL(QWidget*, const std::string& URL) {
 
 void CopyPublishedProps(TPersistent* Source, TPersistent* Dest) {
     if (!Source || !Dest) return;
-    if (!Dest->InheritsFrom(Source->ClassType())) throw EInvalidOperation("CopyPublishedProps: different classes");
+    if (!Dest->InheritsFrom(Source->ClassType()))
+        throw EInvalidOperation("CopyPublishedProps: different classes");
     for (const TPropInfo* P : GetPropList(Source)) {
         if (!IsStoredProp(Source, P)) continue;
         if (P->Name == "Constraints" && P->Kind() == tkClass) {
@@ -184,14 +209,25 @@ void CopyPublishedProps(TPersistent* Source, TPersistent* Dest) {
         case tkEnumeration:
         case tkSet:
         case tkWChar:
-        case tkInt64: SetOrdProp(Dest, P, GetOrdProp(Source, P)); break;
-        case tkClass: SetObjectProp(Dest, P, GetObjectProp(Source, P)); break;
-        case tkFloat: SetFloatProp(Dest, P, GetFloatProp(Source, P)); break;
+        case tkInt64:
+            SetOrdProp(Dest, P, GetOrdProp(Source, P));
+            break;
+        case tkClass:
+            SetObjectProp(Dest, P, GetObjectProp(Source, P));
+            break;
+        case tkFloat:
+            SetFloatProp(Dest, P, GetFloatProp(Source, P));
+            break;
         case tkString:
         case tkLString:
-        case tkWString: SetStrProp(Dest, P, GetStrProp(Source, P)); break;
-        case tkMethod: SetMethodProp(Dest, P, GetMethodProp(Source, P)); break;
-        default: break;
+        case tkWString:
+            SetStrProp(Dest, P, GetStrProp(Source, P));
+            break;
+        case tkMethod:
+            SetMethodProp(Dest, P, GetMethodProp(Source, P));
+            break;
+        default:
+            break;
         }
     }
 }
@@ -250,8 +286,8 @@ void SimulateClick(QWidget* Control) {
     QPointF Global = Control->mapToGlobal(At);
     QCoreApplication::postEvent(Control, new QMouseEvent(QEvent::MouseButtonPress, At, Global, Qt::LeftButton,
                                                          Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(Control, new QMouseEvent(QEvent::MouseButtonRelease, At, Global, Qt::LeftButton,
-                                                         Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::postEvent(Control, new QMouseEvent(QEvent::MouseButtonRelease, At, Global,
+                                                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
 }
 
 void* ModuleOfAddress(const void* Address) {

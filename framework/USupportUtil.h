@@ -2,6 +2,7 @@
 // cloning and colour remapping, display and platform tests.
 #pragma once
 #include "platform/Color.h"
+#include "platform/Cursors.h"
 #include "platform/Interfaces.h"
 #include "platform/Types.h"
 
@@ -24,7 +25,15 @@ class TPicture;
 // RoundHalfAway comes from platform/Types.h (halves away from zero).
 
 // The keys and mouse buttons currently down.
-enum : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
+enum : unsigned {
+    ssShift = 1,
+    ssAlt = 2,
+    ssCtrl = 4,
+    ssLeft = 8,
+    ssRight = 16,
+    ssMiddle = 32,
+    ssDouble = 64
+};
 using TShiftState = unsigned;
 TShiftState CurrentShiftState();
 
@@ -34,7 +43,7 @@ bool QueryInterfaceOf(TObject* Object, const TGUID& IID, void** Out);
 
 // Shell folder numbers that the program asks for.
 constexpr int CSIDL_DESKTOP = 0x00;
-constexpr int CSIDL_PERSONAL = 0x05;   // the user's documents
+constexpr int CSIDL_PERSONAL = 0x05; // the user's documents
 constexpr int CSIDL_APPDATA = 0x1A;
 constexpr int CSIDL_LOCAL_APPDATA = 0x1C;
 constexpr int CSIDL_MYPICTURES = 0x27; // the user's pictures
@@ -44,6 +53,10 @@ std::string SpecialFolderPath(int Folder, bool RaiseOnError);
 // The current printer's printable rectangle at DPI; the printing subsystem fills the hook.
 extern std::function<TRect(int DPI)> PrintableAreaHook;
 TRect GetPrintableArea(int DPI);
+
+// Stores a cursor in the highest free slot of the screen's cursor table (255 down to 1; a slot is
+// free when it answers slot 0's handle) and answers the slot; 0 when every slot is taken.
+int AddCursorSlot(HCURSOR Handle);
 
 // Pictures.
 bool IsPictureEmpty(TPicture* Picture);
@@ -73,14 +86,22 @@ TComponent* CloneComponent(TComponent* Source, TComponent* Owner);
 void RemapColorProps(TComponent* Component, const std::vector<TColor>& Old, const std::vector<TColor>& New);
 
 int ScreenColorDepth();
-inline bool IsLowColorDisplay() { return ScreenColorDepth() < 9; }
-constexpr bool IsWinNT() { return true; }
+inline bool IsLowColorDisplay() {
+    return ScreenColorDepth() < 9;
+}
+constexpr bool IsWinNT() {
+    return true;
+}
 // Posts a left-button press and release at the control's origin.
 void SimulateClick(QWidget* Control);
 // The base address of the loaded module holding Address; nullptr when none does.
 void* ModuleOfAddress(const void* Address);
 // There are no floppy drives or administrator rights to test here.
-inline bool IsFloppyDrive(char) { return false; }
-inline bool HasAdminRights() { return false; }
+inline bool IsFloppyDrive(char) {
+    return false;
+}
+inline bool HasAdminRights() {
+    return false;
+}
 
 } // namespace pemtrix

@@ -3,7 +3,8 @@
 
 namespace pemtrix {
 
-// Answers the application frame's default-printer condition from the printer layer.
+// Answers the application frame's default-printer condition and the framework's printable-area
+// query from the printer layer.
 void RegisterPapers();
 
 } // namespace pemtrix

@@ -23,7 +23,8 @@ TEST(UCoordUtil, FitCoverAndCentre) {
     EXPECT_EQ(Fit, MakeLogRect(10, 20, 210, 170));
     TRect Cover = ScaleRectToCover(R, 200, 200);
     EXPECT_EQ(Cover, MakeLogRect(10, 20, 277, 220));
-    EXPECT_EQ(FitRectCentered(MakeLogRect(0, 0, 100, 100), MakeLogRect(0, 0, 300, 200)), MakeLogRect(50, 0, 250, 200));
+    EXPECT_EQ(FitRectCentered(MakeLogRect(0, 0, 100, 100), MakeLogRect(0, 0, 300, 200)),
+              MakeLogRect(50, 0, 250, 200));
     EXPECT_EQ(CoverRectCentered(MakeLogRect(0, 0, 100, 50), MakeLogRect(0, 0, 100, 100)),
               MakeLogRect(-50, 0, 150, 100));
     EXPECT_EQ(RectCenter(MakeLogRect(-3, -3, 0, 0)), MakeLogPoint(-1, -1));
@@ -217,4 +218,18 @@ TEST(USupportUtil, PicturesTransparencyAndParts) {
     Before.Assign(&Dst);
     StretchDrawPart(Dst.Canvas(), TRect{0, 0, 4, 4}, &B, TRect{1, 1, 1, 3}); // no width: nothing
     EXPECT_EQ(Dst.Pixel(0, 0), Before.Pixel(0, 0));
+}
+
+TEST(AddCursorSlot, FillsFreeSlotsFromTheTopAndAnswersZeroWhenFull) {
+    auto cursor = std::make_shared<const QCursor>(Qt::CrossCursor);
+    EXPECT_EQ(AddCursorSlot(cursor), 255);
+    EXPECT_EQ(ScreenCursor(255), cursor);
+    EXPECT_EQ(AddCursorSlot(std::make_shared<const QCursor>(Qt::IBeamCursor)), 254);
+    SetScreenCursor(100, std::make_shared<const QCursor>(Qt::WaitCursor)); // taken by someone else
+    int last = 0;
+    for (int i = 0; i < 252; ++i) last = AddCursorSlot(std::make_shared<const QCursor>(Qt::ArrowCursor));
+    EXPECT_EQ(last, 1); // the 252 slots 253 .. 1 but 100
+    EXPECT_EQ(AddCursorSlot(cursor), 0);
+    for (int slot = 1; slot < kCursorSlots; ++slot) SetScreenCursor(slot, nullptr);
+    EXPECT_EQ(ScreenCursor(7), ScreenCursor(0));
 }

@@ -1,5 +1,6 @@
 // Printer utilities: job status, newest job, printable area, installed check and job-id peeking.
 #include "framework/UAppFrame.h"
+#include "framework/USupportUtil.h"
 #include "papers/PapersRegistration.h"
 #include "papers/UPrinterUtil.h"
 #include "tests/cupsfixture.h"
@@ -139,6 +140,8 @@ TEST(PrinterInstalled, AnswersTheFramesDefaultPrinterCondition) {
         empty.AddQueue("now", true);
         Printer().Refresh();
         EXPECT_TRUE(FrameSystemHooks().PrinterExists());
+        EXPECT_TRUE(GetPrintableArea(254) == PrintableAreaAt(254));
+        EXPECT_GT(GetPrintableArea(254).Right, 2000);
     }
     ResetFrameSystemHooks();
 }
