@@ -33,6 +33,10 @@ void SetCanvasRules(TCanvasRules rules) {
     gRules = std::move(rules);
 }
 
+TCanvasRules CanvasRules() {
+    return Rules();
+}
+
 // ---- TMemoryCanvas ---------------------------------------------------------------------------
 
 TMemoryCanvas::~TMemoryCanvas() {

@@ -22,6 +22,8 @@ struct TCanvasRules {
     std::function<bool(TCanvas*)> IsParentlessControlCanvas;
 };
 void SetCanvasRules(TCanvasRules rules);
+// The rules in force, so that one layer can set its rule and keep the other's.
+TCanvasRules CanvasRules();
 
 // A canvas on a memory context: its pixels are the image GetBitmapHandle answers, its fonts
 // follow the resolution of a reference device (the screen unless one is set).

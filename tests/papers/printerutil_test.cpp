@@ -1,5 +1,6 @@
 // Printer utilities: job status, newest job, printable area, installed check and job-id peeking.
 #include "framework/UAppFrame.h"
+#include "framework/UCanvas.h"
 #include "framework/USupportUtil.h"
 #include "papers/PapersRegistration.h"
 #include "papers/UPrinterUtil.h"
@@ -96,6 +97,18 @@ TEST_F(PrinterUtilTest, TheCurrentPrinterOpensAndReportsItsMetrics) {
     TSize paper = PaperSizeAt(254);
     EXPECT_NEAR(paper.cx, 2099, 1);
     EXPECT_NEAR(paper.cy, 2970, 1);
+}
+
+TEST_F(PrinterUtilTest, ThePrintersCanvasCountsAsAPrintingCanvas) {
+    RegisterPapers();
+    Printer().SetTitle("rules");
+    Printer().BeginDoc();
+    TCanvas* canvas = Printer().Canvas();
+    EXPECT_TRUE(IsPrintingCanvas(canvas));
+    TBitmap bitmap;
+    bitmap.NewImage(pf24bit, 4, 4);
+    EXPECT_FALSE(IsPrintingCanvas(bitmap.Canvas()));
+    Printer().Abort();
 }
 
 TEST_F(PrinterUtilTest, ThePeekerLearnsTheIdOfEachJobAndTheStatusFollowsIt) {
