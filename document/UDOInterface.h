@@ -1,0 +1,56 @@
+// Capability interfaces of drawing objects that several object families share. Callers ask an
+// object for one by GUID and use it only for the duration of the call: an object may refuse any
+// interface at run time, and no interface reference keeps an object alive.
+#pragma once
+#include "platform/Interfaces.h"
+#include "platform/Types.h"
+
+namespace pemtrix {
+
+class IDOEncloseBounds : public IInterface {
+public:
+    static constexpr TGUID IID = MakeGUID("{4B303A53-7027-11D1-A16E-0060976E9510}");
+    virtual void MoveBy(int DX, int DY) = 0;
+    virtual void SetEncloseSize(int Width, int Height) = 0;
+    // The logical bounds enclosing the object after rotation.
+    virtual void GetLogBounds(TRect& R) = 0;
+
+protected:
+    ~IDOEncloseBounds() = default;
+};
+
+class IDORotate : public IInterface {
+public:
+    static constexpr TGUID IID = MakeGUID("{14B4B450-7230-11D1-A177-0060976E9510}");
+    virtual int GetAngle() = 0;
+    virtual void SetAngle(int Value) = 0;
+
+protected:
+    ~IDORotate() = default;
+};
+
+class IDOLine : public IInterface {
+public:
+    static constexpr TGUID IID = MakeGUID("{9E37EE01-9488-11D2-9408-0060976E9510}");
+    virtual void GetStartPoint(TPoint& P) = 0;
+    virtual void SetStartPoint(const TPoint& P) = 0;
+    virtual void GetEndPoint(TPoint& P) = 0;
+    virtual void SetEndPoint(const TPoint& P) = 0;
+
+protected:
+    ~IDOLine() = default;
+};
+
+class IDOCurve : public IDOLine {
+public:
+    static constexpr TGUID IID = MakeGUID("{705CB8D0-8E77-11D1-A1CC-0060976E9510}");
+    virtual void BeginEdit() = 0;
+    virtual void EndEdit() = 0;
+    virtual void GetBulgePoint(TPoint& P) = 0;
+    virtual void SetBulgePoint(const TPoint& P) = 0;
+
+protected:
+    ~IDOCurve() = default;
+};
+
+} // namespace pemtrix

@@ -1,0 +1,627 @@
+#include "document/UDrawSite.h"
+
+#include "document/UPivot.h"
+#include "framework/UCanvas.h"
+#include "platform/ComponentStream.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstring>
+
+namespace pemtrix {
+
+// ------------------------------------------------------------------------------------ TDOList
+
+int TDOList::IndexOf(const TDrawObject* o) const {
+    auto it = std::find(FItems.begin(), FItems.end(), o);
+    return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+}
+
+void TDOList::FreeAll() {
+    std::vector<TDrawObject*> items;
+    items.swap(FItems);
+    for (TDrawObject* o : items) delete o;
+}
+
+void TDOList::SaveToStream(TStream* Stream) {
+    const int32_t n = Count();
+    Stream->WriteBuffer(&n, 4);
+    for (TDrawObject* o : FItems) WriteComponent(Stream, o);
+}
+
+namespace {
+
+// The class a component stream at the stream's position names, without consuming anything;
+// empty when the bytes are not a component header. Sets HasSignature when "TPF0" comes first.
+std::string PeekClassName(TStream* Stream, bool& HasSignature) {
+    const int64_t start = Stream->Position();
+    uint8_t buf[4 + 1 + 1 + 255];
+    const int64_t got = Stream->Read(buf, sizeof buf);
+    Stream->SetPosition(start);
+    int64_t i = 0;
+    HasSignature = got >= 4 && std::memcmp(buf, "TPF0", 4) == 0;
+    if (HasSignature) i = 4;
+    if (i < got && (buf[i] & 0xF0) == 0xF0) ++i; // filer flags
+    if (i >= got) return {};
+    const int len = buf[i++];
+    if (len == 0 || i + len > got) return {};
+    return std::string(reinterpret_cast<const char*>(buf + i), static_cast<size_t>(len));
+}
+
+} // namespace
+
+void TDOList::LoadFromStream(TStream* Stream) {
+    Clear();
+    int32_t n = 0;
+    Stream->ReadBuffer(&n, 4);
+    if (n < 0 || n > Stream->Size() - Stream->Position()) throw EReadError("Object block count out of range");
+    std::vector<TDrawObject*> read;
+    try {
+        for (int32_t k = 0; k < n; ++k) {
+            bool signature = false;
+            const std::string name = PeekClassName(Stream, signature);
+            TClass cls = name.empty() ? nullptr : GetClass(name);
+            if (!cls || !cls->InheritsFrom(TDrawObject::StaticClass()) || !cls->CreateWithOwner)
+                throw EReadError("Not a drawing object: " + (name.empty() ? std::string("?") : name));
+            auto* obj = static_cast<TDrawObject*>(cls->CreateWithOwner(nullptr));
+            read.push_back(obj);
+            if (signature) {
+                ReadComponent(Stream, obj);
+            } else {
+                // An old block without the signature: read it with one put in front.
+                TMemoryStream tmp;
+                tmp.WriteBuffer("TPF0", 4);
+                tmp.CopyFrom(Stream, Stream->Size() - Stream->Position());
+                const int64_t start = Stream->Position() - (tmp.Size() - 4);
+                tmp.SetPosition(0);
+                ReadComponent(&tmp, obj);
+                Stream->SetPosition(start + tmp.Position() - 4);
+            }
+        }
+    } catch (...) {
+        for (TDrawObject* o : read) delete o;
+        throw;
+    }
+    for (TDrawObject* o : read) FItems.push_back(o);
+}
+
+std::string ClipboardMimeType(const std::string& Format) {
+    return "application/x-pemtrix-" + Format;
+}
+
+void TDOList::CopyToClipboard(const std::string& Format) {
+    if (FItems.empty()) return;
+    TDOList clones;
+    try {
+        for (TDrawObject* o : FItems) {
+            auto* c = static_cast<TDrawObject*>(o->ClassType()->CreateWithOwner(nullptr));
+            clones.Add(c);
+            c->Assign(o);
+            c->SetName(o->Name());
+        }
+        TMemoryStream m;
+        clones.SaveToStream(&m);
+        auto* data = new QMimeData;
+        data->setData(QString::fromStdString(ClipboardMimeType(Format)),
+                      QByteArray(static_cast<const char*>(m.Memory()), static_cast<qsizetype>(m.Size())));
+        QApplication::clipboard()->setMimeData(data);
+    } catch (...) {
+        clones.FreeAll();
+        throw;
+    }
+    clones.FreeAll();
+}
+
+void TDOList::PasteFromClipboard(const std::string& Format) {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    const QString mime = QString::fromStdString(ClipboardMimeType(Format));
+    if (!data || !data->hasFormat(mime)) return;
+    const QByteArray bytes = data->data(mime);
+    TMemoryStream m;
+    m.WriteBuffer(bytes.constData(), bytes.size());
+    m.SetPosition(0);
+    LoadFromStream(&m);
+    // Pasted objects join a site that may hold the originals: their names would clash.
+    for (TDrawObject* o : FItems) o->SetName("");
+}
+
+// ---------------------------------------------------------------------------------- TDrawSite
+
+TDrawSite::TDrawSite(TComponent* AOwner, QWidget* ParentWidget)
+    : QWidget(ParentWidget), TComponent(AOwner), FBroadcaster(std::make_unique<TBroadcaster>()),
+      FListener(std::make_unique<TListener>()), FScaler(std::make_unique<TScaler>()) {
+    FListener->OnNotify = [this](TObject* Sender, const TGUID& ID) { ObjectNotify(Sender, ID); };
+    FScaler->OnChange = [this](TObject*) { Relayout(); };
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+}
+
+TDrawSite::~TDrawSite() {
+    Destroying();
+    FreePivots();
+    // Objects owned elsewhere leave the site; owned ones go with the components.
+    for (TDrawObject* o : std::vector<TDrawObject*>(FObjects)) o->FParent = nullptr;
+    FObjects.clear();
+    DestroyComponents();
+    FListener.reset();
+}
+
+void TDrawSite::DeclareProperties(TPropertyBuilder<TDrawSite>& p) {
+    p.Int("LogWidth", &TDrawSite::LogWidth, &TDrawSite::SetLogWidth);
+    p.Int("LogHeight", &TDrawSite::LogHeight, &TDrawSite::SetLogHeight);
+    p.Object("Scaler", &TDrawSite::Scaler, &TDrawSite::SetScaler);
+    p.Int("MoveCursor", TypeInfoCursor(), &TDrawSite::MoveCursor, &TDrawSite::SetMoveCursor)
+        .Default(crDefault);
+    p.Bool("Border", &TDrawSite::Border, &TDrawSite::SetBorder).Default(true);
+    p.Color("Color", &TDrawSite::Color, &TDrawSite::SetColor).Default(clWindow);
+}
+
+void TDrawSite::SetScaler(TScaler* v) {
+    if (v && v != FScaler.get()) FScaler->Assign(v);
+}
+
+void TDrawSite::SetBorder(bool v) {
+    if (v == FBorder) return;
+    FBorder = v;
+    update();
+}
+
+void TDrawSite::SetColor(TColor v) {
+    if (v == FColor) return;
+    FColor = v;
+    update();
+}
+
+void TDrawSite::SetLogSize(int W, int H) {
+    if (W == FLogWidth && H == FLogHeight) return;
+    FLogWidth = W;
+    FLogHeight = H;
+    Relayout();
+}
+
+void TDrawSite::SetModified(bool Value) {
+    FPivotsDirty = true;
+    if (Value == FModified) return;
+    FModified = Value;
+    if (OnModifyChanged) OnModifyChanged(this);
+}
+
+TCanvas* TDrawSite::GetPaintCanvas() const {
+    if (FPaintTarget) return FPaintTarget;
+    if (FPainting) return FPainting;
+    return ScreenDC();
+}
+
+TPoint TDrawSite::ClientToLog(TPoint P) const {
+    return FScaler->DeviceToLog(GetPaintCanvas(), P);
+}
+TPoint TDrawSite::LogToClient(TPoint P) const {
+    return FScaler->LogToDevice(GetPaintCanvas(), P);
+}
+TRect TDrawSite::LogRectToClient(const TRect& R) const {
+    return FScaler->LogRectToDevice(GetPaintCanvas(), R);
+}
+
+TRect TDrawSite::GetLogClientRect() const {
+    const TPoint p = ClientToLog(TPoint{width(), height()});
+    return TRect{0, 0, p.X, p.Y};
+}
+
+void TDrawSite::UpdateObjectBounds(TDrawObject* Obj) {
+    TRect r;
+    Obj->GetLogBounds(r);
+    TRect d = LogRectToClient(r);
+    d.Right += 1;
+    d.Bottom += 1;
+    Obj->SetBounds(d.Left, d.Top, d.Width(), d.Height());
+}
+
+void TDrawSite::Relayout() {
+    if ((ComponentState() & csReading) || (FControlState & csPaintCopy)) return;
+    const TRect r = LogRectToClient(TRect{0, 0, FLogWidth, FLogHeight});
+    resize(std::max(0, r.Right), std::max(0, r.Bottom));
+    const bool hidden = HidePivots();
+    for (TDrawObject* o : FObjects) UpdateObjectBounds(o);
+    update();
+    if (hidden) UpdatePivots();
+    if (OnScalerChanged) OnScalerChanged(this);
+}
+
+void TDrawSite::Loaded() {
+    TComponent::Loaded();
+    if (FLogWidth != 0 || FLogHeight != 0)
+        Relayout();
+    else {
+        const TPoint p = ClientToLog(TPoint{width(), height()});
+        FLogWidth = p.X;
+        FLogHeight = p.Y;
+    }
+    SetModified(false);
+}
+
+int TDrawSite::IndexOfObject(const TDrawObject* Obj) const {
+    auto it = std::find(FObjects.begin(), FObjects.end(), Obj);
+    return it == FObjects.end() ? -1 : static_cast<int>(it - FObjects.begin());
+}
+
+void TDrawSite::AddDrawObject(TDrawObject* Obj) {
+    if (!Obj) return;
+    if (Obj->FParent != this) {
+        if (Obj->FParent) Obj->FParent->RemoveDrawObject(Obj);
+        Obj->FParent = this;
+        FObjects.push_back(Obj);
+        FPivotsDirty = true;
+        FListener->Connect(Obj->Notifier()->BroadcasterInterface());
+    }
+    UpdateObjectBounds(Obj);
+    Obj->BringToFrontInLayer();
+    Obj->Invalidate();
+    SetModified(true);
+}
+
+void TDrawSite::RemoveDrawObject(TDrawObject* Obj) {
+    const int i = IndexOfObject(Obj);
+    if (i < 0) return;
+    Obj->Invalidate();
+    FObjects.erase(FObjects.begin() + i);
+    Obj->FParent = nullptr;
+    if (Obj->Notifier() && FListener) FListener->Disconnect(Obj->Notifier()->BroadcasterInterface());
+    if (FPressedObject == Obj) FPressedObject = nullptr;
+    FPivotsDirty = true;
+}
+
+void TDrawSite::SetChildOrder(TComponent* Child, int Order) {
+    auto* o = dynamic_cast<TDrawObject*>(Child);
+    const int i = IndexOfObject(o);
+    if (i < 0) return;
+    Order = std::clamp(Order, 0, DrawObjectCount() - 1);
+    if (Order == i) return;
+    FObjects.erase(FObjects.begin() + i);
+    FObjects.insert(FObjects.begin() + Order, o);
+    o->Invalidate();
+}
+
+void TDrawSite::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FPressedObject) FPressedObject = nullptr;
+}
+
+TDrawObject* TDrawSite::ObjectAt(const TPoint& P) const {
+    for (auto it = FObjects.rbegin(); it != FObjects.rend(); ++it)
+        if ((*it)->HitTest(P)) return *it;
+    return nullptr;
+}
+
+void TDrawSite::GetDrawObjects(TDOList& List, bool SelectedOnly) const {
+    for (auto it = FObjects.rbegin(); it != FObjects.rend(); ++it)
+        if (!SelectedOnly || (*it)->Selected()) List.Add(*it);
+}
+
+void TDrawSite::SelectAll(bool Select) {
+    for (TDrawObject* o : std::vector<TDrawObject*>(FObjects)) {
+        if (Select)
+            o->SetSelected(true);
+        else if (o->Selected())
+            o->SetSelected(false);
+    }
+}
+
+void TDrawSite::SelectInRect(const TRect& R) {
+    for (auto it = FObjects.rbegin(); it != FObjects.rend(); ++it) {
+        const TRect b = (*it)->BoundsRect();
+        if (b.Left >= R.Left && b.Top >= R.Top && b.Right <= R.Right && b.Bottom <= R.Bottom)
+            (*it)->SetSelected(true);
+    }
+}
+
+void TDrawSite::StartDrag(int X, int Y, int Kind, unsigned Shift, TDrawObject* Obj, Qt::MouseButton Button) {
+    (void)X;
+    (void)Y;
+    (void)Kind;
+    if (!Obj) return;
+    constexpr unsigned shiftKey = 1;
+    if (Obj->Selected()) {
+        if (Shift & shiftKey) FDeselectOnClick = true;
+    } else {
+        if (!(Shift & shiftKey)) SelectAll(false);
+        Obj->SetSelected(true);
+    }
+    if (Button != Qt::LeftButton) return;
+    FPressedObject = Obj;
+}
+
+void TDrawSite::ObjectNotify(TObject* Sender, const TGUID& ID) {
+    if (ID == NID_SelectionChanged || ID == NID_MovableChanged) FPivotsDirty = true;
+    FBroadcaster->Notify(Sender, ID);
+}
+
+// ------------------------------------------------------------------------------------ handles
+
+void TDrawSite::PlacePivot(TPivot* Pivot, const TPoint& P) {
+    const TPoint c = LogToClient(P);
+    const int s = Pivot->HandleSize();
+    Pivot->SetBounds(TRect{c.X - s / 2, c.Y - s / 2, c.X - s / 2 + s, c.Y - s / 2 + s});
+    Pivot->SetSite(this);
+}
+
+void TDrawSite::RemovePivot(TPivot* Pivot) {
+    auto it = std::find(FPivots.begin(), FPivots.end(), Pivot);
+    if (it == FPivots.end()) return;
+    InvalidateDeviceRect(Pivot->BoundsRect());
+    FPivots.erase(it);
+}
+
+bool TDrawSite::HidePivots() {
+    bool any = false;
+    for (TPivot* p : FPivots)
+        if (p->Visible()) {
+            p->SetVisible(false);
+            any = true;
+        }
+    if (any) FPivotsDirty = true;
+    return any;
+}
+
+void TDrawSite::FreePivots() {
+    if (FPivots.empty()) return;
+    for (TPivot* p : std::vector<TPivot*>(FPivots)) delete p;
+    FPivots.clear();
+    update();
+    FPivotsDirty = true;
+}
+
+void TDrawSite::UpdatePivots() {
+    if (!FPivotsDirty || FCaptured) return;
+    FreePivots();
+    int selected = 0;
+    for (TDrawObject* o : std::vector<TDrawObject*>(FObjects))
+        if (o->Selected()) {
+            ++selected;
+            o->CreatePivots();
+        }
+    if (selected >= 2)
+        for (TPivot* p : FPivots) p->SetCursor(crDefault);
+    FPivotsDirty = false;
+}
+
+// ----------------------------------------------------------------------------------- painting
+
+void TDrawSite::InvalidateDeviceRect(const TRect& R) {
+    if (R.Right > R.Left && R.Bottom > R.Top) update(QRect(R.Left, R.Top, R.Width(), R.Height()));
+}
+
+void TDrawSite::Paint(TCanvas* Canvas) {
+    if (FColor != clNone) {
+        Canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+        Canvas->Brush()->SetColor(FColor);
+        Canvas->FillRect(TRect{0, 0, width(), height()});
+    }
+    if (OnPaint) {
+        const int saved = Canvas->SaveDC();
+        try {
+            FScaler->ApplyToCanvas(Canvas);
+            OnPaint(this);
+        } catch (...) {
+            Canvas->RestoreDC(saved);
+            throw;
+        }
+        Canvas->RestoreDC(saved);
+    }
+}
+
+void TDrawSite::PaintBuffer(const TRect& R) {
+    if (FSurface.size() != size()) {
+        FSurface = QImage(size(), QImage::Format_RGB888);
+        FSurface.fill(Qt::white);
+    }
+    if (R.Right <= R.Left || R.Bottom <= R.Top) return;
+    TBitmap buffer;
+    buffer.SetPixelFormat(pf24bit);
+    buffer.SetSize(R.Width(), R.Height());
+    TCanvas* canvas = buffer.Canvas();
+    FPainting = canvas;
+    try {
+        canvas->SetWindowOrg(R.Left, R.Top);
+        Paint(canvas);
+        for (TDrawObject* o : std::vector<TDrawObject*>(FObjects)) {
+            if (!o->Visible()) continue;
+            TRect b = o->BoundsRect(), x;
+            if (!IntersectRect(x, b, R)) continue;
+            const int saved = canvas->SaveDC();
+            canvas->SetWindowOrg(R.Left - b.Left, R.Top - b.Top);
+            canvas->IntersectClipRect(0, 0, b.Width(), b.Height());
+            o->PaintOnSite(canvas);
+            canvas->RestoreDC(saved);
+        }
+        for (TPivot* p : FPivots) {
+            if (!p->Visible()) continue;
+            TRect b = p->BoundsRect(), x;
+            if (!IntersectRect(x, b, R)) continue;
+            const int saved = canvas->SaveDC();
+            canvas->SetWindowOrg(R.Left - b.Left, R.Top - b.Top);
+            canvas->IntersectClipRect(0, 0, b.Width(), b.Height());
+            p->Paint(canvas);
+            canvas->RestoreDC(saved);
+        }
+    } catch (...) {
+        FPainting = nullptr;
+        throw;
+    }
+    FPainting = nullptr;
+    canvas->ReleaseHandle();
+    const QImage img = buffer.ToImage();
+    {
+        QPainter painter(&FSurface);
+        painter.drawImage(QPoint(R.Left, R.Top), img);
+    }
+    TCanvas surface(&FSurface);
+    FPainting = &surface;
+    try {
+        const int saved = surface.SaveDC();
+        PaintAfter();
+        surface.RestoreDC(saved);
+    } catch (...) {
+        FPainting = nullptr;
+        throw;
+    }
+    FPainting = nullptr;
+    surface.ReleaseHandle();
+}
+
+void TDrawSite::PaintAfter() {
+    TCanvas* c = GetPaintCanvas();
+    if (OnPaintAfter) {
+        const int saved = c->SaveDC();
+        FScaler->ApplyToCanvas(c);
+        OnPaintAfter(this);
+        c->RestoreDC(saved);
+    }
+    if (FBorder) {
+        c->Brush()->SetStyle(TBrushStyle::bsClear);
+        c->Pen()->SetWidth(0);
+        c->Pen()->SetMode(TPenMode::pmCopy);
+        c->Pen()->SetColor(clBlack);
+        c->Pen()->SetStyle(TPenStyle::psSolid);
+        c->SetMapMode(MM_TEXT);
+        c->Rectangle(0, 0, width(), height());
+    }
+}
+
+void TDrawSite::paintEvent(QPaintEvent* e) {
+    const QRect u = e->rect();
+    PaintBuffer(TRect{u.left(), u.top(), u.right() + 1, u.bottom() + 1});
+    QPainter painter(this);
+    painter.drawImage(u, FSurface, u);
+}
+
+void TDrawSite::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    update();
+}
+
+void TDrawSite::DrawToProgress(int No) {
+    if (OnDrawToProgress) OnDrawToProgress(this, No);
+}
+
+void TDrawSite::DrawObjectTo(TDrawObject* Obj) {
+    Obj->PaintTo(FPaintTarget);
+}
+
+void TDrawSite::DrawTo(TCanvas* Canvas, TPoint Origin, int Scale) {
+    IUnknownPtr keep = SaveCanvas(Canvas, true);
+    const int oldScale = FScaler->Scale();
+    FPaintTarget = Canvas;
+    FControlState |= csPaintCopy;
+    auto restore = [&] {
+        FPaintTarget = nullptr;
+        FScaler->SetScale(oldScale);
+        FControlState &= ~csPaintCopy;
+    };
+    try {
+        Canvas->OffsetWindowOrg(-Origin.X, -Origin.Y);
+        FScaler->SetScale(Scale);
+        FScaler->ApplyToCanvas(Canvas);
+        if (OnPaint) OnPaint(this);
+        int index = 0;
+        for (TDrawObject* o : std::vector<TDrawObject*>(FObjects)) {
+            if (o->Visible()) DrawObjectTo(o);
+            DrawToProgress(index++);
+        }
+        for (size_t k = 0; k < FPivots.size(); ++k) DrawToProgress(index++);
+        PaintAfter();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+int TDrawSite::FitScale(TCanvas* Canvas, const TRect& R, bool FitWidth, bool FitHeight) {
+    if (!FitWidth && !FitHeight) return 100;
+    TScaler scratch;
+    scratch.Assign(FScaler.get());
+    scratch.SetScale(100);
+    const TPoint s = scratch.LogToDevice(Canvas, TPoint{FLogWidth, FLogHeight});
+    // A page of no size would divide by zero: it fits at any scale.
+    const int w = std::max(1, MulDiv(100, R.Width(), std::max(1, s.X)));
+    const int h = std::max(1, MulDiv(100, R.Height(), std::max(1, s.Y)));
+    if (FitWidth && FitHeight) return std::min(w, h);
+    return FitWidth ? w : h;
+}
+
+void TDrawSite::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+    (void)Root;
+    for (TDrawObject* o : std::vector<TDrawObject*>(FObjects))
+        if (o->Owner() == this) Proc(o);
+}
+
+// -------------------------------------------------------------------------------------- mouse
+
+TDrawObject* TDrawSite::ControlAt(const QPoint& P) const {
+    for (auto it = FObjects.rbegin(); it != FObjects.rend(); ++it) {
+        TDrawObject* o = *it;
+        const TRect b = o->BoundsRect();
+        if (!o->Visible() || !o->Enabled() || !PtInRect(b, TPoint{P.x(), P.y()})) continue;
+        if (o->CMHitTest(TPoint{P.x() - b.Left, P.y() - b.Top})) return o;
+    }
+    return nullptr;
+}
+
+TPivot* TDrawSite::PivotAt(const QPoint& P) const {
+    for (auto it = FPivots.rbegin(); it != FPivots.rend(); ++it)
+        if ((*it)->Visible() && PtInRect((*it)->BoundsRect(), TPoint{P.x(), P.y()})) return *it;
+    return nullptr;
+}
+
+namespace {
+unsigned ShiftOf(const QMouseEvent* e) {
+    unsigned s = 0;
+    if (e->modifiers() & Qt::ShiftModifier) s |= 1;
+    if (e->modifiers() & Qt::AltModifier) s |= 2;
+    if (e->modifiers() & Qt::ControlModifier) s |= 4;
+    return s;
+}
+} // namespace
+
+void TDrawSite::mousePressEvent(QMouseEvent* e) {
+    setFocus();
+    const QPoint p = e->position().toPoint();
+    if (TPivot* pv = PivotAt(p)) {
+        pv->MouseDown(e->button(), p.x() - pv->BoundsRect().Left, p.y() - pv->BoundsRect().Top);
+    } else if (TDrawObject* o = ControlAt(p)) {
+        o->MouseDown(e->button(), ShiftOf(e), p.x() - o->Left(), p.y() - o->Top());
+    }
+    if (e->button() != Qt::LeftButton) {
+        if (!FPressedObject) SelectAll(false);
+    } else if (!FPressedObject) {
+        TDrawObject* o = ObjectAt(ClientToLog(TPoint{p.x(), p.y()}));
+        if (!o || !o->Selectable())
+            if (!(ShiftOf(e) & 1)) SelectAll(false);
+    }
+    UpdatePivots();
+}
+
+void TDrawSite::mouseMoveEvent(QMouseEvent* e) {
+    QWidget::mouseMoveEvent(e);
+}
+
+void TDrawSite::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && FPressedObject && FDeselectOnClick)
+        FPressedObject->SetSelected(false);
+    FDeselectOnClick = false;
+    FPressedObject = nullptr;
+    UpdatePivots();
+}
+
+void TDrawSite::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (TDrawObject* o = ControlAt(e->position().toPoint())) o->DblClick();
+}
+
+} // namespace pemtrix

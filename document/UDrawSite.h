@@ -1,0 +1,191 @@
+// The editing surface and painter of a sheet: one widget that holds its drawing objects in
+// z-order (index 0 at the bottom) and their handles, converts between logical units and pixels
+// through its scaler, paints everything double-buffered into its own surface image, and paints
+// the page onto any other canvas for printing and previews (DrawTo). Also the list of drawing
+// objects and the block in which such lists travel through the clipboard and files.
+#pragma once
+#include "document/UDrawObject.h"
+#include "framework/UNotify.h"
+#include "framework/UScaler.h"
+#include "platform/Bitmap.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pemtrix {
+
+class TPivot;
+class TDrawSite;
+
+using TDrawToProgress = std::function<void(TObject* Sender, int No)>;
+
+// A list of drawing-object references; it owns its items only through FreeAll. Lists gathered
+// from a site are ordered top-most first.
+class TDOList {
+public:
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TDrawObject* Items(int i) const { return FItems.at(static_cast<size_t>(i)); }
+    void SetItem(int i, TDrawObject* o) { FItems.at(static_cast<size_t>(i)) = o; }
+    void Add(TDrawObject* o) { FItems.push_back(o); }
+    void Clear() { FItems.clear(); }
+    int IndexOf(const TDrawObject* o) const;
+    void FreeAll();
+    const std::vector<TDrawObject*>& Vector() const { return FItems; }
+
+    // A signed 32-bit count, then each object as a component stream.
+    void SaveToStream(TStream* Stream);
+    // Clears the list, then reads the objects of a block. The count is checked against the bytes
+    // left and only registered drawing-object classes are created; the objects read belong to
+    // the caller. A broken block raises EReadError and leaves the list empty.
+    void LoadFromStream(TStream* Stream);
+    // Clones of the objects, keeping their names, under the private format; nothing for an empty
+    // list.
+    void CopyToClipboard(const std::string& Format);
+    // Reads the objects of the private format when the clipboard holds it (names cleared, no
+    // owner, no parent); leaves the list alone otherwise.
+    void PasteFromClipboard(const std::string& Format);
+
+private:
+    std::vector<TDrawObject*> FItems;
+};
+
+// The MIME type under which object blocks of a private clipboard format travel.
+std::string ClipboardMimeType(const std::string& Format);
+
+class TDrawSite : public QWidget, public TComponent {
+    Q_OBJECT
+    PEMTRIX_CLASS(TDrawSite, TComponent)
+public:
+    explicit TDrawSite(TComponent* AOwner, QWidget* ParentWidget = nullptr);
+    ~TDrawSite() override;
+
+    TBroadcaster* Broadcaster() const { return FBroadcaster.get(); }
+
+    // ---- published ---------------------------------------------------------------------------
+    int LogWidth() const { return FLogWidth; }
+    void SetLogWidth(int v) { SetLogSize(v, FLogHeight); }
+    int LogHeight() const { return FLogHeight; }
+    void SetLogHeight(int v) { SetLogSize(FLogWidth, v); }
+    void SetLogSize(int W, int H);
+    TScaler* Scaler() const { return FScaler.get(); }
+    void SetScaler(TScaler* v);
+    TCursor MoveCursor() const { return FMoveCursor; }
+    void SetMoveCursor(TCursor v) { FMoveCursor = v; }
+    bool Border() const { return FBorder; }
+    void SetBorder(bool v);
+    TColor Color() const { return FColor; }
+    void SetColor(TColor v);
+    bool DoubleBuffered() const { return FDoubleBuffered; }
+    void SetDoubleBuffered(bool v) { FDoubleBuffered = v; }
+
+    TNotifyEvent OnPaint;
+    TNotifyEvent OnPaintAfter;
+    TNotifyEvent OnScalerChanged;
+    TNotifyEvent OnClearGhost;
+    TNotifyEvent OnModifyChanged;
+    TDrawToProgress OnDrawToProgress;
+
+    bool Modified() const { return FModified; }
+    void SetModified(bool Value);
+    bool PivotsDirty() const { return FPivotsDirty; }
+    void SetPivotsDirty() { FPivotsDirty = true; }
+    TDrawObject* PressedObject() const { return FPressedObject; }
+    TCanvas* PaintTarget() const { return FPaintTarget; }
+    // The foreign canvas while DrawTo runs, else the canvas of the paint in progress, else the
+    // screen's (for geometry).
+    TCanvas* GetPaintCanvas() const;
+
+    // ---- geometry ----------------------------------------------------------------------------
+    TPoint ClientToLog(TPoint P) const;
+    TPoint LogToClient(TPoint P) const;
+    TRect LogRectToClient(const TRect& R) const;
+    TRect GetLogClientRect() const;
+    void UpdateObjectBounds(TDrawObject* Obj);
+    void ApplyMapping(TCanvas* Canvas, int DPI) const { FScaler->ApplyToCanvas(Canvas, DPI); }
+    void Relayout();
+
+    // ---- objects -----------------------------------------------------------------------------
+    int DrawObjectCount() const { return static_cast<int>(FObjects.size()); }
+    TDrawObject* DrawObjects(int i) const { return FObjects.at(static_cast<size_t>(i)); }
+    int IndexOfObject(const TDrawObject* Obj) const;
+    void AddDrawObject(TDrawObject* Obj);
+    // Takes the object off the site (it stays alive).
+    void RemoveDrawObject(TDrawObject* Obj);
+    void SetChildOrder(TComponent* Child, int Order) override;
+    TDrawObject* ObjectAt(const TPoint& P) const;
+    void GetDrawObjects(TDOList& List, bool SelectedOnly) const;
+    void SelectAll(bool Select);
+    void SelectInRect(const TRect& R);
+    void StartDrag(int X, int Y, int Kind, unsigned Shift, TDrawObject* Obj = nullptr,
+                   Qt::MouseButton Button = Qt::LeftButton);
+
+    // ---- handles -----------------------------------------------------------------------------
+    void PlacePivot(TPivot* Pivot, const TPoint& P);
+    bool HidePivots();
+    void FreePivots();
+    void UpdatePivots();
+    int PivotCount() const { return static_cast<int>(FPivots.size()); }
+    TPivot* Pivots(int i) const { return FPivots.at(static_cast<size_t>(i)); }
+    void RemovePivot(TPivot* Pivot);
+
+    // ---- painting ----------------------------------------------------------------------------
+    void InvalidateDeviceRect(const TRect& R);
+    // Renders the update rectangle R into the surface image (background, objects, handles).
+    void PaintBuffer(const TRect& R);
+    const QImage& Surface() const { return FSurface; }
+    virtual void PaintAfter();
+    virtual void DrawToProgress(int No);
+    virtual void DrawObjectTo(TDrawObject* Obj);
+    void DrawTo(TCanvas* Canvas, TPoint Origin, int Scale);
+    int FitScale(TCanvas* Canvas, const TRect& R, bool FitWidth, bool FitHeight);
+
+    // Streaming: the owned drawing objects in z-order.
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+    TComponent* GetChildOwner() override { return this; }
+    TComponent* GetChildParent() override { return this; }
+    void Loaded() override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    virtual void ObjectNotify(TObject* Sender, const TGUID& ID);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The site's own background paint.
+    virtual void Paint(TCanvas* Canvas);
+
+private:
+    static void DeclareProperties(TPropertyBuilder<TDrawSite>& p);
+    friend class TDrawObject;
+    friend class TPivot;
+    TDrawObject* ControlAt(const QPoint& P) const;
+    TPivot* PivotAt(const QPoint& P) const;
+
+    std::unique_ptr<TBroadcaster> FBroadcaster;
+    std::unique_ptr<TListener> FListener;
+    std::unique_ptr<TScaler> FScaler;
+    std::vector<TDrawObject*> FObjects; // z-order, bottom first
+    std::vector<TPivot*> FPivots;       // above every object
+    int FLogWidth = 0, FLogHeight = 0;
+    TCursor FMoveCursor = crDefault;
+    bool FBorder = true;
+    TColor FColor = clWindow;
+    bool FDoubleBuffered = true;
+    bool FModified = false;
+    bool FPivotsDirty = false;
+    bool FDeselectOnClick = false;
+    bool FCaptured = false;
+    uint32_t FControlState = 0;
+    TDrawObject* FPressedObject = nullptr;
+    TCanvas* FPaintTarget = nullptr;
+    TCanvas* FPainting = nullptr;
+    QImage FSurface; // the on-screen image: buffer copies, overlays and drag feedback
+};
+
+} // namespace pemtrix

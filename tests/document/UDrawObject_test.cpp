@@ -1,0 +1,412 @@
+// The drawing-object core on a draw site: selection and change notifications, rectangle
+// geometry, interfaces, layer bands, painting into the site's buffer (plain, blended, failed),
+// painting onto other canvases, the object block and the clipboard, and the mouse.
+#include "document/UDODesigner.h"
+#include "document/UDrawSite.h"
+#include "document/ULORectBase.h"
+#include "framework/UScaler.h"
+#include "platform/ComponentStream.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace pemtrix {
+namespace {
+
+// A filled rectangle of one colour; can be told to fail while painting.
+class TTestBox : public TLORectBase {
+    PEMTRIX_CLASS(TTestBox, TLORectBase)
+public:
+    explicit TTestBox(TComponent* AOwner) : TLORectBase(AOwner) {}
+    TColor Fill = clRed;
+    bool Fail = false;
+    int Paints = 0;
+    void Paint() override {
+        ++Paints;
+        if (Fail) throw Exception("box broke");
+        TCanvas* c = GetPaintCanvas();
+        c->Pen()->SetStyle(TPenStyle::psClear);
+        c->Brush()->SetStyle(TBrushStyle::bsSolid);
+        c->Brush()->SetColor(Fill);
+        c->FillRect(LogRect());
+    }
+    void SetEncloseSize(int W, int H) override {
+        SetWidth(W);
+        SetHeight(H);
+    }
+    void DrawGhost(TCanvas*) override {}
+    void* GetInterface(const TGUID& iid) override {
+        if (iid == IDOBlend::IID) return BlendInterface();
+        return TLORectBase::GetInterface(iid);
+    }
+};
+
+TClassRegistration boxClass({TTestBox::StaticClass()});
+
+struct Counter {
+    std::map<std::string, int> ids;
+    TListener listener{[this](TObject*, const TGUID& id) { ++ids[id.ToString()]; }};
+    int Of(const TGUID& id) { return ids[id.ToString()]; }
+};
+
+void Connect(Counter& c, TDrawObject* o) {
+    auto* b = GetDOInterface<IBroadcaster>(o);
+    ASSERT_NE(b, nullptr);
+    b->Connect(&c.listener);
+}
+
+// A site whose logical unit is one pixel at scale 100.
+struct Site {
+    TDrawSite site{nullptr};
+    Site() {
+        site.Scaler()->SetUnitDPI(ScreenLogPixelsY());
+        site.SetColor(clWhite);
+        site.SetBorder(false);
+        site.SetLogSize(100, 80);
+    }
+    TTestBox* Box(TRect r, TColor fill = clRed) {
+        auto* b = new TTestBox(&site);
+        b->SetLogBounds(r);
+        b->Fill = fill;
+        site.AddDrawObject(b);
+        return b;
+    }
+    QColor At(int x, int y) {
+        site.PaintBuffer(TRect{0, 0, site.width(), site.height()});
+        return site.Surface().pixelColor(x, y);
+    }
+};
+
+TEST(UDrawObject, SelectionAndMovableNotifications) {
+    TTestBox box(nullptr);
+    Counter c;
+    Connect(c, &box);
+    box.SetSelectable(false);
+    box.SetSelected(true);
+    EXPECT_FALSE(box.Selected());
+    EXPECT_EQ(c.Of(NID_SelectionChanged), 0);
+    box.SetSelected(false); // always allowed, always sent
+    EXPECT_EQ(c.Of(NID_SelectionChanged), 1);
+    box.SetSelectable(true);
+    box.SetSelected(true);
+    box.SetSelected(true);
+    EXPECT_EQ(c.Of(NID_SelectionChanged), 3);
+    box.SetSelectable(false); // switching it off deselects
+    EXPECT_FALSE(box.Selected());
+    EXPECT_EQ(c.Of(NID_SelectionChanged), 4);
+
+    box.SetMovable(false);
+    box.SetMovable(false);
+    EXPECT_EQ(c.Of(NID_MovableChanged), 1);
+    EXPECT_EQ(c.Of(NID_Changed), 1); // a label object's movable flag is a change too
+    box.SetDontPrint(true);
+    EXPECT_EQ(c.Of(NID_PrintFlagChanged), 1);
+}
+
+TEST(UDrawObject, RectangleGeometryAndChangeCounts) {
+    TTestBox box(nullptr);
+    Counter c;
+    Connect(c, &box);
+    box.SetLogBounds(TRect{50, 10, 70, 30});
+    box.SetWidth(-30); // flips about Left
+    EXPECT_EQ(box.LogRect(), (TRect{20, 10, 50, 30}));
+    const int base = c.Of(NID_Changed);
+    auto* e = GetDOInterface<IDOEncloseBounds>(&box);
+    ASSERT_NE(e, nullptr);
+    e->MoveBy(0, 0);
+    EXPECT_EQ(c.Of(NID_Changed), base);
+    e->MoveBy(5, 0);
+    EXPECT_EQ(c.Of(NID_Changed), base + 1);
+    e->MoveBy(-5, 7);
+    EXPECT_EQ(c.Of(NID_Changed), base + 3);
+    EXPECT_EQ(box.LogRect(), (TRect{20, 17, 50, 37}));
+    EXPECT_TRUE(box.HitTest(TPoint{20, 17}));
+    EXPECT_FALSE(box.HitTest(TPoint{50, 20})); // right edge is outside
+
+    TTestBox other(nullptr);
+    other.SetBlendRatio(40);
+    other.SetDontPrint(true);
+    other.SetLogBounds(TRect{1, 2, 3, 4});
+    const int before = c.Of(NID_Changed);
+    box.Assign(&other);
+    EXPECT_EQ(c.Of(NID_Changed), before + 1); // one change for the whole assignment
+    EXPECT_EQ(box.LogRect(), (TRect{1, 2, 3, 4}));
+    EXPECT_EQ(box.BlendRatio(), 40);
+    EXPECT_TRUE(box.DontPrint());
+
+    TStringList notAnObject;
+    EXPECT_THROW(box.Assign(&notAnObject), EConvertError);
+}
+
+TEST(UDrawObject, InterfacesAreAskedFor) {
+    TTestBox box(nullptr);
+    EXPECT_NE(GetDOInterface<IDOPosSize>(&box), nullptr);
+    EXPECT_NE(GetDOInterface<IDORect>(&box), nullptr);
+    EXPECT_NE(GetDOInterface<IDODraw>(&box), nullptr);
+    EXPECT_EQ(GetDOInterface<IDORotate>(&box), nullptr);
+    auto* blend = GetDOInterface<IDOBlend>(&box);
+    ASSERT_NE(blend, nullptr);
+    blend->SetBlendRatio(30);
+    EXPECT_EQ(box.BlendRatio(), 30);
+    EXPECT_TRUE(box.NeedsBlend());
+    box.SetBlendRatio(100);
+    EXPECT_FALSE(box.NeedsBlend());
+    box.SetBlendShade(true);
+    EXPECT_TRUE(box.NeedsBlend());
+    // Asking never frees the object: its own reference is never given back.
+    EXPECT_EQ(box.RefCount(), 1);
+    auto* ps = GetDOInterface<IDOPosSize>(&box);
+    ps->SetLeft(12);
+    EXPECT_EQ(box.Left(), 12);
+}
+
+TEST(UDrawObject, LayerBandsKeepTheirOrder) {
+    Site s;
+    TTestBox* back = s.Box({0, 0, 10, 10});
+    back->SetLayerGroup(LayerGroupBackground);
+    TTestBox* a = s.Box({0, 0, 10, 10});
+    TTestBox* b = s.Box({0, 0, 10, 10});
+    // A background added last still goes to the top of its own band only.
+    auto* back2 = new TTestBox(&s.site);
+    back2->SetLayerGroup(LayerGroupBackground);
+    s.site.AddDrawObject(back2);
+    std::vector<TDrawObject*> order;
+    for (int i = 0; i < s.site.DrawObjectCount(); ++i) order.push_back(s.site.DrawObjects(i));
+    EXPECT_EQ(order, (std::vector<TDrawObject*>{back, back2, a, b}));
+    b->SendToBackInLayer();
+    EXPECT_EQ(s.site.IndexOfObject(b), 2);
+    back->BringToFrontInLayer();
+    EXPECT_EQ(s.site.IndexOfObject(back), 1);
+    a->BringToFrontInLayer();
+    EXPECT_EQ(s.site.IndexOfObject(a), 3);
+}
+
+TEST(UDrawSite, PaintsObjectsBlendedAndFailed) {
+    Site s;
+    TTestBox* red = s.Box({10, 10, 30, 30});
+    TTestBox* blue = s.Box({20, 20, 40, 40}, clBlue);
+    EXPECT_EQ(red->BoundsRect(), (TRect{10, 10, 31, 31}));
+    EXPECT_EQ(s.At(5, 5), QColor(Qt::white));
+    EXPECT_EQ(s.At(15, 15), QColor(Qt::red));
+    EXPECT_EQ(s.At(25, 25), QColor(Qt::blue)); // the later object lies above
+
+    blue->SetBlendRatio(50);
+    const QColor mixed = s.At(25, 25);
+    EXPECT_NEAR(mixed.red(), 127, 3);
+    EXPECT_NEAR(mixed.blue(), 127, 3);
+    EXPECT_EQ(mixed.green(), 0);
+    EXPECT_NEAR(s.At(35, 35).red(), 128, 3); // blue at half over white
+    EXPECT_EQ(s.At(35, 35).blue(), 255);
+
+    // A failing paint leaves the mark from then on and never paints the object again.
+    red->Fail = true;
+    s.At(0, 0);
+    const int paints = red->Paints;
+    EXPECT_TRUE(red->Painting());
+    s.At(0, 0);
+    EXPECT_EQ(red->Paints, paints);
+    int redPixels = 0, other = 0;
+    for (int y = 10; y < 20; ++y)
+        for (int x = 10; x < 20; ++x) {
+            const QColor c = s.site.Surface().pixelColor(x, y);
+            if (c == QColor(Qt::red))
+                ++redPixels;
+            else
+                ++other;
+        }
+    EXPECT_GT(redPixels, 10);          // the frame and the hatching
+    EXPECT_GT(other, 10);              // with gaps between
+    QCoreApplication::processEvents(); // the report goes out after the paint
+}
+
+TEST(UDrawSite, DrawToPaintsOnlyDrawingObjectsAndReportsProgress) {
+    Site s;
+    s.Box({10, 10, 30, 30});
+    TTestBox* hidden = s.Box({40, 10, 60, 30}, clBlue);
+    hidden->SetVisible(false);
+    TBitmap target;
+    target.SetPixelFormat(pf24bit);
+    target.SetSize(200, 160);
+    target.Canvas()->Brush()->SetColor(clWhite);
+    target.Canvas()->FillRect(TRect{0, 0, 200, 160}); // DrawTo fills no background
+    std::vector<int> progress;
+    s.site.OnDrawToProgress = [&](TObject*, int no) { progress.push_back(no); };
+    s.site.DrawTo(target.Canvas(), TPoint{0, 0}, 200);
+    EXPECT_EQ(progress, (std::vector<int>{0, 1}));
+    EXPECT_EQ(s.site.Scaler()->Scale(), 100);
+    target.Canvas()->ReleaseHandle();
+    const QImage img = target.ToImage();
+    EXPECT_EQ(img.pixelColor(30, 30), QColor(Qt::red)); // doubled: 20..60
+    EXPECT_EQ(img.pixelColor(100, 30), QColor(Qt::white));
+    EXPECT_EQ(img.pixelColor(10, 10), QColor(Qt::white));
+}
+
+TEST(UDrawSite, FitScale) {
+    Site s;
+    TBitmap target;
+    target.SetPixelFormat(pf24bit);
+    target.SetSize(10, 10);
+    EXPECT_EQ(s.site.FitScale(target.Canvas(), TRect{0, 0, 50, 80}, false, false), 100);
+    EXPECT_EQ(s.site.FitScale(target.Canvas(), TRect{0, 0, 50, 80}, true, true), 50);
+    EXPECT_EQ(s.site.FitScale(target.Canvas(), TRect{0, 0, 50, 80}, false, true), 100);
+    s.site.SetLogSize(0, 0);
+    EXPECT_GE(s.site.FitScale(target.Canvas(), TRect{0, 0, 50, 80}, true, true), 1);
+}
+
+TEST(UDOList, BlockRoundTripAndHostileBlocks) {
+    TTestBox a(nullptr), b(nullptr);
+    a.SetLogBounds({1, 2, 30, 40});
+    a.SetBlendRatio(25);
+    a.Appendix()->Add("note");
+    b.SetLogBounds({-5, -6, 7, 8});
+    b.SetMovable(false);
+    TDOList list;
+    list.Add(&a);
+    list.Add(&b);
+    TMemoryStream m;
+    list.SaveToStream(&m);
+    m.SetPosition(0);
+    TDOList read;
+    read.LoadFromStream(&m);
+    ASSERT_EQ(read.Count(), 2);
+    auto* ra = dynamic_cast<TTestBox*>(read.Items(0));
+    auto* rb = dynamic_cast<TTestBox*>(read.Items(1));
+    ASSERT_TRUE(ra && rb);
+    EXPECT_EQ(ra->LogRect(), a.LogRect());
+    EXPECT_EQ(ra->BlendRatio(), 25);
+    EXPECT_EQ(ra->Appendix()->Text(), a.Appendix()->Text());
+    EXPECT_EQ(rb->LogRect(), b.LogRect());
+    EXPECT_FALSE(rb->Movable());
+    EXPECT_EQ(m.Position(), m.Size());
+    read.FreeAll();
+
+    auto block = [](int32_t n, const std::string& rest) {
+        auto s = std::make_unique<TMemoryStream>();
+        s->WriteBuffer(&n, 4);
+        s->WriteBuffer(rest.data(), static_cast<int64_t>(rest.size()));
+        s->SetPosition(0);
+        return s;
+    };
+    const std::string strings = std::string("TPF0\x0bTStringList", 16) + std::string(4, '\0');
+    struct Case {
+        int32_t n;
+        std::string rest;
+    };
+    const Case bad[] = {{-1, ""}, {1000000, "TPF0"}, {1, strings}, {1, "TPF0\x07TNoSuch"}, {2, ""}};
+    for (const Case& c : bad) {
+        auto s = block(c.n, c.rest);
+        TDOList l;
+        EXPECT_THROW(l.LoadFromStream(s.get()), EReadError) << c.n;
+        EXPECT_EQ(l.Count(), 0);
+    }
+    auto empty = block(0, "");
+    TDOList l;
+    l.LoadFromStream(empty.get());
+    EXPECT_EQ(l.Count(), 0);
+}
+
+TEST(UDOList, ClipboardRoundTripClearsNames) {
+    Site s;
+    TTestBox* box = s.Box({3, 4, 20, 25});
+    box->SetName("Box1");
+    TDOList list;
+    s.site.GetDrawObjects(list, false);
+    list.CopyToClipboard("Pemtrix");
+    ASSERT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(
+        QString::fromStdString(ClipboardMimeType("Pemtrix"))));
+    TDOList pasted;
+    pasted.PasteFromClipboard("Pemtrix");
+    ASSERT_EQ(pasted.Count(), 1);
+    auto* p = dynamic_cast<TTestBox*>(pasted.Items(0));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->LogRect(), box->LogRect());
+    EXPECT_EQ(p->Name(), "");
+    EXPECT_EQ(p->Parent(), nullptr);
+    s.site.InsertComponent(p); // joins the site beside the original without a clash
+    s.site.AddDrawObject(p);
+    EXPECT_EQ(s.site.DrawObjectCount(), 2);
+
+    TDOList none;
+    none.PasteFromClipboard("OtherFormat");
+    EXPECT_EQ(none.Count(), 0);
+}
+
+TEST(UDrawSite, MousePressSelects) {
+    Site s;
+    TTestBox* a = s.Box({10, 10, 30, 30});
+    TTestBox* b = s.Box({50, 10, 70, 30});
+    s.site.show();
+    QTest::mouseClick(&s.site, Qt::LeftButton, {}, QPoint(15, 15));
+    EXPECT_TRUE(a->Selected());
+    QTest::mouseClick(&s.site, Qt::LeftButton, Qt::ShiftModifier, QPoint(55, 15));
+    EXPECT_TRUE(a->Selected());
+    EXPECT_TRUE(b->Selected());
+    // Shift-click on a selected object without moving deselects it.
+    QTest::mouseClick(&s.site, Qt::LeftButton, Qt::ShiftModifier, QPoint(15, 15));
+    EXPECT_FALSE(a->Selected());
+    EXPECT_TRUE(b->Selected());
+    QTest::mouseClick(&s.site, Qt::LeftButton, {}, QPoint(90, 70));
+    EXPECT_FALSE(b->Selected());
+    // A non-selectable object is empty space.
+    a->SetSelectable(false);
+    b->SetSelected(true);
+    QTest::mouseClick(&s.site, Qt::LeftButton, {}, QPoint(15, 15));
+    EXPECT_FALSE(a->Selected());
+    EXPECT_FALSE(b->Selected());
+}
+
+TEST(UDrawSite, SiteRebroadcastsObjectNotifications) {
+    Site s;
+    TTestBox* a = s.Box({10, 10, 30, 30});
+    Counter c;
+    s.site.Broadcaster()->Connect(&c.listener);
+    s.site.SetModified(false);
+    a->SetLeft(12);
+    EXPECT_EQ(c.Of(NID_Changed), 1);
+    EXPECT_TRUE(s.site.Modified());
+    EXPECT_EQ(a->BoundsRect().Left, 12);
+    a->SetSelected(true);
+    EXPECT_EQ(c.Of(NID_SelectionChanged), 1);
+    delete a;
+    EXPECT_EQ(s.site.DrawObjectCount(), 0);
+}
+
+// Designers are asked last registered first.
+class TOrderDesigner : public TDODesigner {
+public:
+    TOrderDesigner(std::vector<int>& log, int id, bool answer) : Log(log), Id(id), Answer(answer) {}
+    bool CreateGhost(TLabelObject*, int) override {
+        Log.push_back(Id);
+        return Answer;
+    }
+    bool Edit(TLabelObject*, bool& Cancelled) override {
+        Log.push_back(Id);
+        if (Answer) Cancelled = false;
+        return Answer;
+    }
+    std::vector<int>& Log;
+    int Id;
+    bool Answer;
+};
+
+TEST(UDODesigner, AskedLastRegisteredFirst) {
+    std::vector<int> log;
+    TDODesignerList list;
+    TTestBox box(nullptr);
+    EXPECT_FALSE(list.Edit(&box));
+    list.Add(std::make_unique<TOrderDesigner>(log, 1, true));
+    list.Add(std::make_unique<TOrderDesigner>(log, 2, false));
+    list.Add(std::make_unique<TOrderDesigner>(log, 3, false));
+    EXPECT_TRUE(list.CreateGhost(&box, -1));
+    EXPECT_EQ(log, (std::vector<int>{3, 2, 1}));
+    log.clear();
+    list.Add(std::make_unique<TOrderDesigner>(log, 4, true));
+    EXPECT_TRUE(list.Edit(&box));
+    EXPECT_EQ(log, (std::vector<int>{4}));
+}
+
+} // namespace
+} // namespace pemtrix
