@@ -1,0 +1,174 @@
+// Fill specifications: the effective kind, assignment, gradient directions, streaming as nested
+// properties, notifications and painting on small bitmaps.
+#include "imaging/UColorSpec.h"
+
+#include "imaging/RegisterImaging.h"
+#include "imaging/UMaskedImage.h"
+#include "platform/Classes.h"
+#include "platform/ComponentStream.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace pemtrix;
+
+namespace {
+
+class THolder : public TComponent {
+    PEMTRIX_CLASS(THolder, TComponent)
+public:
+    explicit THolder(TComponent* owner = nullptr) : TComponent(owner) {}
+    TColorSpec* Fill() const { return fFill.get(); }
+    void SetFill(TColorSpec* v) { fFill->Assign(v); }
+
+private:
+    static void DeclareProperties(TPropertyBuilder<THolder>& p) { p.Object("Fill", &THolder::Fill, &THolder::SetFill); }
+    std::unique_ptr<TColorSpec> fFill = std::make_unique<TColorSpec>();
+};
+
+std::string Written(THolder& h) {
+    TMemoryStream m;
+    WriteComponent(&m, &h);
+    return std::string(static_cast<const char*>(m.Memory()), size_t(m.Size()));
+}
+
+// W x 2 picture, column k of grey 10k + 20.
+void SetStripes(TColorSpec& s, int w) {
+    TSafetyBitmap b;
+    b.NewImage(pf24bit, w, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) b.ScanLine(y)[3 * x + c] = uint8_t(10 * x + 20);
+    s.ImageData()->Picture()->SetGraphic(&b);
+}
+
+TColor Grey(int v) {
+    return TColor(v | v << 8 | v << 16);
+}
+
+} // namespace
+
+TEST(ColorSpec, NewSpecWritesNothingAndAPictureFillWithoutPictureIsSolid) {
+    RegisterImaging();
+    THolder h;
+    EXPECT_EQ(Written(h).find("Fill"), std::string::npos);
+    h.Fill()->SetKind(cskBitmap);
+    EXPECT_EQ(h.Fill()->Kind(), cskSolid);
+    EXPECT_EQ(Written(h).find("Fill.Kind"), std::string::npos);
+    SetStripes(*h.Fill(), 4);
+    EXPECT_EQ(h.Fill()->Kind(), cskBitmap);
+    h.Fill()->SetGradAngle(30);
+    h.Fill()->GradColors()->SetCount(3);
+    const std::string bytes = Written(h);
+    EXPECT_NE(bytes.find("Fill.Kind"), std::string::npos);
+    EXPECT_NE(bytes.find("Fill.ImageData.Picture.Data"), std::string::npos);
+    EXPECT_NE(bytes.find("Fill.GradColors.Colors"), std::string::npos);
+    EXPECT_EQ(bytes.find("Fill.GradDir"), std::string::npos);
+    THolder back;
+    TMemoryStream m;
+    m.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    m.SetPosition(0);
+    ReadComponent(&m, &back);
+    EXPECT_EQ(back.Fill()->Kind(), cskBitmap);
+    EXPECT_EQ(back.Fill()->GradAngle(), 30);
+    EXPECT_EQ(back.Fill()->GradColNum(), 3);
+    h.Fill()->ImageData()->Clear();
+    EXPECT_EQ(h.Fill()->Kind(), cskSolid);
+}
+
+TEST(ColorSpec, AssignKeepsGradientSettingsOfANonGradientSource) {
+    TColorSpec grad, solid;
+    grad.SetKind(cskGradation);
+    grad.SetGradAngle(45);
+    grad.SetGradKind(rgkCircleToRim);
+    grad.GradColors()->SetCount(5);
+    solid.SetColor(0x123456);
+    solid.SetGradAngle(90);
+    int changes = 0;
+    grad.OnChange = [&](TObject* s) {
+        EXPECT_EQ(s, &grad);
+        ++changes;
+    };
+    grad.Assign(&solid);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(grad.Kind(), cskSolid);
+    EXPECT_EQ(grad.Color(), 0x123456);
+    EXPECT_EQ(grad.GradAngle(), 45);
+    EXPECT_EQ(grad.GradKind(), rgkCircleToRim);
+    EXPECT_EQ(grad.GradColNum(), 5);
+    // A gradient source brings its gradient along.
+    solid.SetKind(cskGradation);
+    grad.Assign(&solid);
+    EXPECT_EQ(grad.GradAngle(), 90);
+    EXPECT_EQ(grad.GradColNum(), 2);
+    // A change of an owned part is one change of the specification.
+    changes = 0;
+    grad.GradColors()->Reverse();
+    grad.ImageData()->BlurFilter()->SetBlurCount(2);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST(ColorSpec, GradientDirectionsAndIndexedColours) {
+    TColorSpec s;
+    EXPECT_EQ(s.GradDir(), rgdLeftToRight); // 270, simple
+    s.SetGradDir(rgdCenterToRim);
+    EXPECT_EQ(s.GradKind(), rgkBoxToRim);
+    EXPECT_EQ(s.GradAngle(), 0);
+    s.SetGradDir(rgdRightBottomToLeftTop);
+    EXPECT_EQ(s.GradKind(), rgkSimple);
+    EXPECT_EQ(s.GradAngle(), 135);
+    s.SetGradAngle(30);
+    EXPECT_EQ(s.GradDir(), rgdLeftToRight);
+    s.SetGradKind(rgkConeClockwise);
+    EXPECT_EQ(s.GradDir(), rgdLeftToRight);
+    s.SetGradColor(5, 0x112233);
+    EXPECT_EQ(s.GradColNum(), 2);
+    EXPECT_THROW(s.GradColor(5), ERangeError);
+    s.SetGradColor(1, 0x112233);
+    EXPECT_EQ(s.GradColor(1), 0x112233);
+}
+
+TEST(ColorSpec, TilingShiftsOddRowsByHalfATileRoundedUp) {
+    for (int w : {10, 9}) {
+        TColorSpec s;
+        SetStripes(s, w);
+        s.SetKind(cskBitmap);
+        s.SetTile(true);
+        s.SetTileShift(true);
+        TBitmap target;
+        target.NewImage(pf24bit, 20, 4);
+        s.Paint(target.Canvas(), {0, 0, 20, 4});
+        // Even rows start at the left edge; odd rows 5 pixels to its left.
+        EXPECT_EQ(target.Pixel(1, 0), Grey(30)) << w;
+        EXPECT_EQ(target.Pixel(w + 1, 1), Grey(30)) << w;
+        EXPECT_EQ(target.Pixel(0, 2), Grey(10 * 5 + 20)) << w;
+        EXPECT_EQ(target.Pixel(1, 3), Grey(10 * 6 + 20)) << w;
+    }
+}
+
+TEST(ColorSpec, PaintKeepsTheCanvasToolsAndPaintsEachKind) {
+    TBitmap target;
+    target.NewImage(pf24bit, 8, 8);
+    TCanvas* c = target.Canvas();
+    c->Brush()->SetColor(0x0000FF);
+    TColorSpec s;
+    s.SetColor(0x00FF00);
+    s.Paint(c, {0, 0, 4, 4});
+    EXPECT_EQ(target.Pixel(3, 3), TColor(0x00FF00));
+    EXPECT_EQ(target.Pixel(4, 4), TColor(0));
+    EXPECT_EQ(c->Brush()->Color(), TColor(0x0000FF));
+    s.SetStyle(TBrushStyle::bsClear);
+    s.SetColor(0x0000FF);
+    s.Paint(c, {0, 0, 4, 4});
+    EXPECT_EQ(target.Pixel(1, 1), TColor(0x00FF00));
+    // A gradient without colours paints nothing.
+    s.SetKind(cskGradation);
+    s.GradColors()->SetCount(0);
+    s.Paint(c, {0, 0, 8, 8});
+    EXPECT_EQ(target.Pixel(6, 6), TColor(0));
+    s.GradColors()->SetCount(1);
+    s.GradColors()->SetColor(0, 0x445566);
+    s.Paint(c, {0, 0, 8, 8});
+    EXPECT_EQ(target.Pixel(6, 6), TColor(0x445566));
+}
