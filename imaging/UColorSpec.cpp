@@ -49,14 +49,16 @@ int GradDirToAngle(rgGradationDir dir) {
 
 void TColorSpec::DeclareProperties(TPropertyBuilder<TColorSpec>& p) {
     p.Color("Color", &TColorSpec::Color, &TColorSpec::SetColor).Default(0);
-    p.Enum("Style", BrushStyleTypeInfo(), &TColorSpec::Style, &TColorSpec::SetStyle).Default(TBrushStyle::bsSolid);
+    p.Enum("Style", BrushStyleTypeInfo(), &TColorSpec::Style, &TColorSpec::SetStyle)
+        .Default(TBrushStyle::bsSolid);
     p.Object("Bitmap", &TColorSpec::Bitmap, &TColorSpec::SetBitmap).Stored(false);
     p.Bool("Tile", &TColorSpec::Tile, &TColorSpec::SetTile).Default(false);
     p.Enum("Kind", ColorSpecKindTypeInfo(), &TColorSpec::Kind, &TColorSpec::SetKind).Default(cskSolid);
     p.Bool("TileShift", &TColorSpec::TileShift, &TColorSpec::SetTileShift).Default(false);
     p.Object("ImageData", &TColorSpec::ImageData, &TColorSpec::SetImageData);
     p.Int("GradAngle", &TColorSpec::GradAngle, &TColorSpec::SetGradAngle).Default(270);
-    p.Enum("GradKind", GradationKindTypeInfo(), &TColorSpec::GradKind, &TColorSpec::SetGradKind).Default(rgkSimple);
+    p.Enum("GradKind", GradationKindTypeInfo(), &TColorSpec::GradKind, &TColorSpec::SetGradKind)
+        .Default(rgkSimple);
     p.Object("GradColors", &TColorSpec::GradColors, &TColorSpec::SetGradColors);
     p.Event("OnChange", &TColorSpec::OnChange);
     p.Enum("GradDir", GradationDirTypeInfo(), &TColorSpec::GradDir, &TColorSpec::SetGradDir).Stored(false);
@@ -69,7 +71,7 @@ void TColorSpec::DeclareProperties(TPropertyBuilder<TColorSpec>& p) {
 }
 
 TColorSpec::TColorSpec()
-    : fNotify(std::make_unique<TChangeNotify>(this)), fImageData(std::make_unique<TImageData>()),
+    : TChangeSupport(this), fImageData(std::make_unique<TImageData>()),
       fGradColors(std::make_unique<TGradationColors>()),
       fListener(std::make_unique<TListener>([this](TObject* sender, const TGUID& id) {
           if (id == NID_Changed && (sender == fImageData.get() || sender == fGradColors.get())) Changed();
@@ -110,15 +112,10 @@ void TColorSpec::SetGradColor(int i, TColor c) {
 }
 
 void TColorSpec::SetGradDir(rgGradationDir v) {
-    BeginUpdate();
-    try {
+    InUpdate([&] {
         SetGradKind(v == rgdCenterToRim ? rgkBoxToRim : v == rgdRimToCenter ? rgkBoxToCenter : rgkSimple);
         SetGradAngle(GradDirToAngle(v));
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 TBitmap* TColorSpec::Bitmap() const {
@@ -137,8 +134,7 @@ void TColorSpec::Assign(TPersistent* source) {
         TPersistent::Assign(source);
         return;
     }
-    BeginUpdate();
-    try {
+    InUpdate([&] {
         // The source's stored kind; its gradient settings only when the target becomes a gradient.
         SetKind(s->fKind);
         SetColor(s->fColor);
@@ -151,11 +147,7 @@ void TColorSpec::Assign(TPersistent* source) {
             SetGradKind(s->fGradKind);
             SetGradColors(s->GradColors());
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 bool TColorSpec::IsExactColor(TCanvas*) const {
@@ -186,7 +178,9 @@ void TColorSpec::Paint(TCanvas* canvas, const TRect& rect) {
             canvas->StretchDraw(rect, g);
         break;
     }
-    case cskGradation: PaintGradient(canvas, rect, fGradColors->GetColorArray(), fGradAngle, fGradKind); break;
+    case cskGradation:
+        PaintGradient(canvas, rect, fGradColors->GetColorArray(), fGradAngle, fGradKind);
+        break;
     default:
         canvas->Brush()->SetStyle(fStyle);
         canvas->Brush()->SetColor(ColorToRGB(fColor));
@@ -201,7 +195,8 @@ void TColorSpec::PaintCheckerboard(TCanvas* canvas, const TRect& rect) {
     canvas->Brush()->SetColor(0x808080);
     int r = 0;
     for (int y = rect.Top; y < rect.Bottom; y += 8, ++r)
-        for (int x = rect.Left + 8 * (r % 2); x < rect.Right; x += 16) canvas->FillRect(TRect{x, y, x + 8, y + 8});
+        for (int x = rect.Left + 8 * (r % 2); x < rect.Right; x += 16)
+            canvas->FillRect(TRect{x, y, x + 8, y + 8});
 }
 
 void TColorSpec::PaintSample(TCanvas* canvas, const TRect& rect) {
@@ -235,7 +230,8 @@ void TColorSpec::PaintSample(TCanvas* canvas, const TRect& rect) {
     const TRect c = fImageData->ClipFilter()->ClipRect();
     copy.ImageData()->Picture()->SetGraphic(&reduced);
     auto scale = [&](int v) { return int(int64_t(v) * w / W); };
-    copy.ImageData()->ClipFilter()->SetClipRect(TRect{scale(c.Left), scale(c.Top), scale(c.Right), scale(c.Bottom)});
+    copy.ImageData()->ClipFilter()->SetClipRect(
+        TRect{scale(c.Left), scale(c.Top), scale(c.Right), scale(c.Bottom)});
     copy.Paint(canvas, rect);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/UNotify.h"
+#include "imaging/UChangeSupport.h"
 #include "imaging/UGradationColors.h"
 #include "imaging/UImageData.h"
 #include "imaging/URectGrad.h"
@@ -23,7 +24,7 @@ const TTypeInfo* GradationDirTypeInfo();
 rgGradationDir GradDirFromKindAngle(rgGradationKind kind, int angle);
 int GradDirToAngle(rgGradationDir dir);
 
-class TColorSpec : public TPersistent {
+class TColorSpec : public TPersistent, public TChangeSupport {
     PEMTRIX_CLASS(TColorSpec, TPersistent)
 public:
     TColorSpec();
@@ -68,19 +69,11 @@ public:
     void PaintSample(TCanvas* canvas, const TRect& rect);
     bool IsExactColor(TCanvas* canvas) const;
 
-    void Changed() { fNotify->Changed(); }
-    void BeginUpdate() { fNotify->BeginUpdate(); }
-    void EndUpdate() { fNotify->EndUpdate(); }
-    void Connect(IListener* l) { fNotify->Connect(l); }
-    void Disconnect(IListener* l) { fNotify->Disconnect(l); }
-    TChangeNotify* Notifier() const { return fNotify.get(); }
-
 private:
     static void DeclareProperties(TPropertyBuilder<TColorSpec>& p);
     void PaintTiled(TCanvas* canvas, const TRect& rect, TGraphic* g);
     static void PaintCheckerboard(TCanvas* canvas, const TRect& rect);
 
-    std::unique_ptr<TChangeNotify> fNotify;
     std::unique_ptr<TImageData> fImageData;
     std::unique_ptr<TGradationColors> fGradColors;
     std::unique_ptr<TListener> fListener;

@@ -226,7 +226,8 @@ void TGREffectBlur::Apply() {
         if (k == 0)
             BoxPass([&](int y) { return SourcePixel(y); }, w, h, bpp, out, buf);
         else
-            BoxPass([&](int y) { return static_cast<const TBitmap*>(last)->ScanLine(y); }, w, h, bpp, out, buf);
+            BoxPass([&](int y) { return static_cast<const TBitmap*>(last)->ScanLine(y); }, w, h, bpp, out,
+                    buf);
         last = out;
     }
 }

@@ -13,7 +13,7 @@ namespace {
 constexpr int kMaxColors = 1 << 20;
 } // namespace
 
-TGradationColors::TGradationColors() : fColors{0xFFFFFF, 0}, fNotify(std::make_unique<TChangeNotify>(this)) {}
+TGradationColors::TGradationColors() : TChangeSupport(this), fColors{0xFFFFFF, 0} {}
 
 TGradationColors::~TGradationColors() = default;
 
@@ -43,19 +43,14 @@ void TGradationColors::SetRepeatCount(int v) {
 }
 
 void TGradationColors::Reverse() {
-    BeginUpdate();
-    try {
+    InUpdate([&] {
         const int n = GetCount();
         for (int k = 0; k < n / 2; ++k) {
             const TColor a = fColors[size_t(k)], b = fColors[size_t(n - 1 - k)];
             SetColor(k, b);
             SetColor(n - 1 - k, a);
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 std::vector<TColor> TGradationColors::GetColorArray() const {
@@ -79,21 +74,17 @@ void TGradationColors::AssignTo(TPersistent* dest) {
         TPersistent::AssignTo(dest);
         return;
     }
-    d->BeginUpdate();
-    try {
+    d->InUpdate([&] {
         d->SetRepeatCount(fRepeatCount);
         d->SetCount(GetCount());
         for (int i = GetCount() - 1; i >= 0; --i) d->SetColor(i, fColors[size_t(i)]);
-    } catch (...) {
-        d->EndUpdate();
-        throw;
-    }
-    d->EndUpdate();
+    });
 }
 
 void TGradationColors::DefineProperties(TFiler* filer) {
     filer->DefineBinaryProperty(
-        "Colors", [this](TStream* s) { ReadColors(s); }, [this](TStream* s) { WriteColors(s); }, !IsDefault());
+        "Colors", [this](TStream* s) { ReadColors(s); }, [this](TStream* s) { WriteColors(s); },
+        !IsDefault());
 }
 
 void TGradationColors::ReadColors(TStream* stream) {
@@ -104,15 +95,10 @@ void TGradationColors::ReadColors(TStream* stream) {
         throw EReadError("Invalid gradient colour count: " + std::to_string(n));
     std::vector<int32_t> colors(static_cast<size_t>(n));
     if (n > 0) stream->ReadBuffer(colors.data(), int64_t(n) * 4);
-    BeginUpdate();
-    try {
+    InUpdate([&] {
         SetCount(n);
         for (int i = 0; i < n; ++i) SetColor(i, TColor(colors[size_t(i)]));
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TGradationColors::WriteColors(TStream* stream) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/UNotify.h"
+#include "imaging/UChangeSupport.h"
 #include "platform/Color.h"
 #include "platform/Persistent.h"
 #include "platform/SysUtils.h"
@@ -21,7 +22,7 @@ public:
     using Exception::Exception;
 };
 
-class TGradationColors : public TPersistent {
+class TGradationColors : public TPersistent, public TChangeSupport {
     PEMTRIX_CLASS(TGradationColors, TPersistent)
 public:
     TGradationColors(); // white, then black
@@ -40,14 +41,6 @@ public:
     std::vector<TColor> GetColorArray() const;
     bool IsDefault() const;
 
-    // Update and broadcaster interfaces, delegated to the owned notifier.
-    void Changed() { fNotify->Changed(); }
-    void BeginUpdate() { fNotify->BeginUpdate(); }
-    void EndUpdate() { fNotify->EndUpdate(); }
-    void Connect(IListener* l) { fNotify->Connect(l); }
-    void Disconnect(IListener* l) { fNotify->Disconnect(l); }
-    TChangeNotify* Notifier() const { return fNotify.get(); }
-
     void DefineProperties(TFiler* filer) override;
     void ReadColors(TStream* stream);
     void WriteColors(TStream* stream);
@@ -62,7 +55,6 @@ private:
 
     std::vector<TColor> fColors;
     int fRepeatCount = 1;
-    std::unique_ptr<TChangeNotify> fNotify;
 };
 
 } // namespace pemtrix

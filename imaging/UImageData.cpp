@@ -6,27 +6,10 @@
 
 namespace pemtrix {
 
-namespace {
-
-template <class Fn>
-void InUpdate(TImageData* d, Fn fn) {
-    d->BeginUpdate();
-    try {
-        fn();
-    } catch (...) {
-        d->EndUpdate();
-        throw;
-    }
-    d->EndUpdate();
-}
-
-} // namespace
-
 TImageData::TImageData()
-    : fNotify(std::make_unique<TChangeNotify>(this)), fPicture(std::make_unique<TPictureEx>()),
-      fResult(std::make_unique<TPictureEx>()), fClip(std::make_unique<TClipFilter>()),
-      fBlur(std::make_unique<TBlurFilter>()), fLight(std::make_unique<TLightFilter>()),
-      fMonotone(std::make_unique<TMonotoneFilter>()),
+    : TChangeSupport(this), fPicture(std::make_unique<TPictureEx>()), fResult(std::make_unique<TPictureEx>()),
+      fClip(std::make_unique<TClipFilter>()), fBlur(std::make_unique<TBlurFilter>()),
+      fLight(std::make_unique<TLightFilter>()), fMonotone(std::make_unique<TMonotoneFilter>()),
       fListener(std::make_unique<TListener>([this](TObject* s, const TGUID& id) { OnNotify(s, id); })) {
     fClip->Connect(fListener.get());
     fBlur->Connect(fListener.get());
@@ -96,7 +79,7 @@ void TImageData::ResetClipRect(int aspectWidth, int aspectHeight) {
 
 void TImageData::OnNotify(TObject* sender, const TGUID& id) {
     if (id != NID_Changed) return;
-    InUpdate(this, [&] {
+    InUpdate([&] {
         if (sender == fPicture.get()) {
             TGraphic* g = fPicture->Graphic();
             const int w = g ? g->Width() : 0, h = g ? g->Height() : 0;
@@ -161,7 +144,7 @@ void TImageData::AssignTo(TPersistent* dest) {
         TPersistent::AssignTo(dest);
         return;
     }
-    InUpdate(d, [&] {
+    d->InUpdate([&] {
         d->SetPicture(fPicture.get());
         d->SetClipFilter(fClip.get());
         d->SetBlurFilter(fBlur.get());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/UNotify.h"
+#include "imaging/UChangeSupport.h"
 #include "imaging/UImageFilter.h"
 #include "imaging/UPictureEX.h"
 #include "platform/Persistent.h"
@@ -17,7 +18,7 @@ namespace pemtrix {
 constexpr TGUID NID_ImageDataClipReset = MakeGUID("{386FA8F1-5C4E-11D3-AD57-00500463098A}");
 constexpr TGUID NID_ImageDataPictureChanged = MakeGUID("{3C2CDFD1-5C80-11D3-AD58-00500463098A}");
 
-class TImageData : public TPersistent {
+class TImageData : public TPersistent, public TChangeSupport {
     PEMTRIX_CLASS(TImageData, TPersistent)
 public:
     TImageData();
@@ -47,13 +48,6 @@ public:
     void ResetClipRect(int aspectWidth, int aspectHeight);
     void Clear();
 
-    void Changed() { fNotify->Changed(); }
-    void BeginUpdate() { fNotify->BeginUpdate(); }
-    void EndUpdate() { fNotify->EndUpdate(); }
-    void Connect(IListener* l) { fNotify->Connect(l); }
-    void Disconnect(IListener* l) { fNotify->Disconnect(l); }
-    TChangeNotify* Notifier() const { return fNotify.get(); }
-
 protected:
     void AssignTo(TPersistent* dest) override;
 
@@ -64,12 +58,12 @@ private:
         p.Object("BlurFilter", &TImageData::BlurFilter, &TImageData::SetBlurFilter);
         p.Object("LightFilter", &TImageData::LightFilter, &TImageData::SetLightFilter);
         p.Object("MonotoneFilter", &TImageData::MonotoneFilter, &TImageData::SetMonotoneFilter);
-        p.Color("TransparentColor", &TImageData::TransparentColor, &TImageData::SetTransparentColor).Default(clNone);
+        p.Color("TransparentColor", &TImageData::TransparentColor, &TImageData::SetTransparentColor)
+            .Default(clNone);
     }
     void OnNotify(TObject* sender, const TGUID& id);
     void DropResult();
 
-    std::unique_ptr<TChangeNotify> fNotify;
     std::unique_ptr<TPictureEx> fPicture, fResult;
     std::unique_ptr<TClipFilter> fClip;
     std::unique_ptr<TBlurFilter> fBlur;

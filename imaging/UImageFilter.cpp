@@ -27,27 +27,14 @@ void SetBounds(TPicture* dest, TRect& bounds) {
     bounds = WholeOf(dest->Graphic());
 }
 
-// Runs fn inside one update of the filter, ending the update also when fn raises.
-template <class Fn>
-void InUpdate(TImageFilter* f, Fn fn) {
-    f->BeginUpdate();
-    try {
-        fn();
-    } catch (...) {
-        f->EndUpdate();
-        throw;
-    }
-    f->EndUpdate();
-}
-
 } // namespace
 
-TImageFilter::TImageFilter() : fNotify(std::make_unique<TChangeNotify>(this)) {}
+TImageFilter::TImageFilter() : TChangeSupport(this) {}
 
 TImageFilter::~TImageFilter() = default;
 
 void TImageFilter::Assign(TPersistent* source) {
-    InUpdate(this, [&] { TPersistent::Assign(source); });
+    InUpdate([&] { TPersistent::Assign(source); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -150,7 +137,8 @@ void TClipFilter::ClipToMetafile(TGraphic* source, TPicture* dest, const TRect& 
     {
         TMetafileCanvas canvas(mf.get(), nullptr);
         canvas.IntersectClipRect(0, 0, w, h);
-        canvas.StretchDraw(TRect{-c.Left, -c.Top, source->Width() - c.Left, source->Height() - c.Top}, source);
+        canvas.StretchDraw(TRect{-c.Left, -c.Top, source->Width() - c.Left, source->Height() - c.Top},
+                           source);
     }
     dest->SetGraphic(mf.get());
 }

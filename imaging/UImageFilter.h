@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/UNotify.h"
+#include "imaging/UChangeSupport.h"
 #include "imaging/UGREffector.h"
 #include "platform/Graphic.h"
 #include "platform/Persistent.h"
@@ -12,7 +13,7 @@
 
 namespace pemtrix {
 
-class TImageFilter : public TPersistent {
+class TImageFilter : public TPersistent, public TChangeSupport {
     PEMTRIX_CLASS(TImageFilter, TPersistent)
 public:
     TImageFilter();
@@ -26,19 +27,11 @@ public:
     // The platform's assignment, in one update of this filter.
     void Assign(TPersistent* source) override;
 
-    void Changed() { fNotify->Changed(); }
-    void BeginUpdate() { fNotify->BeginUpdate(); }
-    void EndUpdate() { fNotify->EndUpdate(); }
-    void Connect(IListener* l) { fNotify->Connect(l); }
-    void Disconnect(IListener* l) { fNotify->Disconnect(l); }
-    TChangeNotify* Notifier() const { return fNotify.get(); }
-
 protected:
     // Filters of unrelated classes do not copy each other, silently.
     void AssignTo(TPersistent*) override {}
 
 private:
-    std::unique_ptr<TChangeNotify> fNotify;
 };
 
 class TClipFilter : public TImageFilter {

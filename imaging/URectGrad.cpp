@@ -29,8 +29,7 @@ int NormaliseAngle(int a) {
 
 // Calls fn(row, column, k) for the eight cells (four on the diagonal) that mirror table entry
 // (i, j), k numbering them in the fixed order of the cone's angle offsets.
-template <class Fn>
-void ForOctant(Fn fn) {
+template <class Fn> void ForOctant(Fn fn) {
     int e = 0;
     for (int i = 0; i < 64; ++i)
         for (int j = i; j < 64; ++j, ++e) {
@@ -182,7 +181,8 @@ void TGradFillDiamond::PrepareMap() {
     for (int row = 0; row < kGradTileSize; ++row, urow += udy, vrow += vdy) {
         int32_t u = urow, v = vrow;
         for (int col = 0; col < kGradTileSize; ++col, u += udx, v += vdx) {
-            const int64_t du = std::llabs(2 * int64_t(u) - 67108864), dv = std::llabs(2 * int64_t(v) - 67108864);
+            const int64_t du = std::llabs(2 * int64_t(u) - 67108864),
+                          dv = std::llabs(2 * int64_t(v) - 67108864);
             fMap[size_t(row * kGradTileSize + col)] =
                 uint16_t(std::clamp<int64_t>(std::max(du, dv) / 65536, 0, kGradRampSize - 1));
         }
@@ -219,8 +219,14 @@ void TGradFillCone::PrepareMap() {
     ForOctant([&](int e, int row, int col, int k) {
         const int a = t.Angle[size_t(e)];
         static constexpr int kSign[8] = {1, 1, 1, 1, -1, -1, -1, -1};
-        static constexpr int kAdd[8] = {0, kGradQuarterTurn, kGradHalfTurn, kGradThreeQuarters,
-                                        -kGradThreeQuarters, -kGradHalfTurn, -kGradQuarterTurn, 0};
+        static constexpr int kAdd[8] = {0,
+                                        kGradQuarterTurn,
+                                        kGradHalfTurn,
+                                        kGradThreeQuarters,
+                                        -kGradThreeQuarters,
+                                        -kGradHalfTurn,
+                                        -kGradQuarterTurn,
+                                        0};
         int n = kSign[k] * a + kAdd[k] + fOffset;
         while (n < -kGradHalfTurn) n += kGradFullTurn;
         while (n > kGradHalfTurn) n -= kGradFullTurn;
@@ -244,7 +250,9 @@ void PaintGradient(TCanvas* canvas, const TRect& rect, const std::vector<TColor>
         break;
     }
     case rgkCircleToRim:
-    case rgkCircleToCenter: fill = std::make_unique<TGradFillCircle>(); break;
+    case rgkCircleToCenter:
+        fill = std::make_unique<TGradFillCircle>();
+        break;
     case rgkConeClockwise:
     case rgkConeCounterClockwise: {
         auto f = std::make_unique<TGradFillCone>();

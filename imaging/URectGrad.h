@@ -41,7 +41,8 @@ enum rgGradationDir : uint8_t {
 constexpr int kGradTileSize = 128;
 constexpr int kGradRampSize = 1024;
 // Radians x 4096.
-constexpr int kGradQuarterTurn = 6434, kGradHalfTurn = 12868, kGradThreeQuarters = 19302, kGradFullTurn = 25736;
+constexpr int kGradQuarterTurn = 6434, kGradHalfTurn = 12868, kGradThreeQuarters = 19302,
+              kGradFullTurn = 25736;
 // Round(sqrt(2) x 63.5 x 4096): the half diagonal of the tile.
 constexpr int kGradRadius = 367831;
 

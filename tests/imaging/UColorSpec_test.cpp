@@ -23,7 +23,9 @@ public:
     void SetFill(TColorSpec* v) { fFill->Assign(v); }
 
 private:
-    static void DeclareProperties(TPropertyBuilder<THolder>& p) { p.Object("Fill", &THolder::Fill, &THolder::SetFill); }
+    static void DeclareProperties(TPropertyBuilder<THolder>& p) {
+        p.Object("Fill", &THolder::Fill, &THolder::SetFill);
+    }
     std::unique_ptr<TColorSpec> fFill = std::make_unique<TColorSpec>();
 };
 

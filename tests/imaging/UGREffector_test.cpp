@@ -46,7 +46,8 @@ void ExpectSame(const TBitmap& a, const TBitmap& b, int channels = 3) {
     ASSERT_EQ(a.Height(), b.Height());
     for (int y = 0; y < a.Height(); ++y)
         for (int x = 0; x < a.Width(); ++x)
-            for (int c = 0; c < channels; ++c) ASSERT_EQ(Px(a, x, y, c), Px(b, x, y, c)) << x << "," << y << "," << c;
+            for (int c = 0; c < channels; ++c)
+                ASSERT_EQ(Px(a, x, y, c), Px(b, x, y, c)) << x << "," << y << "," << c;
 }
 
 const PixelFn kPattern = [](int x, int y, int c) { return uint8_t((x * 37 + y * 91 + c * 53) % 256); };
@@ -69,7 +70,9 @@ TEST(Effects, HslRoundTripAndRedTestedBeforeGreen) {
 }
 
 TEST(Effects, TintWithWhiteGivesLuminanceAndSepiaFollowsTheHslTable) {
-    auto src = Make(pf24bit, 2, 1, [](int x, int, int c) { return x == 0 ? uint8_t(c == 0 ? 10 : c == 1 ? 200 : 50) : 255; });
+    auto src = Make(pf24bit, 2, 1, [](int x, int, int c) {
+        return x == 0 ? uint8_t(c == 0 ? 10 : c == 1 ? 200 : 50) : 255;
+    });
     TBitmap dst;
     TGREffectMonoTone e;
     e.Source = src.get();
@@ -116,7 +119,8 @@ TEST(Effects, BrightnessContrastWritesOnlyColourBytesOfTheRectangle) {
     ASSERT_EQ(dst.Height(), 2);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) {
-            for (int c = 0; c < 3; ++c) EXPECT_EQ(Px(dst, x, y, c), std::min(255, Px(*src, x + 1, y + 1, c) + 51));
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(Px(dst, x, y, c), std::min(255, Px(*src, x + 1, y + 1, c) + 51));
             EXPECT_EQ(Px(dst, x, y, 3), 0);
         }
 }
@@ -209,7 +213,8 @@ TEST(Effects, ColourChange) {
 
     // 32 bits: the fourth byte takes part in the comparison and is copied with unmatched pixels.
     for (uint8_t fourth : {uint8_t(0), uint8_t(9)}) {
-        auto s32 = Make(pf32bit, 1, 1, [&](int, int, int c) { return c == 3 ? fourth : uint8_t(0x30 - 0x10 * c); });
+        auto s32 =
+            Make(pf32bit, 1, 1, [&](int, int, int c) { return c == 3 ? fourth : uint8_t(0x30 - 0x10 * c); });
         e.Source = s32.get();
         e.SourceRect = {0, 0, 1, 1};
         e.Apply();

@@ -32,8 +32,8 @@ double X(int col) {
 
 TEST(Gradient, TablesAndRampIndex) {
     const TGradTables& t = GradientTables();
-    EXPECT_EQ(t.Distance[0], 367831); // corner cell: Round(Hypot(63.5, 63.5) x 4096)
-    EXPECT_EQ(t.Angle[0], -9651);     // Round(-3 pi / 4 x 4096) = Round(-9651.1)
+    EXPECT_EQ(t.Distance[0], 367831);  // corner cell: Round(Hypot(63.5, 63.5) x 4096)
+    EXPECT_EQ(t.Angle[0], -9651);      // Round(-3 pi / 4 x 4096) = Round(-9651.1)
     EXPECT_EQ(t.Distance[2079], 2896); // centre cell (63, 63): Round(0.7071 x 4096)
     EXPECT_EQ(TGradFill::RampIndex(-5, 0, kGradRadius), 0);
     EXPECT_EQ(TGradFill::RampIndex(kGradRadius, 0, kGradRadius), 1023);
@@ -57,7 +57,8 @@ TEST(Gradient, RampInterpolatesByTruncation) {
     f.Reverse = false;
     f.SetColor(0, 0xFF0000);
     f.SetColor(1, 0x0000FF);
-    // Blue from 255 to 0, red from 0 to 255, at x = 0.25: red Trunc(63.75) = 63, blue 255 + Trunc(-63.75) = 192.
+    // Blue from 255 to 0, red from 0 to 255, at x = 0.25: red Trunc(63.75) = 63, blue 255 + Trunc(-63.75) =
+    // 192.
     EXPECT_EQ(f.ColorAt(256, 1024), 0xC0003F);
 }
 
@@ -76,7 +77,8 @@ TEST(Gradient, LinearAndBoxMapsFollowTheirAnalyticForms) {
                 const double x = X(col), y = X(row);
                 const double l = std::clamp(512 + 512 * m * (y * c + x * s), 0.0, 1023.0);
                 ASSERT_NEAR(MapAt(lin, row, col), l, 1.5) << angle << " " << row << " " << col;
-                const double b = std::clamp(1024 * m * std::max(std::abs(y * c + x * s), std::abs(x * c - y * s)), 0.0, 1023.0);
+                const double b = std::clamp(
+                    1024 * m * std::max(std::abs(y * c + x * s), std::abs(x * c - y * s)), 0.0, 1023.0);
                 ASSERT_NEAR(MapAt(box, row, col), b, 2.0) << angle << " " << row << " " << col;
             }
     }
