@@ -1,6 +1,7 @@
 #include "imaging/UGRBlender.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace pemtrix {
@@ -17,6 +18,17 @@ struct Table {
 const Table& TheTable() {
     static const Table t;
     return t;
+}
+
+// d := d + trunc(k (s - d) / 255) per byte, in 16-bit lanes: k |s - d| <= 65025, and there
+// x / 255 == (x + 1 + (x >> 8)) >> 8.
+void BlendRow(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict kp, int n) {
+    for (int i = 0; i < n; ++i) {
+        int16_t diff = int16_t(int16_t(s[i]) - int16_t(d[i]));
+        uint16_t a = uint16_t(uint16_t(kp[i]) * uint16_t(diff < 0 ? -diff : diff));
+        int16_t q = int16_t(uint16_t(a + 1 + (a >> 8)) >> 8);
+        d[i] = uint8_t(d[i] + (diff < 0 ? -q : q));
+    }
 }
 
 // Divides by 65536 truncating toward zero (a negative product gets 65535 added before the shift).
@@ -127,7 +139,7 @@ void TGRBlendAlphaMapRatio::Blend() {
     const int bpp = Dest->PixelFormat() == pf32bit ? 4 : 3;
     const TRect& cd = pic.ClippedDest;
     const int w = W(cd);
-    std::vector<uint8_t> kb(size_t(w) * bpp);
+    std::vector<uint8_t> kb(size_t(w) * bpp + 1);
     for (int y = 0; y < H(cd); ++y) {
         const int dy = cd.Top + y;
         // The map is read at the same destination position as the pixel it covers.
@@ -135,21 +147,13 @@ void TGRBlendAlphaMapRatio::Blend() {
                            map.ClippedSource.Left + (cd.Left - map.ClippedDest.Left);
         const uint8_t* s = Source->ScanLine(pic.ClippedSource.Top + y) + size_t(pic.ClippedSource.Left) * bpp;
         uint8_t* d = Dest->ScanLine(dy) + size_t(cd.Left) * bpp;
-        if (bpp == 3) {
-            for (int x = 0; x < w; ++x) kb[3 * x] = kb[3 * x + 1] = kb[3 * x + 2] = k[m[x]];
-        } else {
-            for (int x = 0; x < w; ++x)
-                kb[4 * x] = kb[4 * x + 1] = kb[4 * x + 2] = k[m[x]], kb[4 * x + 3] = 0;
+        // The pixel's k for each of its channels (0 for the fourth byte of 32-bit pixels).
+        uint8_t* kw = kb.data();
+        for (int x = 0; x < w; ++x) {
+            const uint32_t v = uint32_t(k[m[x]]) * 0x010101u;
+            std::memcpy(kw + size_t(x) * bpp, &v, 4);
         }
-        const int n = w * bpp;
-        const uint8_t* kp = kb.data();
-        // 16-bit lanes: k |s - d| <= 65025, and x / 255 == (x + 1 + (x >> 8)) >> 8 there.
-        for (int i = 0; i < n; ++i) {
-            int16_t diff = int16_t(int16_t(s[i]) - int16_t(d[i]));
-            uint16_t a = uint16_t(uint16_t(kp[i]) * uint16_t(diff < 0 ? -diff : diff));
-            int16_t q = int16_t(uint16_t(a + 1 + (a >> 8)) >> 8);
-            d[i] = uint8_t(d[i] + (diff < 0 ? -q : q));
-        }
+        BlendRow(d, s, kb.data(), w * bpp);
     }
     Dest->Changed();
 }
