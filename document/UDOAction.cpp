@@ -1,0 +1,128 @@
+#include "document/UDOAction.h"
+
+#include "framework/USupportUtil.h"
+
+namespace pemtrix {
+
+namespace {
+
+std::vector<TDrawObject*> OrderOf(TDrawSite* Site, bool SelectedOnly) {
+    TDOList list;
+    if (Site) Site->GetDrawObjects(list, SelectedOnly);
+    return list.Vector();
+}
+
+// Sends every object still on the site to the back of its band, top-most first, which rebuilds
+// the order within each band.
+void SendBackInOrder(TDrawSite* Site, const std::vector<TDrawObject*>& Order) {
+    if (!Site) return;
+    for (TDrawObject* o : Order)
+        if (Site->IndexOfObject(o) >= 0) o->SendToBackInLayer();
+}
+
+} // namespace
+
+// ----------------------------------------------------------------------------- TDOLayerAction
+
+TDOLayerAction::TDOLayerAction(TDrawSite* Site) : FSite(Site), FBefore(OrderOf(Site, false)) {
+    Flags = afUndoable | afRedoable;
+}
+
+void TDOLayerAction::Commit(std::unique_ptr<TDOLayerAction> Action, TActionList& List) {
+    Action->FAfter = OrderOf(Action->FSite, false);
+    Action->FSelectedAfter = OrderOf(Action->FSite, true);
+    List.Add(std::move(Action));
+}
+
+void TDOLayerAction::ApplyOrder(const std::vector<TDrawObject*>& Order) {
+    SendBackInOrder(FSite, Order);
+    if (!FSite) return;
+    for (TDrawObject* o : FSelectedAfter)
+        if (FSite->IndexOfObject(o) >= 0) o->SetSelected(true);
+}
+
+// ---------------------------------------------------------------------------- TDOChangeAction
+
+TDOChangeAction::TDOChangeAction(TDrawObject* Obj) : FTarget(Obj) {
+    Flags = afUndoable | afRedoable;
+    if (!Obj) throw EInvalidOperation("No object to record");
+    FBefore = static_cast<TDrawObject*>(CloneComponent(Obj, Obj->Owner()));
+    FAfter = static_cast<TDrawObject*>(CloneComponent(Obj, Obj->Owner()));
+    FListener = std::make_unique<TListener>([this](TObject* S, const TGUID& ID) { Listen(S, ID); });
+    for (TDrawObject* o : {FTarget, FBefore, FAfter})
+        FListener->Connect(o->Notifier()->BroadcasterInterface());
+}
+
+TDOChangeAction::~TDOChangeAction() {
+    FListener.reset();
+    delete FBefore;
+    delete FAfter;
+}
+
+void TDOChangeAction::Listen(TObject* Sender, const TGUID& ID) {
+    if (ID == NID_GoingAway) {
+        if (Sender == FTarget) FTarget = nullptr;
+        if (Sender == FBefore) FBefore = nullptr;
+        if (Sender == FAfter) FAfter = nullptr;
+    } else if (ID == NID_Changed && Sender == FTarget) {
+        FChanged = true;
+    }
+}
+
+void TDOChangeAction::Commit(std::unique_ptr<TDOChangeAction> Action, TActionList& List) {
+    TDOChangeAction* a = Action.get();
+    if (a->FTarget && a->FTarget->Parent() && a->FAfter && (a->Force || a->FChanged)) {
+        a->FAfter->Assign(a->FTarget);
+        List.Add(std::move(Action));
+    }
+}
+
+void TDOChangeAction::Undo() {
+    if (!FTarget || !FBefore) return;
+    FTarget->Assign(FBefore);
+    FTarget->SetSelected(true);
+}
+
+void TDOChangeAction::Redo() {
+    if (!FTarget || !FAfter) return;
+    FTarget->Assign(FAfter);
+    FTarget->SetSelected(true);
+}
+
+// ---------------------------------------------------------------------------- TDOAddDelAction
+
+TDOAddDelAction::TDOAddDelAction(TDrawObject* Obj) : FObj(Obj) {
+    Flags = afUndoable | afRedoable;
+    if (!Obj || !Obj->Parent()) throw EInvalidOperation("The object does not lie on a draw site");
+    FSite = Obj->Parent();
+    FOrder = OrderOf(FSite, false);
+    FListener = std::make_unique<TListener>([this](TObject* S, const TGUID& ID) {
+        if (ID == NID_GoingAway && S == FObj) FObj = nullptr;
+    });
+    FListener->Connect(Obj->Notifier()->BroadcasterInterface());
+}
+
+TDOAddDelAction::~TDOAddDelAction() {
+    FListener.reset();
+    if (FOwns && FObj) delete FObj;
+}
+
+void TDOAddDelAction::Remove() {
+    if (!FObj) return;
+    FObj->SetParent(nullptr);
+    FOwns = true;
+}
+
+void TDOAddDelAction::Restore() {
+    if (!FObj || !FSite) return;
+    FSite->AddDrawObject(FObj);
+    FObj->SetSelected(true);
+    FOwns = false;
+    RestoreOrder();
+}
+
+void TDOAddDelAction::RestoreOrder() {
+    SendBackInOrder(FSite, FOrder);
+}
+
+} // namespace pemtrix

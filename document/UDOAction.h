@@ -1,0 +1,89 @@
+// Undo records that know drawing objects and draw sites: the z-order of a site, the change of one
+// object (before and after copies), and the addition or deletion of one object.
+#pragma once
+#include "document/UAction.h"
+#include "document/UDrawSite.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+namespace pemtrix {
+
+// The z-order of every object of one site.
+class TDOLayerAction : public TActionBase {
+public:
+    explicit TDOLayerAction(TDrawSite* Site);
+    // Takes the order and the selection after the change and hands the record to List.
+    static void Commit(std::unique_ptr<TDOLayerAction> Action, TActionList& List);
+    void Undo() override { ApplyOrder(FBefore); }
+    void Redo() override { ApplyOrder(FAfter); }
+
+private:
+    void ApplyOrder(const std::vector<TDrawObject*>& Order);
+    QPointer<TDrawSite> FSite;
+    std::vector<TDrawObject*> FBefore, FAfter, FSelectedAfter; // top-most first; not owned
+};
+
+// The change of one object. Create it before the change, make the change, then Commit: only a
+// change the object reported (or a forced one) reaches the list.
+class TDOChangeAction : public TActionBase {
+public:
+    explicit TDOChangeAction(TDrawObject* Obj);
+    ~TDOChangeAction() override;
+    static void Commit(std::unique_ptr<TDOChangeAction> Action, TActionList& List);
+    void Undo() override;
+    void Redo() override;
+
+    bool Force = false;
+    bool Changed() const { return FChanged; }
+    TDrawObject* Target() const { return FTarget; }
+
+private:
+    void Listen(TObject* Sender, const TGUID& ID);
+    TDrawObject* FTarget;
+    TDrawObject* FBefore = nullptr; // owned
+    TDrawObject* FAfter = nullptr;  // owned
+    bool FChanged = false;
+    std::unique_ptr<TListener> FListener;
+};
+
+// The addition or deletion of one object on its site. The object must lie on a draw site when
+// the record is made.
+class TDOAddDelAction : public TActionBase {
+public:
+    explicit TDOAddDelAction(TDrawObject* Obj);
+    ~TDOAddDelAction() override;
+    TDrawObject* Object() const { return FObj; }
+    bool Owns() const { return FOwns; }
+
+protected:
+    void Remove();
+    void Restore();
+    void RestoreOrder();
+    TDrawObject* FObj;
+    QPointer<TDrawSite> FSite;
+    std::vector<TDrawObject*> FOrder; // top-most first; not owned
+    bool FOwns = false;
+    std::unique_ptr<TListener> FListener;
+};
+
+// Made after the object was added to its site.
+class TDOAddAction : public TDOAddDelAction {
+public:
+    explicit TDOAddAction(TDrawObject* Obj) : TDOAddDelAction(Obj) {}
+    void Undo() override { Remove(); }
+    void Redo() override { Restore(); }
+};
+
+// Made while the object is still on its site; hand it to the list, then take the object off the
+// site: the record owns it.
+class TDODelAction : public TDOAddDelAction {
+public:
+    explicit TDODelAction(TDrawObject* Obj) : TDOAddDelAction(Obj) { FOwns = true; }
+    void Undo() override { Restore(); }
+    void Redo() override { Remove(); }
+};
+
+} // namespace pemtrix
