@@ -108,4 +108,18 @@ bool TLabelObject::CMHitTest(const TPoint& P) {
     return TDrawObject::CMHitTest(P);
 }
 
+void TLabelPivot::Paint(TCanvas* Canvas) {
+    if (!Target() || !Target()->Movable()) {
+        TPivot::Paint(Canvas);
+        return;
+    }
+    Canvas->Pen()->SetWidth(0);
+    Canvas->Pen()->SetMode(TPenMode::pmCopy);
+    Canvas->Pen()->SetStyle(TPenStyle::psSolid);
+    Canvas->Pen()->SetColor(clWhite);
+    Canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+    Canvas->Brush()->SetColor(clBlack);
+    Canvas->Rectangle(0, 0, BoundsRect().Width(), BoundsRect().Height());
+}
+
 } // namespace pemtrix

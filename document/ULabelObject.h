@@ -4,6 +4,7 @@
 #pragma once
 #include "document/UDOInterface.h"
 #include "document/UDrawObject.h"
+#include "document/UPivot.h"
 
 namespace pemtrix {
 
@@ -88,6 +89,16 @@ private:
 protected:
     // Objects that answer IDOBlend hand out this.
     IDOBlend* BlendInterface() { return &FBlend; }
+};
+
+// The handle of label objects: 6 pixels, never inverted; black with a white frame, or the plain
+// white look when its object cannot move.
+class TLabelPivot : public TPivot {
+    PEMTRIX_CLASS(TLabelPivot, TPivot)
+public:
+    TLabelPivot(TDrawObject* Obj, int Kind, TCursor Cursor) : TPivot(Obj, Kind, Cursor) { FHandleSize = 6; }
+    bool IsInverted() const override { return false; }
+    void Paint(TCanvas* Canvas) override;
 };
 
 // Whether the ghost list holds a drag in progress; filled in by the ghost module.

@@ -222,6 +222,22 @@ TEST(UDrawSite, PaintsObjectsBlendedAndFailed) {
     QCoreApplication::processEvents(); // the report goes out after the paint
 }
 
+TEST(UDrawSite, LabelHandlesPaintAndGoWithTheirObject) {
+    Site s;
+    TTestBox* box = s.Box({10, 10, 30, 30}, clWhite);
+    auto* p = new TLabelPivot(box, 0, crSizeNWSE);
+    s.site.PlacePivot(p, TPoint{50, 50});
+    EXPECT_EQ(p->BoundsRect(), (TRect{47, 47, 53, 53}));
+    EXPECT_EQ(s.At(50, 50), QColor(Qt::black));
+    EXPECT_EQ(s.At(47, 47), QColor(Qt::white)); // the frame
+    box->SetMovable(false);
+    EXPECT_EQ(s.At(50, 50), QColor(Qt::white));
+    EXPECT_EQ(s.At(47, 47), QColor(Qt::black));
+    EXPECT_EQ(p->Cursor(), crSizeNWSE);
+    delete box; // owns its handles
+    EXPECT_EQ(s.site.PivotCount(), 0);
+}
+
 TEST(UDrawSite, DrawToPaintsOnlyDrawingObjectsAndReportsProgress) {
     Site s;
     s.Box({10, 10, 30, 30});
