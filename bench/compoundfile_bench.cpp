@@ -28,12 +28,15 @@ struct Fixture {
     Fixture() {
         Dir = (fs::temp_directory_path() / ("cfbench" + std::to_string(getpid()))).string();
         fs::create_directories(Dir);
-        Doc = Dir + "/doc.cfb", Plain = Dir + "/plain.bin", Copy = Dir + "/copy.cfb", Saved = Dir + "/saved.cfb";
+        Doc = Dir + "/doc.cfb", Plain = Dir + "/plain.bin", Copy = Dir + "/copy.cfb",
+        Saved = Dir + "/saved.cfb";
         std::mt19937 Rng(7);
         // Ten large picture streams of 10 to 20 MB, the rest small (4 KB to 100 KB).
         for (int I = 0; I < 1000; ++I) {
             size_t Size = I < 10 ? 10'000'000 + Rng() % 10'000'000 : 4096 + Rng() % 96'000;
-            Streams.push_back({"Sheet" + std::to_string(I % 20) + "/Part" + std::to_string(I % 7) + "/S" + std::to_string(I), Size});
+            Streams.push_back({"Sheet" + std::to_string(I % 20) + "/Part" + std::to_string(I % 7) + "/S" +
+                                   std::to_string(I),
+                               Size});
             Total += Size;
         }
         std::vector<uint8_t> Buf(20'000'000);

@@ -38,7 +38,8 @@ const std::string& Fixture() {
             }
         }
         std::vector<uint8_t> data = EncodeJPEG(bitmap, 90, false, false);
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), long(data.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), long(data.size()));
         return file;
     }();
     return path;
@@ -72,10 +73,18 @@ void Djpeg(benchmark::State& state, const char* scale) {
     }
 }
 
-void BM_JpegFull_Ours(benchmark::State& s) { Ours(s, jsFullSize); }
-void BM_JpegFull_Djpeg(benchmark::State& s) { Djpeg(s, "1/1"); }
-void BM_JpegEighth_Ours(benchmark::State& s) { Ours(s, jsEighth); }
-void BM_JpegEighth_Djpeg(benchmark::State& s) { Djpeg(s, "1/8"); }
+void BM_JpegFull_Ours(benchmark::State& s) {
+    Ours(s, jsFullSize);
+}
+void BM_JpegFull_Djpeg(benchmark::State& s) {
+    Djpeg(s, "1/1");
+}
+void BM_JpegEighth_Ours(benchmark::State& s) {
+    Ours(s, jsEighth);
+}
+void BM_JpegEighth_Djpeg(benchmark::State& s) {
+    Djpeg(s, "1/8");
+}
 
 BENCHMARK(BM_JpegFull_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JpegFull_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime();

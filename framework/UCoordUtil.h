@@ -5,8 +5,12 @@
 
 namespace pemtrix {
 
-inline int RectWidth(const TRect& R) { return R.Right - R.Left; }
-inline int RectHeight(const TRect& R) { return R.Bottom - R.Top; }
+inline int RectWidth(const TRect& R) {
+    return R.Right - R.Left;
+}
+inline int RectHeight(const TRect& R) {
+    return R.Bottom - R.Top;
+}
 // Each coordinate's midpoint, truncated toward zero.
 TPoint RectCenter(const TRect& R);
 // R moved so that its RectCenter is P.
@@ -22,7 +26,9 @@ TRect CoverRectCentered(const TRect& R, const TRect& Bounds);
 void NormalizeRect(TRect& R);
 // The intersection of A and B equals A.
 bool RectInsideRect(const TRect& A, const TRect& B);
-inline TPoint AddPoints(TPoint A, TPoint B) { return {A.X + B.X, A.Y + B.Y}; }
+inline TPoint AddPoints(TPoint A, TPoint B) {
+    return {A.X + B.X, A.Y + B.Y};
+}
 // Each coordinate pulled into R; both tests use the unclamped value, so Right (Bottom) wins on an
 // inverted rectangle.
 TPoint ClampPointToRect(TPoint P, const TRect& R);

@@ -4,7 +4,11 @@
 
 namespace pemtrix {
 
-inline TPoint MakeLogPoint(int X, int Y) { return {X, Y}; }
-inline TRect MakeLogRect(int L, int T, int R, int B) { return {L, T, R, B}; }
+inline TPoint MakeLogPoint(int X, int Y) {
+    return {X, Y};
+}
+inline TRect MakeLogRect(int L, int T, int R, int B) {
+    return {L, T, R, B};
+}
 
 } // namespace pemtrix

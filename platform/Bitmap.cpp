@@ -19,19 +19,29 @@ std::atomic<int64_t> gPixelLimit{kImagePixelCap};
 
 QImage::Format StorageFormat(TPixelFormat format) {
     switch (format) {
-    case pf1bit: return QImage::Format_Mono;
+    case pf1bit:
+        return QImage::Format_Mono;
     case pf4bit:
-    case pf8bit: return QImage::Format_Indexed8;
-    case pf15bit: return QImage::Format_RGB555;
-    case pf16bit: return QImage::Format_RGB16;
-    case pf24bit: return QImage::Format_BGR888;
-    default: return QImage::Format_RGB32;
+    case pf8bit:
+        return QImage::Format_Indexed8;
+    case pf15bit:
+        return QImage::Format_RGB555;
+    case pf16bit:
+        return QImage::Format_RGB16;
+    case pf24bit:
+        return QImage::Format_BGR888;
+    default:
+        return QImage::Format_RGB32;
     }
 }
 
-int StorageWidth(TPixelFormat format, int width) { return format == pf4bit ? (width + 1) / 2 : width; }
+int StorageWidth(TPixelFormat format, int width) {
+    return format == pf4bit ? (width + 1) / 2 : width;
+}
 
-bool IsPaletteFormat(TPixelFormat format) { return format == pf1bit || format == pf4bit || format == pf8bit; }
+bool IsPaletteFormat(TPixelFormat format) {
+    return format == pf1bit || format == pf4bit || format == pf8bit;
+}
 
 QImage NewZeroImage(TPixelFormat format, int width, int height) {
     if (width <= 0 || height <= 0) return QImage();
@@ -42,16 +52,20 @@ QImage NewZeroImage(TPixelFormat format, int width, int height) {
 }
 
 // 0x00RRGGBB of pixel x in a row of the given format.
-inline uint32_t ReadPixel(TPixelFormat format, const uint8_t* row, int x, const std::vector<TRGBQuad>& colors) {
+inline uint32_t ReadPixel(TPixelFormat format, const uint8_t* row, int x,
+                          const std::vector<TRGBQuad>& colors) {
     auto fromTable = [&](unsigned index) -> uint32_t {
         if (index >= colors.size()) return 0;
         const TRGBQuad& q = colors[index];
         return (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
     };
     switch (format) {
-    case pf1bit: return fromTable((row[x >> 3] >> (7 - (x & 7))) & 1);
-    case pf4bit: return fromTable((x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4);
-    case pf8bit: return fromTable(row[x]);
+    case pf1bit:
+        return fromTable((row[x >> 3] >> (7 - (x & 7))) & 1);
+    case pf4bit:
+        return fromTable((x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4);
+    case pf8bit:
+        return fromTable(row[x]);
     case pf15bit: {
         unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
         return (((v >> 10) & 0x1F) << 19) | (((v >> 5) & 0x1F) << 11) | ((v & 0x1F) << 3);
@@ -60,7 +74,8 @@ inline uint32_t ReadPixel(TPixelFormat format, const uint8_t* row, int x, const 
         unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
         return (((v >> 11) & 0x1F) << 19) | (((v >> 5) & 0x3F) << 10) | ((v & 0x1F) << 3);
     }
-    case pf24bit: return (uint32_t(row[3 * x + 2]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x];
+    case pf24bit:
+        return (uint32_t(row[3 * x + 2]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x];
     default:
         return (uint32_t(row[4 * x + 2]) << 16) | (uint32_t(row[4 * x + 1]) << 8) | row[4 * x];
     }
@@ -142,21 +157,32 @@ std::vector<QRgb> QtColorTable(const std::vector<TRGBQuad>& colors, int size) {
 
 int PixelFormatBits(TPixelFormat format) {
     switch (format) {
-    case pf1bit: return 1;
-    case pf4bit: return 4;
-    case pf8bit: return 8;
+    case pf1bit:
+        return 1;
+    case pf4bit:
+        return 4;
+    case pf8bit:
+        return 8;
     case pf15bit:
-    case pf16bit: return 16;
-    case pf24bit: return 24;
+    case pf16bit:
+        return 16;
+    case pf24bit:
+        return 24;
     case pf32bit:
-    case pfDevice: return 32;
-    default: return 0;
+    case pfDevice:
+        return 32;
+    default:
+        return 0;
     }
 }
 
-int64_t DIBRowBytes(int64_t width, int bitCount) { return ((width * bitCount + 31) / 32) * 4; }
+int64_t DIBRowBytes(int64_t width, int bitCount) {
+    return ((width * bitCount + 31) / 32) * 4;
+}
 
-int64_t ImagePixelLimit() { return gPixelLimit.load(); }
+int64_t ImagePixelLimit() {
+    return gPixelLimit.load();
+}
 
 void SetImagePixelLimit(int64_t pixels) {
     gPixelLimit.store(pixels <= 0 || pixels > kImagePixelCap ? kImagePixelCap : pixels);
@@ -165,8 +191,8 @@ void SetImagePixelLimit(int64_t pixels) {
 void CheckImageSize(int64_t width, int64_t height) {
     if (width < 0 || height < 0) throw EInvalidGraphic("画像の大きさが不正です");
     if (width > kImageSideCap || height > kImageSideCap || width * height > ImagePixelLimit())
-        throw EInvalidGraphic("画像が大きすぎます (" + std::to_string(width) + " x " + std::to_string(height) +
-                              ")");
+        throw EInvalidGraphic("画像が大きすぎます (" + std::to_string(width) + " x " +
+                              std::to_string(height) + ")");
 }
 
 std::vector<TRGBQuad> StandardColorTable(int bits) {
@@ -226,7 +252,9 @@ TBitmap::~TBitmap() {
     if (fCanvas) fCanvas->SetImage(nullptr);
 }
 
-bool TBitmap::Empty() const { return fWidth == 0 || fHeight == 0; }
+bool TBitmap::Empty() const {
+    return fWidth == 0 || fHeight == 0;
+}
 
 void TBitmap::Reset(TPixelFormat format, int width, int height) {
     CheckImageSize(width, height);
@@ -262,7 +290,8 @@ void TBitmap::SetSize(int width, int height) {
     int oldWidth = fWidth;
     int oldHeight = fHeight;
     Reset(fPixelFormat, width, height);
-    if (IsPaletteFormat(fPixelFormat) && fColors.empty()) fColors = StandardColorTable(PixelFormatBits(fPixelFormat));
+    if (IsPaletteFormat(fPixelFormat) && fColors.empty())
+        fColors = StandardColorTable(PixelFormatBits(fPixelFormat));
     if (!old.isNull() && !fImage.isNull()) {
         int rows = std::min(oldHeight, fHeight);
         int64_t bytes = std::min(DIBRowBytes(std::min(oldWidth, fWidth), PixelFormatBits(fPixelFormat)),
@@ -290,7 +319,8 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     std::vector<TRGBQuad> newColors = fColors;
     if (IsPaletteFormat(format)) {
         size_t size = size_t(1) << PixelFormatBits(format);
-        if (newColors.empty() || newColors.size() > size) newColors = StandardColorTable(PixelFormatBits(format));
+        if (newColors.empty() || newColors.size() > size)
+            newColors = StandardColorTable(PixelFormatBits(format));
     }
     QImage old = fImage;
     TPixelFormat oldFormat = fPixelFormat;
@@ -342,9 +372,12 @@ void TBitmap::SetMonochrome(bool value) {
 TColor TBitmap::TransparentColor() const {
     TColor result;
     if (fTransparentColor == clDefault) {
-        if (Monochrome()) result = clWhite;
-        else if (Empty()) return TColor(-1);
-        else result = Pixel(0, fHeight - 1);
+        if (Monochrome())
+            result = clWhite;
+        else if (Empty())
+            return TColor(-1);
+        else
+            result = Pixel(0, fHeight - 1);
     } else {
         result = ColorToRGB(fTransparentColor);
     }
@@ -360,8 +393,10 @@ void TBitmap::SetTransparentColor(TColor value) {
 
 void TBitmap::SetTransparentMode(TTransparentMode value) {
     if (value == fTransparentMode) return;
-    if (value == tmAuto) SetTransparentColor(clDefault);
-    else SetTransparentColor(TransparentColor());
+    if (value == tmAuto)
+        SetTransparentColor(clDefault);
+    else
+        SetTransparentColor(TransparentColor());
 }
 
 uint8_t* TBitmap::ScanLine(int row) {
@@ -377,7 +412,9 @@ const uint8_t* TBitmap::ScanLine(int row) const {
     return fImage.constScanLine(row);
 }
 
-int TBitmap::BytesPerLine() const { return Empty() ? 0 : int(DIBRowBytes(fWidth, PixelFormatBits(fPixelFormat))); }
+int TBitmap::BytesPerLine() const {
+    return Empty() ? 0 : int(DIBRowBytes(fWidth, PixelFormatBits(fPixelFormat)));
+}
 
 void TBitmap::SetColorTable(const std::vector<TRGBQuad>& colors) {
     if (!IsPaletteFormat(fPixelFormat)) return;
@@ -488,7 +525,8 @@ void TBitmap::Settle() const {
             uint8_t* dst = fImage.scanLine(y);
             for (int x = 0; x < fWidth; ++x) {
                 uint8_t v = src[x] & 0x0F;
-                dst[x >> 1] = (x & 1) ? uint8_t((dst[x >> 1] & 0xF0) | v) : uint8_t((dst[x >> 1] & 0x0F) | (v << 4));
+                dst[x >> 1] =
+                    (x & 1) ? uint8_t((dst[x >> 1] & 0xF0) | v) : uint8_t((dst[x >> 1] & 0x0F) | (v << 4));
             }
         }
     } else {
@@ -524,7 +562,9 @@ QImage TBitmap::ToImage() {
     case pf8bit:
     case pf15bit:
     case pf16bit:
-    case pf24bit: result = fImage.convertToFormat(QImage::Format_RGB32); break;
+    case pf24bit:
+        result = fImage.convertToFormat(QImage::Format_RGB32);
+        break;
     default: {
         result = QImage(fWidth, fHeight, QImage::Format_RGB32);
         for (int y = 0; y < fHeight; ++y) {
@@ -606,7 +646,8 @@ TDIBSection TBitmap::DIBSection() {
 // ------------------------------------------------------------------------------- TGraphic
 
 void TBitmap::Assign(TPersistent* persistent) {
-    if (persistent != nullptr && dynamic_cast<TGraphic*>(persistent) == nullptr) return TGraphic::Assign(persistent);
+    if (persistent != nullptr && dynamic_cast<TGraphic*>(persistent) == nullptr)
+        return TGraphic::Assign(persistent);
     auto* source = static_cast<TGraphic*>(persistent);
     if (source == this) return;
     if (source == nullptr) {
@@ -674,13 +715,17 @@ void TBitmap::LoadFromStream(TStream* stream) {
     Assign(&loaded);
 }
 
-void TBitmap::SaveToStream(TStream* stream) { WriteBMP(stream, *this); }
+void TBitmap::SaveToStream(TStream* stream) {
+    WriteBMP(stream, *this);
+}
 
 void TBitmap::ReadData(TStream* stream) {
     auto block = ReadCountedBlock(stream);
     LoadFromStream(block.get());
 }
 
-void TBitmap::WriteData(TStream* stream) { WriteCountedBlock(stream, this); }
+void TBitmap::WriteData(TStream* stream) {
+    WriteCountedBlock(stream, this);
+}
 
 } // namespace pemtrix

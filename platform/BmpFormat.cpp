@@ -19,7 +19,9 @@ constexpr uint32_t BI_ALPHABITFIELDS = 6;
     throw EInvalidGraphic(std::string(kInvalidBitmapMessage) + ": " + why);
 }
 
-inline uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint16_t U16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 inline uint32_t U32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
@@ -60,9 +62,12 @@ Channel MakeChannel(uint32_t mask) {
 TPixelFormat TargetFormat(const TDIBInfo& info, bool& rawRows) {
     rawRows = info.Compression == BI_RGB;
     switch (info.BitCount) {
-    case 1: return pf1bit;
-    case 4: return pf4bit;
-    case 8: return pf8bit;
+    case 1:
+        return pf1bit;
+    case 4:
+        return pf4bit;
+    case 8:
+        return pf8bit;
     case 16:
         if (info.Compression == BI_RGB) return pf15bit;
         if (info.Masks[0] == 0x7C00 && info.Masks[1] == 0x03E0 && info.Masks[2] == 0x001F) {
@@ -74,7 +79,8 @@ TPixelFormat TargetFormat(const TDIBInfo& info, bool& rawRows) {
             return pf16bit;
         }
         return pf24bit;
-    case 24: return pf24bit;
+    case 24:
+        return pf24bit;
     default:
         if (info.Compression != BI_RGB && info.Masks[0] == 0xFF0000 && info.Masks[1] == 0xFF00 &&
             info.Masks[2] == 0xFF && (info.Masks[3] == 0 || info.Masks[3] == 0xFF000000u))
@@ -127,7 +133,8 @@ size_t DecodeRLE(const TDIBInfo& info, const uint8_t* data, size_t size, TBitmap
             pos += 2;
             x += dx;
             y += dy;
-            if (x > paddedWidth || y > height || (y == height && x > 0)) Invalid("RLE の移動が画像の外に出ています");
+            if (x > paddedWidth || y > height || (y == height && x > 0))
+                Invalid("RLE の移動が画像の外に出ています");
             break;
         }
         default: { // absolute run of Value pixels, padded to a 16-bit boundary
@@ -138,8 +145,9 @@ size_t DecodeRLE(const TDIBInfo& info, const uint8_t* data, size_t size, TBitmap
             if (x + n > paddedWidth) Invalid("RLE の連続が行の外に出ています");
             uint8_t* line = row(y);
             for (int i = 0; i < n; ++i) {
-                unsigned index = four ? ((i & 1) ? data[pos + size_t(i / 2)] & 0x0F : data[pos + size_t(i / 2)] >> 4)
-                                      : data[pos + size_t(i)];
+                unsigned index =
+                    four ? ((i & 1) ? data[pos + size_t(i / 2)] & 0x0F : data[pos + size_t(i / 2)] >> 4)
+                         : data[pos + size_t(i)];
                 put(line, x + i, index);
             }
             x += n;
@@ -152,7 +160,8 @@ size_t DecodeRLE(const TDIBInfo& info, const uint8_t* data, size_t size, TBitmap
 }
 
 // Converts one row of bit-field or plain 16-bit pixels.
-void ConvertFieldRow(const TDIBInfo& info, const Channel ch[4], const uint8_t* src, uint8_t* dst, TPixelFormat target) {
+void ConvertFieldRow(const TDIBInfo& info, const Channel ch[4], const uint8_t* src, uint8_t* dst,
+                     TPixelFormat target) {
     const int width = info.Width;
     const int step = info.BitCount / 8;
     for (int x = 0; x < width; ++x) {
@@ -226,8 +235,10 @@ void DecodeRows(const TDIBInfo& info, RowSource& source, TBitmap& bitmap, TPixel
             continue;
         }
         const uint8_t* src = source.Next(buffer.data(), rowBytes);
-        if (rawRows) std::memcpy(dst, src, copyBytes);
-        else ConvertFieldRow(info, ch, src, dst, target);
+        if (rawRows)
+            std::memcpy(dst, src, copyBytes);
+        else
+            ConvertFieldRow(info, ch, src, dst, target);
     }
     if (target == pf32bit && rawRows && info.Compression != BI_RGB && info.Masks[3] == 0) {
         // Without an alpha mask the fourth byte carries nothing.
@@ -267,7 +278,8 @@ TDIBInfo ParseDIBHeader(const uint8_t* data, size_t size, size_t maxTableEnd) {
     if (size < 4) Invalid("ヘッダーが短すぎます");
     info.HeaderSize = U32(data);
     const uint32_t hs = info.HeaderSize;
-    if (hs != 12 && (hs < 16 || hs > 124)) Invalid("ヘッダーの大きさ " + std::to_string(hs) + " は使えません");
+    if (hs != 12 && (hs < 16 || hs > 124))
+        Invalid("ヘッダーの大きさ " + std::to_string(hs) + " は使えません");
     if (size < hs) Invalid("ヘッダーが途中で終わっています");
     int64_t width, height;
     unsigned planes;
@@ -299,7 +311,8 @@ TDIBInfo ParseDIBHeader(const uint8_t* data, size_t size, size_t maxTableEnd) {
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         Invalid("1 ピクセルのビット数 " + std::to_string(bpp) + " は使えません");
     switch (info.Compression) {
-    case BI_RGB: break;
+    case BI_RGB:
+        break;
     case BI_RLE8:
         if (bpp != 8) Invalid("RLE8 は 8 ビットの画像だけです");
         break;
@@ -310,7 +323,8 @@ TDIBInfo ParseDIBHeader(const uint8_t* data, size_t size, size_t maxTableEnd) {
     case BI_ALPHABITFIELDS:
         if (bpp != 16 && bpp != 32) Invalid("ビットフィールドは 16 と 32 ビットの画像だけです");
         break;
-    default: Invalid("圧縮形式 " + std::to_string(info.Compression) + " は使えません");
+    default:
+        Invalid("圧縮形式 " + std::to_string(info.Compression) + " は使えません");
     }
 
     size_t pos = hs;
@@ -336,8 +350,10 @@ TDIBInfo ParseDIBHeader(const uint8_t* data, size_t size, size_t maxTableEnd) {
     uint32_t colorCount = 0;
     uint32_t used = (!info.Core && hs >= 36) ? U32(data + 32) : 0;
     if (used > 256) Invalid("色数 " + std::to_string(used) + " が多すぎます");
-    if (bpp <= 8) colorCount = used != 0 ? used : (1u << bpp);
-    else colorCount = used; // an optional table for palette displays; skipped
+    if (bpp <= 8)
+        colorCount = used != 0 ? used : (1u << bpp);
+    else
+        colorCount = used; // an optional table for palette displays; skipped
     const size_t entry = info.Core ? 3 : 4;
     size_t tableEnd = pos + entry * colorCount;
     if (tableEnd > maxTableEnd) {
@@ -390,7 +406,8 @@ void ReadBMP(TStream* stream, TBitmap& bitmap) {
     if (available < 18) Invalid("ヘッダーが途中で終わっています");
     stream->ReadBuffer(sizeBytes, 4);
     const uint32_t hs = U32(sizeBytes);
-    if (hs != 12 && (hs < 16 || hs > 124)) Invalid("ヘッダーの大きさ " + std::to_string(hs) + " は使えません");
+    if (hs != 12 && (hs < 16 || hs > 124))
+        Invalid("ヘッダーの大きさ " + std::to_string(hs) + " は使えません");
     const int64_t headBytes = std::min<int64_t>(available - 14, int64_t(hs) + 16 + 1024);
     std::vector<uint8_t> head(static_cast<size_t>(headBytes));
     std::memcpy(head.data(), sizeBytes, 4);
@@ -404,7 +421,8 @@ void ReadBMP(TStream* stream, TBitmap& bitmap) {
         maxTableEnd = offBits - 14;
     }
     TDIBInfo info = ParseDIBHeader(head.data(), head.size(), maxTableEnd);
-    const int64_t bitsStart = offBits != 0 ? int64_t(offBits) : 14 + int64_t(info.HeaderSize + info.TableBytes);
+    const int64_t bitsStart =
+        offBits != 0 ? int64_t(offBits) : 14 + int64_t(info.HeaderSize + info.TableBytes);
     if (bitsStart > available) Invalid("画素データの位置がファイルの外です");
     const int64_t bitsAvailable = available - bitsStart;
 

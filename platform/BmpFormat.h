@@ -18,17 +18,17 @@ extern const char* const kInvalidBitmapMessage;
 
 // A parsed DIB header with its colour table and masks, widened to one form for every header kind.
 struct TDIBInfo {
-    uint32_t HeaderSize = 0;  // biSize or bcSize as stored
-    int Width = 0;            // pixels
-    int Height = 0;           // pixels, always positive
-    bool TopDown = false;     // rows stored top row first
+    uint32_t HeaderSize = 0; // biSize or bcSize as stored
+    int Width = 0;           // pixels
+    int Height = 0;          // pixels, always positive
+    bool TopDown = false;    // rows stored top row first
     int BitCount = 0;
     uint32_t Compression = BI_RGB;
-    uint32_t SizeImage = 0;   // biSizeImage as stored (0 allowed for BI_RGB)
+    uint32_t SizeImage = 0;           // biSizeImage as stored (0 allowed for BI_RGB)
     uint32_t Masks[4] = {0, 0, 0, 0}; // red, green, blue, alpha for bit fields
     std::vector<TRGBQuad> Colors;     // the colour table as stored (at most 256 entries)
-    uint32_t TableBytes = 0;  // bytes that follow the header: masks (when separate) and colour table
-    bool Core = false;        // 12-byte header with 3-byte colour entries
+    uint32_t TableBytes = 0;          // bytes that follow the header: masks (when separate) and colour table
+    bool Core = false;                // 12-byte header with 3-byte colour entries
 
     // The header as an info header (what a DIB section reports).
     TBitmapInfoHeader InfoHeader() const;

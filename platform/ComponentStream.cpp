@@ -12,7 +12,7 @@ namespace pemtrix {
 
 namespace {
 
-constexpr int kMaxDepth = 100;         // nested components, lists and collections
+constexpr int kMaxDepth = 100; // nested components, lists and collections
 constexpr size_t kBufferSize = 4096;
 const char kSignature[4] = {'T', 'P', 'F', '0'};
 
@@ -25,7 +25,9 @@ void StoreLE(uint8_t* p, uint64_t v, int n) {
     for (int i = 0; i < n; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-bool IsIntValue(TValueType t) { return t == vaInt8 || t == vaInt16 || t == vaInt32 || t == vaInt64; }
+bool IsIntValue(TValueType t) {
+    return t == vaInt8 || t == vaInt16 || t == vaInt32 || t == vaInt64;
+}
 
 } // namespace
 
@@ -90,9 +92,9 @@ double ExtendedToDouble(const uint8_t in[10]) {
     // Now value = mant * 2^k with mant in [2^63, 2^64): unbiased exponent k + 63.
     const int ue = k + 63;
     if (ue > 1023) return make(uint64_t(0x7FF) << 52);
-    int shift = 11;                  // bits dropped for a normal double (64 - 53)
+    int shift = 11;                      // bits dropped for a normal double (64 - 53)
     if (ue < -1022) shift += -1022 - ue; // denormal: fewer bits kept
-    if (shift > 64) return make(0);  // below half the smallest denormal
+    if (shift > 64) return make(0);      // below half the smallest denormal
     uint64_t kept, rem, half;
     if (shift == 64) {
         kept = 0;
@@ -123,8 +125,8 @@ struct TReader::Value {
     TValueType Type = vaNull;
     int64_t Int = 0;
     double Float = 0;
-    std::string Raw;   // vaString, vaLString: the CP932 bytes; vaIdent: the identifier
-    std::string Text;  // every string type as UTF-8
+    std::string Raw;                // vaString, vaLString: the CP932 bytes; vaIdent: the identifier
+    std::string Text;               // every string type as UTF-8
     std::vector<std::string> Items; // vaSet
 };
 
@@ -154,7 +156,9 @@ TReader::~TReader() {
 
 // The stream is not moved by anyone else while the reader works, so its position and size are
 // tracked here rather than asked for at every length check.
-int64_t TReader::Position() const { return fStreamPos - int64_t(fBufEnd - fBufPos); }
+int64_t TReader::Position() const {
+    return fStreamPos - int64_t(fBufEnd - fBufPos);
+}
 
 int64_t TReader::Remaining() const {
     int64_t rest = fStreamSize - fStreamPos;
@@ -229,7 +233,9 @@ TValueType TReader::NextValue() {
     return TValueType(b);
 }
 
-bool TReader::EndOfList() { return NextValue() == vaNull; }
+bool TReader::EndOfList() {
+    return NextValue() == vaNull;
+}
 
 void TReader::ReadListBegin() {
     if (ReadValue() != vaList) Invalid("list expected");
@@ -265,7 +271,9 @@ std::string TReader::ReadRawShort() {
     return s;
 }
 
-std::string TReader::ReadStr() { return Cp932ToUtf8(ReadRawShort()); }
+std::string TReader::ReadStr() {
+    return Cp932ToUtf8(ReadRawShort());
+}
 
 int32_t TReader::ReadInteger() {
     int64_t v = ReadInt64();
@@ -414,21 +422,37 @@ TReader::Value TReader::ReadAnyValue() {
 double TReader::ReadFloat() {
     Value v = ReadAnyValue();
     switch (v.Type) {
-    case vaInt8: case vaInt16: case vaInt32: case vaInt64:
-    case vaExtended: case vaDouble: case vaSingle: case vaCurrency: case vaDate:
+    case vaInt8:
+    case vaInt16:
+    case vaInt32:
+    case vaInt64:
+    case vaExtended:
+    case vaDouble:
+    case vaSingle:
+    case vaCurrency:
+    case vaDate:
         return v.Float;
     default:
         Invalid("number expected");
     }
 }
-float TReader::ReadSingle() { return float(ReadFloat()); }
-double TReader::ReadCurrency() { return ReadFloat(); }
-double TReader::ReadDate() { return ReadFloat(); }
+float TReader::ReadSingle() {
+    return float(ReadFloat());
+}
+double TReader::ReadCurrency() {
+    return ReadFloat();
+}
+double TReader::ReadDate() {
+    return ReadFloat();
+}
 
 std::string TReader::ReadString() {
     Value v = ReadAnyValue();
     switch (v.Type) {
-    case vaString: case vaLString: case vaWString: case vaUTF8String:
+    case vaString:
+    case vaLString:
+    case vaWString:
+    case vaUTF8String:
         return v.Text;
     default:
         Invalid("string expected");
@@ -438,7 +462,11 @@ std::string TReader::ReadString() {
 std::string TReader::ReadIdent() {
     Value v = ReadAnyValue();
     switch (v.Type) {
-    case vaIdent: case vaFalse: case vaTrue: case vaNil: case vaNull:
+    case vaIdent:
+    case vaFalse:
+    case vaTrue:
+    case vaNil:
+    case vaNull:
         return v.Raw;
     default:
         Invalid("identifier expected");
@@ -460,7 +488,10 @@ uint32_t TReader::ReadSet(const TTypeInfo* SetType) {
 
 void TReader::SkipValue() {
     switch (ReadValue()) {
-    case vaNull: case vaFalse: case vaTrue: case vaNil:
+    case vaNull:
+    case vaFalse:
+    case vaTrue:
+    case vaNil:
         break;
     case vaList: {
         DepthGuard g(this);
@@ -468,14 +499,37 @@ void TReader::SkipValue() {
         ReadListEnd();
         break;
     }
-    case vaInt8: SkipBytes(1); break;
-    case vaInt16: SkipBytes(2); break;
-    case vaInt32: case vaSingle: SkipBytes(4); break;
-    case vaInt64: case vaDouble: case vaDate: case vaCurrency: SkipBytes(8); break;
-    case vaExtended: SkipBytes(10); break;
-    case vaString: case vaIdent: SkipBytes(ReadByte()); break;
-    case vaBinary: case vaLString: case vaUTF8String: SkipBytes(ReadCount(1)); break;
-    case vaWString: SkipBytes(ReadCount(2) * 2); break;
+    case vaInt8:
+        SkipBytes(1);
+        break;
+    case vaInt16:
+        SkipBytes(2);
+        break;
+    case vaInt32:
+    case vaSingle:
+        SkipBytes(4);
+        break;
+    case vaInt64:
+    case vaDouble:
+    case vaDate:
+    case vaCurrency:
+        SkipBytes(8);
+        break;
+    case vaExtended:
+        SkipBytes(10);
+        break;
+    case vaString:
+    case vaIdent:
+        SkipBytes(ReadByte());
+        break;
+    case vaBinary:
+    case vaLString:
+    case vaUTF8String:
+        SkipBytes(ReadCount(1));
+        break;
+    case vaWString:
+        SkipBytes(ReadCount(2) * 2);
+        break;
     case vaSet:
         while (uint8_t len = ReadByte()) SkipBytes(len);
         break;
@@ -532,7 +586,8 @@ void TReader::DefineProperty(const std::string& Name, const TReaderProc& ReadDat
     }
 }
 
-void TReader::DefineBinaryProperty(const std::string& Name, const TStreamProc& ReadData, const TStreamProc&, bool) {
+void TReader::DefineBinaryProperty(const std::string& Name, const TStreamProc& ReadData, const TStreamProc&,
+                                   bool) {
     if (!ReadData || fPropName.empty() || !SameText(Name, fPropName)) return;
     fPropName.clear();
     if (ReadValue() != vaBinary) Invalid("binary data expected for " + Name);
@@ -618,8 +673,15 @@ void TReader::ReadPropValue(TPersistent* Instance, const TPropInfo* Prop) {
 
 double TReader::ValueToFloat(const Value& v, const TPropInfo* prop) {
     switch (v.Type) {
-    case vaInt8: case vaInt16: case vaInt32: case vaInt64:
-    case vaExtended: case vaDouble: case vaSingle: case vaCurrency: case vaDate:
+    case vaInt8:
+    case vaInt16:
+    case vaInt32:
+    case vaInt64:
+    case vaExtended:
+    case vaDouble:
+    case vaSingle:
+    case vaCurrency:
+    case vaDate:
         return v.Float;
     default:
         throw EReadError(Format("Invalid property value for %s", prop->Name));
@@ -628,8 +690,10 @@ double TReader::ValueToFloat(const Value& v, const TPropInfo* prop) {
 
 void TReader::ApplyValue(TPersistent* Instance, const TPropInfo* Prop, const Value& v) {
     auto invalid = [Prop]() { return EReadError(Format("Invalid property value for %s", Prop->Name)); };
-    const bool isString = v.Type == vaString || v.Type == vaLString || v.Type == vaWString || v.Type == vaUTF8String;
-    const bool isIdent = v.Type == vaIdent || v.Type == vaFalse || v.Type == vaTrue || v.Type == vaNil || v.Type == vaNull;
+    const bool isString =
+        v.Type == vaString || v.Type == vaLString || v.Type == vaWString || v.Type == vaUTF8String;
+    const bool isIdent =
+        v.Type == vaIdent || v.Type == vaFalse || v.Type == vaTrue || v.Type == vaNil || v.Type == vaNull;
     const TTypeInfo* type = Prop->PropType;
     if (Prop->Kind() == tkClass) {
         if (v.Type == vaNil) {
@@ -740,9 +804,9 @@ void TReader::Forget(TComponent* Gone) {
         for (int k = 0; k < all[i]->ComponentCount(); ++k) all.push_back(all[i]->Components(k));
     auto gone = [&all](TComponent* c) { return std::find(all.begin(), all.end(), c) != all.end(); };
     fLoaded.erase(std::remove_if(fLoaded.begin(), fLoaded.end(), gone), fLoaded.end());
-    fFixups.erase(std::remove_if(fFixups.begin(), fFixups.end(),
-                                 [&](const Fixup& f) { return gone(f.Component); }),
-                  fFixups.end());
+    fFixups.erase(
+        std::remove_if(fFixups.begin(), fFixups.end(), [&](const Fixup& f) { return gone(f.Component); }),
+        fFixups.end());
 }
 
 TComponent* TReader::ReadComponent(TComponent* Component) {
@@ -888,7 +952,9 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
 
 // ---- TWriter ------------------------------------------------------------------------------------
 
-TWriter::TWriter(TStream* Stream) : TFiler(Stream) { fBuf.reserve(kBufferSize); }
+TWriter::TWriter(TStream* Stream) : TFiler(Stream) {
+    fBuf.reserve(kBufferSize);
+}
 
 TWriter::~TWriter() {
     try {
@@ -909,14 +975,18 @@ void TWriter::FlushBuffer() {
     fStream->WriteBuffer(out.data(), int64_t(out.size()));
 }
 
-int64_t TWriter::Position() const { return fStream->Position() + int64_t(fBuf.size()); }
+int64_t TWriter::Position() const {
+    return fStream->Position() + int64_t(fBuf.size());
+}
 
 void TWriter::WriteValue(TValueType Value) {
     uint8_t b = Value;
     Write(&b, 1);
 }
 
-void TWriter::WriteSignature() { Write(kSignature, 4); }
+void TWriter::WriteSignature() {
+    Write(kSignature, 4);
+}
 
 void TWriter::WritePrefix(TFilerFlags Flags, int AChildPos) {
     if (!Flags) return;
@@ -932,9 +1002,13 @@ void TWriter::WriteRawShort(const std::string& bytes) {
     Write(bytes.data(), len);
 }
 
-void TWriter::WriteStr(const std::string& Value) { WriteRawShort(Utf8ToCp932Lossy(Value)); }
+void TWriter::WriteStr(const std::string& Value) {
+    WriteRawShort(Utf8ToCp932Lossy(Value));
+}
 
-void TWriter::WritePropName(const std::string& Name) { WriteStr(fPropPath + Name); }
+void TWriter::WritePropName(const std::string& Name) {
+    WriteStr(fPropPath + Name);
+}
 
 void TWriter::WriteInteger(int64_t Value) {
     uint8_t b[9];
@@ -981,9 +1055,13 @@ static uint64_t DoubleBits(double v) {
     return bits;
 }
 
-void TWriter::WriteDouble(double Value) { WriteTagged(vaDouble, DoubleBits(Value), 8); }
+void TWriter::WriteDouble(double Value) {
+    WriteTagged(vaDouble, DoubleBits(Value), 8);
+}
 
-void TWriter::WriteDate(double Value) { WriteTagged(vaDate, DoubleBits(Value), 8); }
+void TWriter::WriteDate(double Value) {
+    WriteTagged(vaDate, DoubleBits(Value), 8);
+}
 
 void TWriter::WriteSingle(float Value) {
     uint32_t bits;
@@ -1085,7 +1163,8 @@ void TWriter::DefineBinaryProperty(const std::string& Name, const TStreamProc&, 
     if (!HasData || !WriteData) return;
     TMemoryStream data;
     WriteData(&data);
-    if (data.Size() > std::numeric_limits<int32_t>::max()) throw EWriteError("Binary property too large: " + Name);
+    if (data.Size() > std::numeric_limits<int32_t>::max())
+        throw EWriteError("Binary property too large: " + Name);
     WritePropName(Name);
     uint8_t b[5];
     b[0] = vaBinary;
@@ -1097,7 +1176,8 @@ void TWriter::DefineBinaryProperty(const std::string& Name, const TStreamProc&, 
 std::string TWriter::ComponentRef(TComponent* c) const {
     if (c->Owner() == fLookupRoot) return c->Name();
     if (c == fLookupRoot) return "Owner";
-    if (c->Owner() && !c->Owner()->Name().empty() && !c->Name().empty()) return c->Owner()->Name() + "." + c->Name();
+    if (c->Owner() && !c->Owner()->Name().empty() && !c->Name().empty())
+        return c->Owner()->Name() + "." + c->Name();
     return c->Name();
 }
 
@@ -1204,8 +1284,8 @@ void TWriter::WriteProperties(TPersistent* Instance) {
 
 void TWriter::WriteData(TComponent* Instance) {
     if (!Instance->HasOwnClassInfo())
-        throw EWriteError(Format("Class %s of a written component lacks its own class information",
-                                 Instance->ClassName()));
+        throw EWriteError(
+            Format("Class %s of a written component lacks its own class information", Instance->ClassName()));
     WritePrefix((Instance->ComponentState() & csInline) ? ffInline : 0, 0);
     WriteStr(Instance->ClassName());
     WriteStr(Instance->Name());
@@ -1245,7 +1325,9 @@ void TWriter::WriteDescendent(TComponent* Root, TComponent* Ancestor) {
     FlushBuffer();
 }
 
-void TWriter::WriteRootComponent(TComponent* Root) { WriteDescendent(Root, nullptr); }
+void TWriter::WriteRootComponent(TComponent* Root) {
+    WriteDescendent(Root, nullptr);
+}
 
 // ---- String lists in component streams -----------------------------------------------------------
 
@@ -1330,12 +1412,18 @@ TComponent* ReadComponentRes(TStream* Stream, TComponent* Instance) {
     return ReadComponent(Stream, Instance);
 }
 
-void TStream::WriteComponent(TComponent* instance) { ::pemtrix::WriteComponent(this, instance); }
-TComponent* TStream::ReadComponent(TComponent* instance) { return ::pemtrix::ReadComponent(this, instance); }
+void TStream::WriteComponent(TComponent* instance) {
+    ::pemtrix::WriteComponent(this, instance);
+}
+TComponent* TStream::ReadComponent(TComponent* instance) {
+    return ::pemtrix::ReadComponent(this, instance);
+}
 void TStream::WriteComponentRes(const std::string& resName, TComponent* instance) {
     ::pemtrix::WriteComponentRes(this, resName, instance);
 }
-TComponent* TStream::ReadComponentRes(TComponent* instance) { return ::pemtrix::ReadComponentRes(this, instance); }
+TComponent* TStream::ReadComponentRes(TComponent* instance) {
+    return ::pemtrix::ReadComponentRes(this, instance);
+}
 
 void WriteComponentResFile(const std::string& FileName, TComponent* Instance) {
     TFileStream f(FileName, fmCreate);

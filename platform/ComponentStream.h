@@ -69,8 +69,8 @@ public:
     explicit TFiler(TStream* Stream) : fStream(Stream) {}
     // An extra property: the reader calls ReadData when the stream holds it, the writer writes it
     // through WriteData when HasData.
-    virtual void DefineProperty(const std::string& Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
-                                bool HasData) = 0;
+    virtual void DefineProperty(const std::string& Name, const TReaderProc& ReadData,
+                                const TWriterProc& WriteData, bool HasData) = 0;
     // An extra property of raw bytes (vaBinary): ReadData gets a memory stream of the bytes at
     // position 0; WriteData writes them into the stream it is given.
     virtual void DefineBinaryProperty(const std::string& Name, const TStreamProc& ReadData,
@@ -102,7 +102,8 @@ public:
     std::function<void(TReader* Reader, const std::string& Message, bool& Handled)> OnError;
     // Called for an event property that the stream names a method for; unset: the event stays as
     // it is.
-    std::function<void(TReader* Reader, TPersistent* Instance, const TPropInfo* Prop, const std::string& MethodName)>
+    std::function<void(TReader* Reader, TPersistent* Instance, const TPropInfo* Prop,
+                       const std::string& MethodName)>
         OnSetMethod;
 
     // Reads "TPF0" and one component with everything in it. Root null: creates the root from its
@@ -153,8 +154,8 @@ public:
 
     void DefineProperty(const std::string& Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
                         bool HasData) override;
-    void DefineBinaryProperty(const std::string& Name, const TStreamProc& ReadData, const TStreamProc& WriteData,
-                              bool HasData) override;
+    void DefineBinaryProperty(const std::string& Name, const TStreamProc& ReadData,
+                              const TStreamProc& WriteData, bool HasData) override;
 
 protected:
     // Offers Message to OnError; true when handled.
@@ -250,8 +251,8 @@ public:
 
     void DefineProperty(const std::string& Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
                         bool HasData) override;
-    void DefineBinaryProperty(const std::string& Name, const TStreamProc& ReadData, const TStreamProc& WriteData,
-                              bool HasData) override;
+    void DefineBinaryProperty(const std::string& Name, const TStreamProc& ReadData,
+                              const TStreamProc& WriteData, bool HasData) override;
 
     void Write(const void* Buf, int64_t Count);
     void FlushBuffer();

@@ -19,25 +19,40 @@ namespace pemtrix {
 
 namespace cf {
 
-void Fail(int32_t Code, const std::string& What) { throw EOleSysError(Code, What); }
+void Fail(int32_t Code, const std::string& What) {
+    throw EOleSysError(Code, What);
+}
 
 void FailErrno(int32_t Fallback, const std::string& What, int Err) {
     int32_t Code = Fallback;
     switch (Err) {
     case ENOENT:
-    case ENOTDIR: Code = STG_E_FILENOTFOUND; break;
+    case ENOTDIR:
+        Code = STG_E_FILENOTFOUND;
+        break;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: Code = STG_E_ACCESSDENIED; break;
+    case EISDIR:
+        Code = STG_E_ACCESSDENIED;
+        break;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: Code = STG_E_MEDIUMFULL; break;
+    case EFBIG:
+        Code = STG_E_MEDIUMFULL;
+        break;
     case EMFILE:
-    case ENFILE: Code = STG_E_TOOMANYOPENFILES; break;
-    case ENOMEM: Code = STG_E_INSUFFICIENTMEMORY; break;
-    case EWOULDBLOCK: Code = STG_E_SHAREVIOLATION; break;
-    default: break;
+    case ENFILE:
+        Code = STG_E_TOOMANYOPENFILES;
+        break;
+    case ENOMEM:
+        Code = STG_E_INSUFFICIENTMEMORY;
+        break;
+    case EWOULDBLOCK:
+        Code = STG_E_SHAREVIOLATION;
+        break;
+    default:
+        break;
     }
     Fail(Code, What + ": " + std::strerror(Err));
 }
@@ -81,7 +96,8 @@ void CopyRange(int InFd, uint64_t InOff, int OutFd, uint64_t OutOff, uint64_t Co
             continue;
         }
         if (N < 0 && errno == EINTR) continue;
-        if (N < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
+        if (N < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+            errno != EBADF)
             FailErrno(STG_E_WRITEFAULT, "cannot copy stream data", errno);
         if (N == 0) Fail(STG_E_READFAULT, "the compound file ends early");
         // Fall back to reading and writing through a buffer.
@@ -95,8 +111,12 @@ void CopyRange(int InFd, uint64_t InOff, int OutFd, uint64_t OutOff, uint64_t Co
     }
 }
 
-std::string ToUtf8(const std::u16string& S) { return Utf16ToUtf8(S); }
-std::u16string ToUtf16(const std::string& S) { return Utf8ToUtf16(S); }
+std::string ToUtf8(const std::u16string& S) {
+    return Utf16ToUtf8(S);
+}
+std::u16string ToUtf16(const std::string& S) {
+    return Utf8ToUtf16(S);
+}
 
 std::shared_ptr<FileHandle> MakeTempFile(const std::string& Prefix, std::string* Name) {
     std::string Dir;
@@ -268,7 +288,9 @@ void SetDepths(Entry& E, int Depth) {
     for (auto& [N, C] : E.Children) SetDepths(*C, Depth + 1);
 }
 
-int LockFor(CfShare S) { return S == CfShare::Exclusive || S == CfShare::DenyRead ? LOCK_EX : LOCK_SH; }
+int LockFor(CfShare S) {
+    return S == CfShare::Exclusive || S == CfShare::DenyRead ? LOCK_EX : LOCK_SH;
+}
 
 void TakeLock(int Fd, CfShare S, const std::string& Path) {
     while (::flock(Fd, LockFor(S) | LOCK_NB) != 0) {
@@ -336,8 +358,10 @@ void FileImpl::CommitFile() {
         std::snprintf(Suffix, sizeof Suffix, ".%08x.tmp", unsigned(Rd()));
         Tmp = Dir + "/." + TP.filename().string() + Suffix;
         int Fd = ::open(Tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (Fd >= 0) Out = std::make_shared<FileHandle>(Fd);
-        else if (errno != EEXIST || Try > 100) FailErrno(STG_E_ACCESSDENIED, "cannot save " + Path, errno);
+        if (Fd >= 0)
+            Out = std::make_shared<FileHandle>(Fd);
+        else if (errno != EEXIST || Try > 100)
+            FailErrno(STG_E_ACCESSDENIED, "cannot save " + Path, errno);
     }
     Rebase Adopt;
     try {
@@ -349,7 +373,8 @@ void FileImpl::CommitFile() {
         if (Share != CfShare::DenyNone) TakeLock(Out->Fd, Share, Tmp);
         Adopt = WriteCompoundFile(*Root, Out);
         if (::fsync(Out->Fd) != 0) FailErrno(STG_E_WRITEFAULT, "cannot save " + Path, errno);
-        if (::rename(Tmp.c_str(), Target.c_str()) != 0) FailErrno(STG_E_ACCESSDENIED, "cannot save " + Path, errno);
+        if (::rename(Tmp.c_str(), Target.c_str()) != 0)
+            FailErrno(STG_E_ACCESSDENIED, "cannot save " + Path, errno);
     } catch (...) {
         ::unlink(Tmp.c_str());
         throw;
@@ -393,7 +418,8 @@ using namespace cf;
 
 std::u16string CfCheckName(const std::string& Name) {
     std::u16string W = ToUtf16(Name);
-    if (W.empty() || W.size() > 31) Fail(STG_E_INVALIDNAME, "invalid element name \"" + Name + "\" (1 to 31 characters)");
+    if (W.empty() || W.size() > 31)
+        Fail(STG_E_INVALIDNAME, "invalid element name \"" + Name + "\" (1 to 31 characters)");
     for (char16_t C : W)
         if (C == u'\\' || C == u'/' || C == u':' || C == u'!' || C == 0)
             Fail(STG_E_INVALIDNAME, "invalid element name \"" + Name + "\" (\\ / : ! are not allowed)");
@@ -464,14 +490,17 @@ void Destroy(Entry& Parent, const std::u16string& W) {
 }
 
 std::shared_ptr<Entry> AddChild(Entry& Parent, const std::u16string& W, CfType T) {
-    if (T == CfType::Storage && Parent.Depth + 1 > kMaxDepth) Fail(STG_E_INSUFFICIENTMEMORY, "storages nested too deeply");
+    if (T == CfType::Storage && Parent.Depth + 1 > kMaxDepth)
+        Fail(STG_E_INSUFFICIENTMEMORY, "storages nested too deeply");
     auto E = std::make_shared<Entry>();
     E->Name = W;
     E->Type = T;
     E->Parent = &Parent;
     E->Depth = Parent.Depth + 1;
-    if (T == CfType::Storage) E->CreationTime = E->ModificationTime = CfNow();
-    else E->Bytes = std::make_shared<Data>();
+    if (T == CfType::Storage)
+        E->CreationTime = E->ModificationTime = CfNow();
+    else
+        E->Bytes = std::make_shared<Data>();
     Parent.Children.emplace(W, E);
     return E;
 }
@@ -574,7 +603,8 @@ std::shared_ptr<CfStorage> CfStorage::OpenTemporaryCopy(const std::string& Path,
         uint8_t Sig[8] = {};
         ssize_t N = ::pread(Src->Fd, Sig, 8, 0);
         static const uint8_t kSig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-        if (N != 8 || std::memcmp(Sig, kSig, 8) != 0) Fail(STG_E_INVALIDHEADER, "not a compound file: " + Path);
+        if (N != 8 || std::memcmp(Sig, kSig, 8) != 0)
+            Fail(STG_E_INVALIDHEADER, "not a compound file: " + Path);
         struct stat St;
         if (fstat(Src->Fd, &St) != 0) FailErrno(STG_E_READFAULT, "cannot read " + Path, errno);
         F->EnsureSpill();
@@ -627,8 +657,8 @@ static std::shared_ptr<Entry> NewElement(FileImpl& F, Entry& Parent, bool CanWri
 
 std::shared_ptr<CfStorage> CfStorage::CreateStorage(const std::string& Name, bool Replace) {
     CF_LOCK;
-    return std::make_shared<CfStorage>(File_, NewElement(*File_, *Node_, CanWrite_, Name, Replace, CfType::Storage),
-                                       true);
+    return std::make_shared<CfStorage>(
+        File_, NewElement(*File_, *Node_, CanWrite_, Name, Replace, CfType::Storage), true);
 }
 
 std::shared_ptr<CfStream> CfStorage::OpenStream(const std::string& Name, CfAccess Access) {
@@ -644,8 +674,8 @@ std::shared_ptr<CfStream> CfStorage::OpenStream(const std::string& Name, CfAcces
 
 std::shared_ptr<CfStream> CfStorage::CreateStream(const std::string& Name, bool Replace) {
     CF_LOCK;
-    return std::make_shared<CfStream>(File_, NewElement(*File_, *Node_, CanWrite_, Name, Replace, CfType::Stream),
-                                      true, true);
+    return std::make_shared<CfStream>(
+        File_, NewElement(*File_, *Node_, CanWrite_, Name, Replace, CfType::Stream), true, true);
 }
 
 void CfStorage::DestroyElement(const std::string& Name) {
@@ -674,7 +704,8 @@ void CfStorage::RenameElement(const std::string& OldName, const std::string& New
     File_->Touched(Node_.get());
 }
 
-void CfStorage::MoveElementTo(const std::string& Name, CfStorage& Dest, const std::string& NewName, bool Copy) {
+void CfStorage::MoveElementTo(const std::string& Name, CfStorage& Dest, const std::string& NewName,
+                              bool Copy) {
     auto Lock_ = LockBoth(*File_, *Dest.File_);
     CheckAlive(*Node_);
     CheckAlive(*Dest.Node_);
@@ -702,7 +733,8 @@ void CfStorage::MoveElementTo(const std::string& Name, CfStorage& Dest, const st
         File_->Touched(Dest.Node_.get());
         return;
     }
-    if (Dest.Node_->Depth + 1 + SubtreeHeight(*E) > kMaxDepth) Fail(STG_E_INSUFFICIENTMEMORY, "storages nested too deeply");
+    if (Dest.Node_->Depth + 1 + SubtreeHeight(*E) > kMaxDepth)
+        Fail(STG_E_INSUFFICIENTMEMORY, "storages nested too deeply");
     CopyInto(*E, *Dest.Node_, NW);
     Dest.File_->Touched(Dest.Node_.get());
     if (!Copy) {
@@ -718,7 +750,8 @@ void CfStorage::CopyTo(CfStorage& Dest) {
     NeedWrite(Dest.CanWrite_);
     if (File_ == Dest.File_ && IsInside(Dest.Node_.get(), Node_.get()))
         Fail(STG_E_ACCESSDENIED, "cannot copy a storage into itself");
-    if (Dest.Node_->Depth + SubtreeHeight(*Node_) > kMaxDepth) Fail(STG_E_INSUFFICIENTMEMORY, "storages nested too deeply");
+    if (Dest.Node_->Depth + SubtreeHeight(*Node_) > kMaxDepth)
+        Fail(STG_E_INSUFFICIENTMEMORY, "storages nested too deeply");
     Dest.Node_->ClassId = Node_->ClassId;
     Dest.Node_->StateBits = Node_->StateBits;
     for (auto& [N, C] : Node_->Children) CopyInto(*C, *Dest.Node_, N);
@@ -776,7 +809,9 @@ void CfStorage::Commit() {
     if (Node_->Type == CfType::Root) File_->CommitFile();
 }
 
-bool CfStorage::Writable() const { return CanWrite_; }
+bool CfStorage::Writable() const {
+    return CanWrite_;
+}
 
 uint64_t CfStorage::ChangeCount() const {
     CF_LOCK;
@@ -823,7 +858,9 @@ int64_t CfStream::Write(const void* Buffer, int64_t Count) {
 int64_t CfStream::Seek(int64_t Offset, CfOrigin Origin) {
     CF_LOCK;
     CheckAlive(*Node_);
-    int64_t Base = Origin == CfOrigin::Beginning ? 0 : Origin == CfOrigin::Current ? int64_t(Pos_) : int64_t(Node_->Size());
+    int64_t Base = Origin == CfOrigin::Beginning ? 0
+                   : Origin == CfOrigin::Current ? int64_t(Pos_)
+                                                 : int64_t(Node_->Size());
     int64_t P = Base + Offset;
     if (P < 0) Fail(STG_E_INVALIDFUNCTION, "seek before the start of the stream");
     Pos_ = uint64_t(P);

@@ -57,7 +57,8 @@ public:
     static std::shared_ptr<CfStorage> CreateTemporary(const std::string& Prefix = "qzt");
     // A working copy of an existing compound file: its bytes are copied into a new temporary file,
     // which is then opened read-write; the source is closed again before this returns.
-    static std::shared_ptr<CfStorage> OpenTemporaryCopy(const std::string& Path, const std::string& Prefix = "qzt");
+    static std::shared_ptr<CfStorage> OpenTemporaryCopy(const std::string& Path,
+                                                        const std::string& Prefix = "qzt");
     // True when the file starts with a compound-file header.
     static bool IsStorageFile(const std::string& Path);
 
@@ -73,7 +74,8 @@ public:
     void DestroyElement(const std::string& Name);
     void RenameElement(const std::string& OldName, const std::string& NewName);
     // Moves (or copies) an element into Dest under NewName; Dest may be in another file.
-    void MoveElementTo(const std::string& Name, CfStorage& Dest, const std::string& NewName, bool Copy = false);
+    void MoveElementTo(const std::string& Name, CfStorage& Dest, const std::string& NewName,
+                       bool Copy = false);
     // Copies every element of this storage into Dest (streams replace streams of the same name,
     // storages are merged), and this storage's class id.
     void CopyTo(CfStorage& Dest);
@@ -115,7 +117,8 @@ public:
     CfStat Stat();
     void Commit();
 
-    CfStream(std::shared_ptr<cf::FileImpl> File, std::shared_ptr<cf::Entry> Node, bool CanRead, bool CanWrite);
+    CfStream(std::shared_ptr<cf::FileImpl> File, std::shared_ptr<cf::Entry> Node, bool CanRead,
+             bool CanWrite);
 
 private:
     std::shared_ptr<cf::FileImpl> File_;

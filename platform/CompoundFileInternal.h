@@ -86,13 +86,13 @@ struct Data {
     enum class Kind { Memory, Chunks, Ref };
     Kind K = Kind::Memory;
     uint64_t Size = 0;
-    std::vector<uint8_t> Mem;               // Memory
-    std::shared_ptr<Spill> Sp;              // Chunks
-    std::vector<uint32_t> ChunkList;        // Chunks
-    std::shared_ptr<const Image> Img;       // Ref
-    std::vector<Run> Runs;                  // Ref, resolved on first use
-    uint32_t Start = kEndOfChain;           // Ref
-    bool Mini = false, Resolved = false;    // Ref
+    std::vector<uint8_t> Mem;            // Memory
+    std::shared_ptr<Spill> Sp;           // Chunks
+    std::vector<uint32_t> ChunkList;     // Chunks
+    std::shared_ptr<const Image> Img;    // Ref
+    std::vector<Run> Runs;               // Ref, resolved on first use
+    uint32_t Start = kEndOfChain;        // Ref
+    bool Mini = false, Resolved = false; // Ref
 
     std::mutex ResolveMu;
 
@@ -124,13 +124,13 @@ struct Entry {
 struct FileImpl {
     std::recursive_mutex Mu;
     enum class Mode { File, Temporary } M = Mode::File;
-    std::string Path;     // the target file (or the temporary file's name)
-    std::string Prefix;   // of temporary files
+    std::string Path;   // the target file (or the temporary file's name)
+    std::string Prefix; // of temporary files
     bool CanWrite = false;
     CfShare Share = CfShare::Exclusive;
-    std::shared_ptr<FileHandle> Locked; // the file whose lock is held
+    std::shared_ptr<FileHandle> Locked;  // the file whose lock is held
     std::shared_ptr<const Image> Source; // what was opened
-    std::shared_ptr<Spill> Sp;            // created on first need
+    std::shared_ptr<Spill> Sp;           // created on first need
     std::shared_ptr<Entry> Root;
     uint64_t Changes = 0, CommittedChanges = 0;
     bool NeverWritten = false; // created, not yet on disk
@@ -163,8 +163,10 @@ template <class F> void Data::ForEachFileRun(uint64_t Pos, uint64_t Count, F&& F
         size_t Lo = 0, Hi = Runs.size();
         while (Hi - Lo > 1) {
             size_t Mid = (Lo + Hi) / 2;
-            if (Runs[Mid].StreamOffset <= Pos) Lo = Mid;
-            else Hi = Mid;
+            if (Runs[Mid].StreamOffset <= Pos)
+                Lo = Mid;
+            else
+                Hi = Mid;
         }
         for (size_t I = Lo; I < Runs.size() && Count; ++I) {
             const Run& R = Runs[I];

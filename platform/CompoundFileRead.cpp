@@ -10,11 +10,19 @@ namespace pemtrix::cf {
 
 namespace {
 
-uint16_t Le16(const uint8_t* P) { return uint16_t(P[0] | (P[1] << 8)); }
-uint32_t Le32(const uint8_t* P) { return uint32_t(P[0]) | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24); }
-uint64_t Le64(const uint8_t* P) { return Le32(P) | (uint64_t(Le32(P + 4)) << 32); }
+uint16_t Le16(const uint8_t* P) {
+    return uint16_t(P[0] | (P[1] << 8));
+}
+uint32_t Le32(const uint8_t* P) {
+    return uint32_t(P[0]) | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24);
+}
+uint64_t Le64(const uint8_t* P) {
+    return Le32(P) | (uint64_t(Le32(P + 4)) << 32);
+}
 
-[[noreturn]] void Corrupt(const std::string& What) { Fail(STG_E_DOCFILECORRUPT, "damaged compound file: " + What); }
+[[noreturn]] void Corrupt(const std::string& What) {
+    Fail(STG_E_DOCFILECORRUPT, "damaged compound file: " + What);
+}
 
 const uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
@@ -81,7 +89,8 @@ std::vector<Run> Image::StreamRuns(uint32_t Start, uint64_t Size, bool IsMini) c
         uint32_t S = Start;
         uint32_t E = NewEpoch(Mark, Fat.size(), Epoch);
         for (uint64_t I = 0; I < Need; ++I) {
-            if (S >= SectorCount || S >= Fat.size()) Corrupt("stream chain is shorter than the stream or leaves the file");
+            if (S >= SectorCount || S >= Fat.size())
+                Corrupt("stream chain is shorter than the stream or leaves the file");
             if (Mark[S] == E) Corrupt("stream chain loops");
             Mark[S] = E;
             uint64_t Off = SectorOffset(S);
@@ -106,7 +115,8 @@ std::vector<Run> Image::StreamRuns(uint32_t Start, uint64_t Size, bool IsMini) c
             if (MiniOff + Len > MiniStreamSize) Corrupt("small stream lies beyond the mini stream");
             uint64_t Idx = MiniOff >> SectorShift;
             if (Idx >= MiniStreamSectors.size()) Corrupt("mini stream is shorter than its size");
-            uint64_t Off = SectorOffset(MiniStreamSectors[Idx]) + (MiniOff & ((uint64_t(1) << SectorShift) - 1));
+            uint64_t Off =
+                SectorOffset(MiniStreamSectors[Idx]) + (MiniOff & ((uint64_t(1) << SectorShift) - 1));
             if (Off + Len > FileSize) Corrupt("small stream data lies beyond the end of the file");
             Add(I * kMiniSectorSize, Off, Len);
             M = MiniFat[M];
@@ -129,9 +139,10 @@ std::shared_ptr<Entry> ReadCompoundFile(std::shared_ptr<const Image>& Out, std::
     if (Le16(H + 28) != 0xFFFE) Fail(STG_E_INVALIDHEADER, "compound file with a wrong byte order mark");
     uint16_t Shift = Le16(H + 30), MiniShift = Le16(H + 32);
     if (!((Major == 3 && Shift == 9) || (Major == 4 && Shift == 12)))
-        Fail(STG_E_INVALIDHEADER, "unsupported compound file version " + std::to_string(Major) + " with sector shift " +
-                                      std::to_string(Shift));
-    if (MiniShift != 6) Fail(STG_E_INVALIDHEADER, "unsupported mini sector shift " + std::to_string(MiniShift));
+        Fail(STG_E_INVALIDHEADER, "unsupported compound file version " + std::to_string(Major) +
+                                      " with sector shift " + std::to_string(Shift));
+    if (MiniShift != 6)
+        Fail(STG_E_INVALIDHEADER, "unsupported mini sector shift " + std::to_string(MiniShift));
     if (Le32(H + 56) != kMiniCutoff) Fail(STG_E_INVALIDHEADER, "unsupported mini stream cutoff");
     Img->SectorShift = Shift;
     const uint64_t Ss = uint64_t(1) << Shift;
@@ -140,8 +151,8 @@ std::shared_ptr<Entry> ReadCompoundFile(std::shared_ptr<const Image>& Out, std::
     if (Sectors > kMaxRegSect) Sectors = kMaxRegSect;
     Img->SectorCount = uint32_t(Sectors);
 
-    uint32_t NumFat = Le32(H + 44), FirstDir = Le32(H + 48), FirstMiniFat = Le32(H + 60), NumMiniFat = Le32(H + 64),
-             FirstDifat = Le32(H + 68), NumDifat = Le32(H + 72);
+    uint32_t NumFat = Le32(H + 44), FirstDir = Le32(H + 48), FirstMiniFat = Le32(H + 60),
+             NumMiniFat = Le32(H + 64), FirstDifat = Le32(H + 68), NumDifat = Le32(H + 72);
     if (NumFat > Sectors) Corrupt("more FAT sectors than the file holds");
     if (NumDifat > Sectors) Corrupt("more DIFAT sectors than the file holds");
     if (NumMiniFat > Sectors) Corrupt("more mini FAT sectors than the file holds");
@@ -224,7 +235,8 @@ std::shared_ptr<Entry> ReadCompoundFile(std::shared_ptr<const Image>& Out, std::
         R.Start = Le32(P + 116);
         R.Size = Major == 3 ? Le32(P + 120) : Le64(P + 120);
         if (R.Type == 1 || R.Type == 2 || R.Type == 5) {
-            if (NameLen > 64 || NameLen % 2 != 0 || NameLen < 2) Corrupt("directory entry with a bad name length");
+            if (NameLen > 64 || NameLen % 2 != 0 || NameLen < 2)
+                Corrupt("directory entry with a bad name length");
             for (unsigned K = 0; K + 1 < NameLen / 2u; ++K) {
                 char16_t C = char16_t(Le16(P + 2 * K));
                 if (C == 0) break;
@@ -299,7 +311,8 @@ std::shared_ptr<Entry> ReadCompoundFile(std::shared_ptr<const Image>& Out, std::
                 D->Start = R.Start;
                 D->Mini = R.Size < kMiniCutoff;
                 if (R.Size > kCfMaxStreamSize) Corrupt("stream larger than the engine supports");
-                if (D->Mini ? R.Size > Img->MiniStreamSize : R.Size > MaxBig) Corrupt("stream larger than the file");
+                if (D->Mini ? R.Size > Img->MiniStreamSize : R.Size > MaxBig)
+                    Corrupt("stream larger than the file");
                 E->Bytes = D;
             }
             if (!Parent->Children.emplace(E->Name, E).second) Corrupt("two elements with the same name");

@@ -12,11 +12,15 @@ namespace {
 constexpr uint32_t kSs = 512;
 constexpr uint32_t kPerSector = kSs / 4;
 
-void Put16(uint8_t* P, uint16_t V) { P[0] = uint8_t(V), P[1] = uint8_t(V >> 8); }
+void Put16(uint8_t* P, uint16_t V) {
+    P[0] = uint8_t(V), P[1] = uint8_t(V >> 8);
+}
 void Put32(uint8_t* P, uint32_t V) {
     for (int I = 0; I < 4; ++I) P[I] = uint8_t(V >> (8 * I));
 }
-void Put64(uint8_t* P, uint64_t V) { Put32(P, uint32_t(V)), Put32(P + 4, uint32_t(V >> 32)); }
+void Put64(uint8_t* P, uint64_t V) {
+    Put32(P, uint32_t(V)), Put32(P + 4, uint32_t(V >> 32));
+}
 
 // Sequential buffered output at explicit offsets; large copies bypass the buffer.
 class Writer {
@@ -90,8 +94,8 @@ struct Node {
 // Builds a balanced tree of the sorted ids [Lo, Hi) and returns its root. Nodes on the deepest
 // level are red, all others black: every path then holds the same number of black nodes, and no
 // red node has a red child.
-uint32_t BuildTree(std::vector<Node>& Nodes, const std::vector<uint32_t>& Ids, size_t Lo, size_t Hi, int Depth,
-                   int Height) {
+uint32_t BuildTree(std::vector<Node>& Nodes, const std::vector<uint32_t>& Ids, size_t Lo, size_t Hi,
+                   int Depth, int Height) {
     if (Lo >= Hi) return kNoStream;
     size_t Mid = Lo + (Hi - Lo) / 2;
     uint32_t Id = Ids[Mid];
@@ -165,7 +169,8 @@ Rebase WriteCompoundFile(Entry& Root, std::shared_ptr<FileHandle> Out) {
                    BigAt = uint32_t(MiniAt + MiniStreamSecs);
     std::vector<uint32_t> Fat(FatSecs * kPerSector, kFreeSect);
     auto ChainRun = [&](uint32_t First, uint64_t Count) {
-        for (uint64_t I = 0; I < Count; ++I) Fat[First + I] = I + 1 < Count ? uint32_t(First + I + 1) : kEndOfChain;
+        for (uint64_t I = 0; I < Count; ++I)
+            Fat[First + I] = I + 1 < Count ? uint32_t(First + I + 1) : kEndOfChain;
     };
     for (uint64_t I = 0; I < FatSecs; ++I) Fat[FatAt + I] = kFatSect;
     for (uint64_t I = 0; I < DifSecs; ++I) Fat[DifAt + I] = kDifSect;

@@ -16,7 +16,9 @@ namespace {
     const char* text = GifErrorString(error);
     throw EInvalidGraphic(std::string("GIF エラー: ") + (text != nullptr ? text : "不正なデータです"));
 }
-[[noreturn]] void Fail(const std::string& text) { throw EInvalidGraphic("GIF エラー: " + text); }
+[[noreturn]] void Fail(const std::string& text) {
+    throw EInvalidGraphic("GIF エラー: " + text);
+}
 
 struct MemoryReader {
     const uint8_t* data;
@@ -63,8 +65,10 @@ struct GifCloser {
     ~GifCloser() {
         if (gif == nullptr) return;
         int err = 0;
-        if (writing) EGifCloseFile(gif, &err);
-        else DGifCloseFile(gif, &err);
+        if (writing)
+            EGifCloseFile(gif, &err);
+        else
+            DGifCloseFile(gif, &err);
     }
 };
 
@@ -161,8 +165,12 @@ void TGIFImage::LoadFromStream(TStream* stream) {
             }
             break;
         }
-        case TERMINATE_RECORD_TYPE: done = true; break;
-        default: done = true; break;
+        case TERMINATE_RECORD_TYPE:
+            done = true;
+            break;
+        default:
+            done = true;
+            break;
         }
     }
     if (frames.empty()) Fail("フレームがありません");
@@ -232,13 +240,15 @@ void TGIFImage::SaveToStream(TStream* stream) {
         EGifSetGifVersion(gif, true);
         MapHolder global;
         if (!fGlobalColors.empty()) global.map = ToMap(fGlobalColors);
-        if (EGifPutScreenDesc(gif, fWidth, fHeight, 8, fBackground, global.map) == GIF_ERROR) Fail(gif->Error);
+        if (EGifPutScreenDesc(gif, fWidth, fHeight, 8, fBackground, global.map) == GIF_ERROR)
+            Fail(gif->Error);
         if (fLoopCount >= 0) {
             const GifByteType app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
             const GifByteType loop[] = {1, GifByteType(fLoopCount & 0xFF), GifByteType(fLoopCount >> 8)};
             if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
                 EGifPutExtensionBlock(gif, sizeof app, app) == GIF_ERROR ||
-                EGifPutExtensionBlock(gif, sizeof loop, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif) == GIF_ERROR)
+                EGifPutExtensionBlock(gif, sizeof loop, loop) == GIF_ERROR ||
+                EGifPutExtensionTrailer(gif) == GIF_ERROR)
                 Fail(gif->Error);
         }
         for (const TGIFFrame& f : fFrames) {
@@ -264,7 +274,8 @@ void TGIFImage::SaveToStream(TStream* stream) {
 }
 
 void TGIFImage::Assign(TPersistent* persistent) {
-    if (persistent != nullptr && dynamic_cast<TGraphic*>(persistent) == nullptr) return TGraphic::Assign(persistent);
+    if (persistent != nullptr && dynamic_cast<TGraphic*>(persistent) == nullptr)
+        return TGraphic::Assign(persistent);
     auto* source = static_cast<TGraphic*>(persistent);
     if (source == this) return;
     if (auto* gif = dynamic_cast<TGIFImage*>(source)) {
@@ -294,7 +305,8 @@ void TGIFImage::Assign(TPersistent* persistent) {
     auto* bitmap = dynamic_cast<TBitmap*>(source);
     if (bitmap != nullptr && bitmap->PixelFormat() == pf8bit && !bitmap->Transparent()) {
         fGlobalColors = bitmap->ColorTable();
-        for (int y = 0; y < h; ++y) std::memcpy(frame.Pixels.data() + size_t(y) * w, bitmap->ScanLine(y), size_t(w));
+        for (int y = 0; y < h; ++y)
+            std::memcpy(frame.Pixels.data() + size_t(y) * w, bitmap->ScanLine(y), size_t(w));
     } else {
         image = image.convertToFormat(QImage::Format_ARGB32);
         const bool transparent = image.hasAlphaChannel();

@@ -11,11 +11,11 @@ namespace pemtrix {
 
 struct TGIFFrame {
     int Left = 0, Top = 0, Width = 0, Height = 0;
-    std::vector<uint8_t> Pixels;     // Width x Height colour indices, top row first
-    std::vector<TRGBQuad> Colors;    // local colour table; empty means the global one
-    int TransparentIndex = -1;       // -1 for none
-    int Delay = 0;                   // hundredths of a second
-    int Disposal = 0;                // 0..3 as in the file
+    std::vector<uint8_t> Pixels;  // Width x Height colour indices, top row first
+    std::vector<TRGBQuad> Colors; // local colour table; empty means the global one
+    int TransparentIndex = -1;    // -1 for none
+    int Delay = 0;                // hundredths of a second
+    int Disposal = 0;             // 0..3 as in the file
 };
 
 class TGIFImage : public TGraphic {

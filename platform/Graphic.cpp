@@ -25,8 +25,10 @@ void TGraphic::SetTransparent(bool value) {
 }
 
 void TGraphic::SetModified(bool value) {
-    if (value) Changed();
-    else fModified = false;
+    if (value)
+        Changed();
+    else
+        fModified = false;
 }
 
 void TGraphic::Changed() {
@@ -44,8 +46,12 @@ void TGraphic::SaveToFile(const std::string& fileName) {
     SaveToStream(&stream);
 }
 
-void TGraphic::ReadData(TStream* stream) { LoadFromStream(stream); }
-void TGraphic::WriteData(TStream* stream) { SaveToStream(stream); }
+void TGraphic::ReadData(TStream* stream) {
+    LoadFromStream(stream);
+}
+void TGraphic::WriteData(TStream* stream) {
+    SaveToStream(stream);
+}
 
 bool TGraphic::Equals(TGraphic* other) {
     if (other == this) return true;
@@ -114,7 +120,8 @@ void DrawImageOnCanvas(TCanvas* canvas, const TRect& rect, const QImage& image) 
     canvas->PaintDirect([&](QPainter& painter) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         QRect target(QPoint(device.Left, device.Top), QPoint(device.Right - 1, device.Bottom - 1));
-        painter.drawImage(target.normalized(), image.mirrored(device.Right < device.Left, device.Bottom < device.Top));
+        painter.drawImage(target.normalized(),
+                          image.mirrored(device.Right < device.Left, device.Bottom < device.Top));
     });
 }
 
@@ -175,7 +182,9 @@ void CheckGraphicClass(TGraphicClass graphicClass) {
         !graphicClass->InheritsFrom(TGraphic::StaticClass()))
         throw EInvalidGraphic("Only graphic classes that can be created are registered");
 }
-TGraphic* NewGraphic(TGraphicClass graphicClass) { return static_cast<TGraphic*>(graphicClass->CreateDefault()); }
+TGraphic* NewGraphic(TGraphicClass graphicClass) {
+    return static_cast<TGraphic*>(graphicClass->CreateDefault());
+}
 } // namespace
 
 void TPicture::RegisterFileFormat(const std::string& extension, const std::string& description,
@@ -238,8 +247,10 @@ std::vector<FileFormat> CurrentFormats(TGraphicClass base) {
     for (const FileFormat& f : r.Files) {
         auto same = std::find_if(result.begin(), result.end(),
                                  [&](const FileFormat& g) { return g.Extension == f.Extension; });
-        if (same != result.end()) *same = f;
-        else result.push_back(f);
+        if (same != result.end())
+            *same = f;
+        else
+            result.push_back(f);
     }
     if (base != nullptr)
         std::erase_if(result, [&](const FileFormat& f) { return !f.Class->InheritsFrom(base); });
@@ -308,14 +319,19 @@ TBitmap* TPicture::Bitmap() {
     return static_cast<TBitmap*>(fGraphic.get());
 }
 
-int TPicture::Width() const { return fGraphic ? fGraphic->Width() : 0; }
-int TPicture::Height() const { return fGraphic ? fGraphic->Height() : 0; }
+int TPicture::Width() const {
+    return fGraphic ? fGraphic->Width() : 0;
+}
+int TPicture::Height() const {
+    return fGraphic ? fGraphic->Height() : 0;
+}
 
 void TPicture::LoadFromFile(const std::string& fileName) {
     std::string ext;
     size_t dot = fileName.find_last_of('.');
     size_t slash = fileName.find_last_of('/');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ext = fileName.substr(dot + 1);
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        ext = fileName.substr(dot + 1);
     TGraphicClass cls = FileFormatClass(ext);
     if (cls == nullptr) throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
     std::unique_ptr<TGraphic> graphic(NewGraphic(cls));
@@ -328,17 +344,22 @@ void TPicture::SaveToFile(const std::string& fileName) {
 }
 
 void TPicture::Assign(TPersistent* source) {
-    if (source == nullptr) SetGraphic(nullptr);
-    else if (auto* picture = dynamic_cast<TPicture*>(source)) SetGraphic(picture->Graphic());
-    else if (auto* graphic = dynamic_cast<TGraphic*>(source)) SetGraphic(graphic);
-    else TPersistent::Assign(source);
+    if (source == nullptr)
+        SetGraphic(nullptr);
+    else if (auto* picture = dynamic_cast<TPicture*>(source))
+        SetGraphic(picture->Graphic());
+    else if (auto* graphic = dynamic_cast<TGraphic*>(source))
+        SetGraphic(graphic);
+    else
+        TPersistent::Assign(source);
 }
 
 void TPicture::DefineProperties(TFiler* filer) {
     bool hasData = fGraphic != nullptr;
     if (auto* ancestor = dynamic_cast<TPicture*>(filer->Ancestor())) {
         TGraphic* theirs = ancestor->Graphic();
-        hasData = theirs == nullptr || fGraphic == nullptr ? theirs != fGraphic.get() : !fGraphic->Equals(theirs);
+        hasData =
+            theirs == nullptr || fGraphic == nullptr ? theirs != fGraphic.get() : !fGraphic->Equals(theirs);
     }
     filer->DefineBinaryProperty(
         "Data", [this](TStream* stream) { ReadData(stream); }, [this](TStream* stream) { WriteData(stream); },

@@ -11,9 +11,13 @@ namespace pemtrix {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& why) { throw EInvalidGraphic("アイコンが不正です: " + why); }
+[[noreturn]] void Fail(const std::string& why) {
+    throw EInvalidGraphic("アイコンが不正です: " + why);
+}
 
-inline uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint16_t U16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 inline uint32_t U32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
@@ -22,7 +26,9 @@ bool IsIconFile(const uint8_t* data, size_t size) {
     return size >= 6 && U16(data) == 0 && (U16(data + 2) == 1 || U16(data + 2) == 2) && U16(data + 4) > 0;
 }
 
-bool IsPng(const uint8_t* data, size_t size) { return size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1A\n", 8) == 0; }
+bool IsPng(const uint8_t* data, size_t size) {
+    return size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1A\n", 8) == 0;
+}
 
 } // namespace
 
@@ -57,13 +63,16 @@ QImage DecodeIconImage(const uint8_t* data, size_t size) {
         uint32_t* out = reinterpret_cast<uint32_t*>(image.scanLine(y));
         const uint8_t* src = bitmap.ScanLine(y);
         // Rows of the mask run bottom-up like the colour rows.
-        const uint8_t* mask = hasMask ? data + maskAt + size_t(maskRow) * size_t(colour.TopDown ? y : height - 1 - y) : nullptr;
+        const uint8_t* mask =
+            hasMask ? data + maskAt + size_t(maskRow) * size_t(colour.TopDown ? y : height - 1 - y) : nullptr;
         for (int x = 0; x < info.Width; ++x) {
             TColor c = bitmap.Pixel(x, y);
             uint32_t rgb = (uint32_t(c & 0xFF) << 16) | (uint32_t(c) & 0xFF00) | ((uint32_t(c) >> 16) & 0xFF);
             uint32_t alpha = 0xFF;
-            if (anyAlpha) alpha = src[4 * x + 3];
-            else if (mask != nullptr && ((mask[x >> 3] >> (7 - (x & 7))) & 1)) alpha = 0;
+            if (anyAlpha)
+                alpha = src[4 * x + 3];
+            else if (mask != nullptr && ((mask[x >> 3] >> (7 - (x & 7))) & 1))
+                alpha = 0;
             out[x] = (alpha << 24) | rgb;
         }
     }
@@ -91,7 +100,8 @@ void TIcon::LoadFromStream(TStream* stream) {
             const uint32_t bytes = U32(e + 8), offset = U32(e + 12);
             if (offset > size || bytes > size - offset || bytes == 0) Fail("画像の位置が不正です");
             QImage image = DecodeIconImage(p + offset, bytes);
-            if (best.isNull() || int64_t(image.width()) * image.height() > int64_t(best.width()) * best.height())
+            if (best.isNull() ||
+                int64_t(image.width()) * image.height() > int64_t(best.width()) * best.height())
                 best = image;
         }
     } else {
@@ -121,9 +131,13 @@ void TIcon::SaveToStream(TStream* stream) {
     if (!fData.empty()) stream->WriteBuffer(fData.data(), int64_t(fData.size()));
 }
 
-void TIcon::ReadData(TStream* stream) { ReadFileOrCountedBlock(this, stream, 6, IsIconFile); }
+void TIcon::ReadData(TStream* stream) {
+    ReadFileOrCountedBlock(this, stream, 6, IsIconFile);
+}
 
-void TIcon::WriteData(TStream* stream) { WriteCountedBlock(stream, this); }
+void TIcon::WriteData(TStream* stream) {
+    WriteCountedBlock(stream, this);
+}
 
 void TIcon::Assign(TPersistent* persistent) {
     if (persistent == this) return;

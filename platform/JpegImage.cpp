@@ -56,7 +56,9 @@ void InitError(ErrorManager& err) {
     err.pub.emit_message = QuietMessage;
 }
 
-[[noreturn]] void Fail(const char* message) { throw EInvalidGraphic(std::string("JPEG エラー: ") + message); }
+[[noreturn]] void Fail(const char* message) {
+    throw EInvalidGraphic(std::string("JPEG エラー: ") + message);
+}
 
 // What the decoder needs from the C++ side, called between setjmp and the end of decoding. These
 // never throw; a failure is reported by a null row.
@@ -71,8 +73,10 @@ struct DecodeTarget {
     bool Allocate(int width, int height, bool grayOut) noexcept {
         try {
             CheckImageSize(width, height);
-            if (grayOut) bitmap->NewImage(pf8bit, width, height, GrayColorTable());
-            else bitmap->NewImage(pf24bit, width, height);
+            if (grayOut)
+                bitmap->NewImage(pf8bit, width, height, GrayColorTable());
+            else
+                bitmap->NewImage(pf24bit, width, height);
             return true;
         } catch (const std::exception& e) {
             error = e.what();
@@ -129,9 +133,12 @@ bool RawDecode(const uint8_t* data, size_t size, const TJPEGDecodeOptions* optio
     cinfo.do_block_smoothing = options->Smooth ? TRUE : FALSE;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     const bool grayOut = options->Grayscale || cinfo.jpeg_color_space == JCS_GRAYSCALE;
-    if (grayOut && !cmyk) cinfo.out_color_space = JCS_GRAYSCALE;
-    else if (cmyk) cinfo.out_color_space = JCS_CMYK;
-    else cinfo.out_color_space = JCS_EXT_BGR;
+    if (grayOut && !cmyk)
+        cinfo.out_color_space = JCS_GRAYSCALE;
+    else if (cmyk)
+        cinfo.out_color_space = JCS_CMYK;
+    else
+        cinfo.out_color_space = JCS_EXT_BGR;
     target->cmyk = cmyk;
     target->invertedCmyk = cmyk && cinfo.saw_Adobe_marker;
     target->gray = grayOut && !cmyk;
@@ -278,7 +285,9 @@ std::vector<uint8_t> EncodeJPEG(TBitmap& bitmap, int quality, bool grayscale, bo
 TPlatformJPEGImage::TPlatformJPEGImage() = default;
 TPlatformJPEGImage::~TPlatformJPEGImage() = default;
 
-bool TPlatformJPEGImage::Empty() const { return fData.empty() && (!fBitmap || fBitmap->Empty()); }
+bool TPlatformJPEGImage::Empty() const {
+    return fData.empty() && (!fBitmap || fBitmap->Empty());
+}
 
 int TPlatformJPEGImage::Width() const {
     if (fBitmap && (fBitmapIsSource || fData.empty())) return fBitmap->Width();
@@ -331,7 +340,9 @@ void TPlatformJPEGImage::SetSmoothing(bool value) {
     Changed();
 }
 
-void TPlatformJPEGImage::SetCompressionQuality(int value) { fQuality = value < 1 ? 1 : (value > 100 ? 100 : value); }
+void TPlatformJPEGImage::SetCompressionQuality(int value) {
+    fQuality = value < 1 ? 1 : (value > 100 ? 100 : value);
+}
 
 void TPlatformJPEGImage::SetData(std::vector<uint8_t> data) {
     int w = 0, h = 0;
@@ -397,10 +408,13 @@ void TPlatformJPEGImage::ReadData(TStream* stream) {
     LoadFromStream(block.get());
 }
 
-void TPlatformJPEGImage::WriteData(TStream* stream) { WriteCountedBlock(stream, this); }
+void TPlatformJPEGImage::WriteData(TStream* stream) {
+    WriteCountedBlock(stream, this);
+}
 
 void TPlatformJPEGImage::Assign(TPersistent* persistent) {
-    if (persistent != nullptr && dynamic_cast<TGraphic*>(persistent) == nullptr) return TGraphic::Assign(persistent);
+    if (persistent != nullptr && dynamic_cast<TGraphic*>(persistent) == nullptr)
+        return TGraphic::Assign(persistent);
     auto* source = static_cast<TGraphic*>(persistent);
     if (source == this) return;
     if (auto* jpeg = dynamic_cast<TPlatformJPEGImage*>(source)) {

@@ -109,8 +109,8 @@ private:
 struct TJPEGDecodeOptions {
     int ScaleDenominator = 1; // 1, 2, 4 or 8
     bool Grayscale = false;
-    bool Smooth = true;       // exact DCT and fancy upsampling
-    bool FastDCT = false;     // the fast DCT even when smooth
+    bool Smooth = true;   // exact DCT and fancy upsampling
+    bool FastDCT = false; // the fast DCT even when smooth
 };
 // Reads the header: full size and whether the file is grey. Raises EInvalidGraphic.
 void ReadJPEGHeader(const uint8_t* data, size_t size, int& width, int& height, bool& gray);

@@ -71,26 +71,23 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 namespace detail {
 
-template <class Self>
-const TPropTable* BuildOwnProperties();
+template <class Self> const TPropTable* BuildOwnProperties();
 
 // Reaches a class's private DeclareProperties (PEMTRIX_CLASS makes it a friend).
 struct ClassAccess {
-    template <class Self, class Base>
-    static constexpr bool DeclaresOwnProperties() {
-        if constexpr (requires { &Self::DeclareProperties; } && requires { &Base::DeclareProperties; })
+    template <class Self, class Base> static constexpr bool DeclaresOwnProperties() {
+        if constexpr (
+            requires { &Self::DeclareProperties; } && requires { &Base::DeclareProperties; })
             return !std::is_same_v<decltype(&Self::DeclareProperties), decltype(&Base::DeclareProperties)>;
         else
-            return requires { &Self::DeclareProperties; };
+            return requires {
+                &Self::DeclareProperties;
+            };
     }
-    template <class Self, class Builder>
-    static void Declare(Builder& b) {
-        Self::DeclareProperties(b);
-    }
+    template <class Self, class Builder> static void Declare(Builder& b) { Self::DeclareProperties(b); }
 };
 
-template <class Self, class Base>
-TClassInfo MakeClassInfo(const char* name) {
+template <class Self, class Base> TClassInfo MakeClassInfo(const char* name) {
     TClassInfo ci;
     ci.Name = name;
     ci.Parent = Base::StaticClass();
@@ -103,7 +100,8 @@ TClassInfo MakeClassInfo(const char* name) {
         if constexpr (std::is_default_constructible_v<Self>)
             ci.CreateDefault = []() -> TObject* { return new Self(); };
     }
-    if constexpr (ClassAccess::DeclaresOwnProperties<Self, Base>()) ci.OwnProperties = &BuildOwnProperties<Self>;
+    if constexpr (ClassAccess::DeclaresOwnProperties<Self, Base>())
+        ci.OwnProperties = &BuildOwnProperties<Self>;
     return ci;
 }
 
@@ -123,14 +121,16 @@ inline TClass TObject::StaticClass() {
 } // namespace pemtrix
 
 // Declares the class information of Self (derived from Base); first line of the class body.
-#define PEMTRIX_CLASS(Self, Base)                                                                     \
-public:                                                                                              \
-    using inherited = Base;                                                                          \
-    static ::pemtrix::TClass StaticClass() {                                                         \
-        static const ::pemtrix::TClassInfo info = ::pemtrix::detail::MakeClassInfo<Self, Base>(#Self); \
-        return &info;                                                                                \
-    }                                                                                                \
-    ::pemtrix::TClass ClassType() const override { return StaticClass(); }                           \
-    friend struct ::pemtrix::detail::ClassAccess;                                                    \
-                                                                                                     \
+#define PEMTRIX_CLASS(Self, Base)                                                                            \
+public:                                                                                                      \
+    using inherited = Base;                                                                                  \
+    static ::pemtrix::TClass StaticClass() {                                                                 \
+        static const ::pemtrix::TClassInfo info = ::pemtrix::detail::MakeClassInfo<Self, Base>(#Self);       \
+        return &info;                                                                                        \
+    }                                                                                                        \
+    ::pemtrix::TClass ClassType() const override {                                                           \
+        return StaticClass();                                                                                \
+    }                                                                                                        \
+    friend struct ::pemtrix::detail::ClassAccess;                                                            \
+                                                                                                             \
 private:

@@ -17,14 +17,18 @@ void TPersistent::Assign(TPersistent* Source) {
         AssignError(nullptr);
 }
 
-void TPersistent::AssignTo(TPersistent* Dest) { Dest->AssignError(this); }
+void TPersistent::AssignTo(TPersistent* Dest) {
+    Dest->AssignError(this);
+}
 
 void TPersistent::AssignError(TPersistent* Source) {
     std::string src = Source ? Source->ClassName() : std::string("nil");
     throw EConvertError(Format("Cannot assign a %s to a %s", src, ClassName()));
 }
 
-std::string TPersistent::GetNamePath() const { return ClassName(); }
+std::string TPersistent::GetNamePath() const {
+    return ClassName();
+}
 
 // ---- TComponent ---------------------------------------------------------------------------------
 
@@ -157,7 +161,8 @@ void TComponent::SetName(const std::string& NewName) {
     fName = NewName;
 }
 
-void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) {
+void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName,
+                                const std::string& NewName) {
     if (AComponent && !NewName.empty() && !SameText(CurName, NewName)) {
         TComponent* other = FindComponent(NewName);
         if (other && other != AComponent)
@@ -174,7 +179,8 @@ void TComponent::FreeNotification(TComponent* AComponent) {
 }
 
 void TComponent::RemoveNotification(TComponent* AComponent) {
-    fFreeNotifies.erase(std::remove(fFreeNotifies.begin(), fFreeNotifies.end(), AComponent), fFreeNotifies.end());
+    fFreeNotifies.erase(std::remove(fFreeNotifies.begin(), fFreeNotifies.end(), AComponent),
+                        fFreeNotifies.end());
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {
@@ -192,18 +198,28 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     }
 }
 
-void TComponent::Loaded() { fComponentState &= ~csLoading; }
+void TComponent::Loaded() {
+    fComponentState &= ~csLoading;
+}
 
-void TComponent::ReadState(TReader* Reader) { Reader->ReadData(this); }
+void TComponent::ReadState(TReader* Reader) {
+    Reader->ReadData(this);
+}
 
-void TComponent::WriteState(TWriter* Writer) { Writer->WriteData(this); }
+void TComponent::WriteState(TWriter* Writer) {
+    Writer->WriteData(this);
+}
 
 void TComponent::DefineProperties(TFiler* Filer) {
     // The designer position of a non-visual component: low word left, high word top.
     auto lo = [this] { return int16_t(uint32_t(fDesignInfo) & 0xFFFF); };
     auto hi = [this] { return int16_t(uint32_t(fDesignInfo) >> 16); };
-    auto setLo = [this](int v) { fDesignInfo = int32_t((uint32_t(fDesignInfo) & 0xFFFF0000u) | (uint32_t(v) & 0xFFFF)); };
-    auto setHi = [this](int v) { fDesignInfo = int32_t((uint32_t(fDesignInfo) & 0xFFFFu) | (uint32_t(v) << 16)); };
+    auto setLo = [this](int v) {
+        fDesignInfo = int32_t((uint32_t(fDesignInfo) & 0xFFFF0000u) | (uint32_t(v) & 0xFFFF));
+    };
+    auto setHi = [this](int v) {
+        fDesignInfo = int32_t((uint32_t(fDesignInfo) & 0xFFFFu) | (uint32_t(v) << 16));
+    };
     bool hasLeft = lo() != 0, hasTop = hi() != 0;
     if (TComponent* ancestor = dynamic_cast<TComponent*>(Filer->Ancestor())) {
         hasLeft = lo() != int16_t(uint32_t(ancestor->fDesignInfo) & 0xFFFF);
@@ -219,7 +235,9 @@ void TComponent::DefineProperties(TFiler* Filer) {
 
 // ---- TCollectionItem / TCollection --------------------------------------------------------------
 
-TCollectionItem::TCollectionItem(TCollection* Collection) { SetCollection(Collection); }
+TCollectionItem::TCollectionItem(TCollection* Collection) {
+    SetCollection(Collection);
+}
 
 TCollectionItem::~TCollectionItem() {
     if (fCollection) fCollection->RemoveItem(this);
@@ -258,10 +276,13 @@ std::string TCollectionItem::GetNamePath() const {
     return Format("%s[%d]", fCollection->GetNamePath(), Index());
 }
 
-TPersistent* TCollectionItem::GetOwner() const { return fCollection; }
+TPersistent* TCollectionItem::GetOwner() const {
+    return fCollection;
+}
 
 TCollection::TCollection(TClass ItemClass) : fItemClass(ItemClass) {
-    if (!ItemClass || !ItemClass->InheritsFrom(TCollectionItem::StaticClass()) || !ItemClass->CreateInCollection)
+    if (!ItemClass || !ItemClass->InheritsFrom(TCollectionItem::StaticClass()) ||
+        !ItemClass->CreateInCollection)
         throw EInvalidOperation("A collection needs an item class built from a collection");
 }
 
@@ -289,7 +310,9 @@ TCollectionItem* TCollection::Insert(int Index) {
     return item;
 }
 
-void TCollection::Delete(int Index) { delete Items(Index); }
+void TCollection::Delete(int Index) {
+    delete Items(Index);
+}
 
 void TCollection::Clear() {
     if (fItems.empty()) return;
@@ -337,7 +360,9 @@ std::string TCollection::GetNamePath() const {
     return ownerPath;
 }
 
-void TCollection::BeginUpdate() { ++fUpdateCount; }
+void TCollection::BeginUpdate() {
+    ++fUpdateCount;
+}
 
 void TCollection::EndUpdate() {
     if (fUpdateCount > 0) --fUpdateCount;
@@ -347,7 +372,9 @@ void TCollection::EndUpdate() {
     }
 }
 
-void TCollection::Changed() { ItemChanged(nullptr); }
+void TCollection::Changed() {
+    ItemChanged(nullptr);
+}
 
 void TCollection::ItemChanged(TCollectionItem* Item) {
     if (fUpdateCount > 0)
@@ -396,7 +423,9 @@ std::vector<TClass> Register(TClass cls) {
 }
 } // namespace
 
-void RegisterClass(TClass AClass) { Register(AClass); }
+void RegisterClass(TClass AClass) {
+    Register(AClass);
+}
 
 void RegisterClasses(std::initializer_list<TClass> Classes) {
     for (TClass c : Classes) Register(c);

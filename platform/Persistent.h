@@ -122,7 +122,8 @@ public:
 
 protected:
     virtual void Notification(TComponent* AComponent, TOperation Operation);
-    virtual void ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName);
+    virtual void ValidateRename(TComponent* AComponent, const std::string& CurName,
+                                const std::string& NewName);
     virtual void ValidateInsert(TComponent* AComponent) {}
     void SetComponentState(TComponentState s) { fComponentState = s; }
 

@@ -14,7 +14,9 @@ namespace {
 
 const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-[[noreturn]] void Fail(const std::string& message) { throw EInvalidGraphic("PNG エラー: " + message); }
+[[noreturn]] void Fail(const std::string& message) {
+    throw EInvalidGraphic("PNG エラー: " + message);
+}
 
 struct WriteState {
     std::vector<uint8_t>* out;
@@ -112,7 +114,8 @@ bool RawDecode(ReadState* state, DecodeTarget* target) {
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
     const int colorType = png_get_color_type(png, info);
-    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    const bool alpha =
+        (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     if (width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
         !target->Allocate(int(width), int(height), alpha, state->message, sizeof state->message)) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -160,7 +163,8 @@ void TPNGImage::Draw(TCanvas* canvas, const TRect& rect) {
 }
 
 void TPNGImage::SetImage(const QImage& image) {
-    if (image.isNull()) fImage = QImage();
+    if (image.isNull())
+        fImage = QImage();
     else {
         CheckImageSize(image.width(), image.height());
         fImage = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32)
@@ -190,10 +194,13 @@ void TPNGImage::ReadData(TStream* stream) {
                            [](const uint8_t* head, size_t) { return std::memcmp(head, kSignature, 8) == 0; });
 }
 
-void TPNGImage::WriteData(TStream* stream) { WriteCountedBlock(stream, this); }
+void TPNGImage::WriteData(TStream* stream) {
+    WriteCountedBlock(stream, this);
+}
 
 void TPNGImage::Assign(TPersistent* persistent) {
-    if (persistent != nullptr && dynamic_cast<TGraphic*>(persistent) == nullptr) return TGraphic::Assign(persistent);
+    if (persistent != nullptr && dynamic_cast<TGraphic*>(persistent) == nullptr)
+        return TGraphic::Assign(persistent);
     auto* source = static_cast<TGraphic*>(persistent);
     if (source == this) return;
     if (auto* png = dynamic_cast<TPNGImage*>(source)) {

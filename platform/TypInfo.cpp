@@ -17,7 +17,9 @@ TTypeInfo MakeType(TTypeKind kind, const char* name) {
     return t;
 }
 
-bool ColorIdent(int32_t v, std::string& ident) { return ColorToIdent(TColor(v), ident); }
+bool ColorIdent(int32_t v, std::string& ident) {
+    return ColorToIdent(TColor(v), ident);
+}
 bool IdentColor(const std::string& ident, int32_t& v) {
     TColor c = 0;
     if (!IdentToColor(ident, c)) return false;
@@ -36,7 +38,8 @@ NamedTypes& Named() {
     return n;
 }
 
-const TTypeInfo* Intern(const std::string& key, TTypeInfo t, bool (*same)(const TTypeInfo&, const TTypeInfo&)) {
+const TTypeInfo* Intern(const std::string& key, TTypeInfo t,
+                        bool (*same)(const TTypeInfo&, const TTypeInfo&)) {
     NamedTypes& n = Named();
     std::lock_guard<std::mutex> g(n.lock);
     auto it = n.byName.find(key);
@@ -50,7 +53,9 @@ const TTypeInfo* Intern(const std::string& key, TTypeInfo t, bool (*same)(const 
     return r;
 }
 
-[[noreturn]] void Unknown(const std::string& name) { throw EPropertyError("Unknown property: " + name); }
+[[noreturn]] void Unknown(const std::string& name) {
+    throw EPropertyError("Unknown property: " + name);
+}
 
 const TPropInfo* Need(const TObject* obj, const std::string& name) {
     const TPropInfo* p = GetPropInfo(obj, name);
@@ -61,18 +66,44 @@ const TPropInfo* Need(const TObject* obj, const std::string& name) {
 [[noreturn]] void WrongKind(const TPropInfo* p) {
     throw EPropertyError("Property " + p->Name + " is not of the requested kind");
 }
-[[noreturn]] void ReadOnly(const TPropInfo* p) { throw EPropertyError("Property " + p->Name + " is read-only"); }
+[[noreturn]] void ReadOnly(const TPropInfo* p) {
+    throw EPropertyError("Property " + p->Name + " is read-only");
+}
 
 } // namespace
 
 const TTypeInfo* TypeInfoOrdinal(TOrdType ot) {
     static const TTypeInfo types[] = {
-        [] { auto t = MakeType(tkInteger, "ShortInt"); t.OrdType = otSByte; return t; }(),
-        [] { auto t = MakeType(tkInteger, "Byte"); t.OrdType = otUByte; return t; }(),
-        [] { auto t = MakeType(tkInteger, "SmallInt"); t.OrdType = otSWord; return t; }(),
-        [] { auto t = MakeType(tkInteger, "Word"); t.OrdType = otUWord; return t; }(),
-        [] { auto t = MakeType(tkInteger, "Integer"); t.OrdType = otSLong; return t; }(),
-        [] { auto t = MakeType(tkInteger, "Cardinal"); t.OrdType = otULong; return t; }(),
+        [] {
+            auto t = MakeType(tkInteger, "ShortInt");
+            t.OrdType = otSByte;
+            return t;
+        }(),
+        [] {
+            auto t = MakeType(tkInteger, "Byte");
+            t.OrdType = otUByte;
+            return t;
+        }(),
+        [] {
+            auto t = MakeType(tkInteger, "SmallInt");
+            t.OrdType = otSWord;
+            return t;
+        }(),
+        [] {
+            auto t = MakeType(tkInteger, "Word");
+            t.OrdType = otUWord;
+            return t;
+        }(),
+        [] {
+            auto t = MakeType(tkInteger, "Integer");
+            t.OrdType = otSLong;
+            return t;
+        }(),
+        [] {
+            auto t = MakeType(tkInteger, "Cardinal");
+            t.OrdType = otULong;
+            return t;
+        }(),
     };
     return &types[ot];
 }
@@ -107,11 +138,31 @@ const TTypeInfo* TypeInfoWideChar() {
 }
 const TTypeInfo* TypeInfoFloat(TFloatType ft) {
     static const TTypeInfo types[] = {
-        [] { auto t = MakeType(tkFloat, "Single"); t.FloatType = ftSingle; return t; }(),
-        [] { auto t = MakeType(tkFloat, "Double"); t.FloatType = ftDouble; return t; }(),
-        [] { auto t = MakeType(tkFloat, "Extended"); t.FloatType = ftExtended; return t; }(),
-        [] { auto t = MakeType(tkFloat, "Comp"); t.FloatType = ftComp; return t; }(),
-        [] { auto t = MakeType(tkFloat, "Currency"); t.FloatType = ftCurr; return t; }(),
+        [] {
+            auto t = MakeType(tkFloat, "Single");
+            t.FloatType = ftSingle;
+            return t;
+        }(),
+        [] {
+            auto t = MakeType(tkFloat, "Double");
+            t.FloatType = ftDouble;
+            return t;
+        }(),
+        [] {
+            auto t = MakeType(tkFloat, "Extended");
+            t.FloatType = ftExtended;
+            return t;
+        }(),
+        [] {
+            auto t = MakeType(tkFloat, "Comp");
+            t.FloatType = ftComp;
+            return t;
+        }(),
+        [] {
+            auto t = MakeType(tkFloat, "Currency");
+            t.FloatType = ftCurr;
+            return t;
+        }(),
     };
     return &types[ft];
 }
@@ -162,7 +213,8 @@ const TTypeInfo* SetTypeInfo(const std::string& name, const TTypeInfo* elementEn
     return Intern("S:" + name, std::move(t),
                   [](const TTypeInfo& a, const TTypeInfo& b) { return a.CompType == b.CompType; });
 }
-const TTypeInfo* IntegerTypeInfo(const std::string& name, TOrdType ot, bool (*intToIdent)(int32_t, std::string&),
+const TTypeInfo* IntegerTypeInfo(const std::string& name, TOrdType ot,
+                                 bool (*intToIdent)(int32_t, std::string&),
                                  bool (*identToInt)(const std::string&, int32_t&)) {
     TTypeInfo t = MakeType(tkInteger, name.c_str());
     t.OrdType = ot;
@@ -245,8 +297,12 @@ const TPropInfo* GetPropInfo(TClass cls, const std::string& name) {
 const TPropInfo* GetPropInfo(const TObject* obj, const std::string& name) {
     return obj ? GetPropInfo(obj->ClassType(), name) : nullptr;
 }
-bool IsPublishedProp(const TObject* obj, const std::string& name) { return GetPropInfo(obj, name) != nullptr; }
-bool PropIsType(const TObject* obj, const std::string& name, TTypeKind kind) { return Need(obj, name)->Kind() == kind; }
+bool IsPublishedProp(const TObject* obj, const std::string& name) {
+    return GetPropInfo(obj, name) != nullptr;
+}
+bool PropIsType(const TObject* obj, const std::string& name, TTypeKind kind) {
+    return Need(obj, name)->Kind() == kind;
+}
 
 std::string GetEnumName(const TTypeInfo* enumType, int64_t value) {
     if (!enumType || value < 0 || value >= int64_t(enumType->EnumNames.size())) return {};
@@ -276,7 +332,8 @@ uint32_t StringToSet(const TTypeInfo* setType, const std::string& text) {
     size_t start = 0;
     while (start <= s.size()) {
         size_t comma = s.find(',', start);
-        std::string item = Trim(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        std::string item =
+            Trim(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (!item.empty()) {
             int v = GetEnumValue(setType->CompType, item);
             if (v < 0) throw EPropertyConvertError("Invalid enumeration name: " + item);
@@ -323,13 +380,17 @@ int64_t GetOrdProp(const TObject* obj, const TPropInfo* prop) {
     if (!prop->GetOrd) WrongKind(prop);
     return prop->GetOrd(obj);
 }
-int64_t GetOrdProp(const TObject* obj, const std::string& name) { return GetOrdProp(obj, Need(obj, name)); }
+int64_t GetOrdProp(const TObject* obj, const std::string& name) {
+    return GetOrdProp(obj, Need(obj, name));
+}
 void SetOrdProp(TObject* obj, const TPropInfo* prop, int64_t value) {
     if (!(tkOrdinals & KindBit(prop->Kind()))) WrongKind(prop);
     if (!prop->SetOrd) ReadOnly(prop);
     prop->SetOrd(obj, value);
 }
-void SetOrdProp(TObject* obj, const std::string& name, int64_t value) { SetOrdProp(obj, Need(obj, name), value); }
+void SetOrdProp(TObject* obj, const std::string& name, int64_t value) {
+    SetOrdProp(obj, Need(obj, name), value);
+}
 
 std::string GetEnumProp(const TObject* obj, const std::string& name) {
     const TPropInfo* p = Need(obj, name);
@@ -358,7 +419,9 @@ std::string GetStrProp(const TObject* obj, const TPropInfo* prop) {
     if (!prop->GetStr) WrongKind(prop);
     return prop->GetStr(obj);
 }
-std::string GetStrProp(const TObject* obj, const std::string& name) { return GetStrProp(obj, Need(obj, name)); }
+std::string GetStrProp(const TObject* obj, const std::string& name) {
+    return GetStrProp(obj, Need(obj, name));
+}
 void SetStrProp(TObject* obj, const TPropInfo* prop, const std::string& value) {
     if (!(tkStrings & KindBit(prop->Kind()))) WrongKind(prop);
     if (!prop->SetStr) ReadOnly(prop);
@@ -372,22 +435,32 @@ double GetFloatProp(const TObject* obj, const TPropInfo* prop) {
     if (!prop->GetFloat) WrongKind(prop);
     return prop->GetFloat(obj);
 }
-double GetFloatProp(const TObject* obj, const std::string& name) { return GetFloatProp(obj, Need(obj, name)); }
+double GetFloatProp(const TObject* obj, const std::string& name) {
+    return GetFloatProp(obj, Need(obj, name));
+}
 void SetFloatProp(TObject* obj, const TPropInfo* prop, double value) {
     if (prop->Kind() != tkFloat) WrongKind(prop);
     if (!prop->SetFloat) ReadOnly(prop);
     prop->SetFloat(obj, value);
 }
-void SetFloatProp(TObject* obj, const std::string& name, double value) { SetFloatProp(obj, Need(obj, name), value); }
+void SetFloatProp(TObject* obj, const std::string& name, double value) {
+    SetFloatProp(obj, Need(obj, name), value);
+}
 
-int64_t GetInt64Prop(const TObject* obj, const std::string& name) { return GetOrdProp(obj, name); }
-void SetInt64Prop(TObject* obj, const std::string& name, int64_t value) { SetOrdProp(obj, name, value); }
+int64_t GetInt64Prop(const TObject* obj, const std::string& name) {
+    return GetOrdProp(obj, name);
+}
+void SetInt64Prop(TObject* obj, const std::string& name, int64_t value) {
+    SetOrdProp(obj, name, value);
+}
 
 TObject* GetObjectProp(const TObject* obj, const TPropInfo* prop) {
     if (!prop->GetObj) WrongKind(prop);
     return prop->GetObj(obj);
 }
-TObject* GetObjectProp(const TObject* obj, const std::string& name) { return GetObjectProp(obj, Need(obj, name)); }
+TObject* GetObjectProp(const TObject* obj, const std::string& name) {
+    return GetObjectProp(obj, Need(obj, name));
+}
 void SetObjectProp(TObject* obj, const TPropInfo* prop, TObject* value) {
     if (prop->Kind() != tkClass) WrongKind(prop);
     if (!prop->SetObj) ReadOnly(prop);
@@ -402,7 +475,9 @@ std::any GetMethodProp(const TObject* obj, const TPropInfo* prop) {
     if (!prop->GetMethod) WrongKind(prop);
     return prop->GetMethod(obj);
 }
-std::any GetMethodProp(const TObject* obj, const std::string& name) { return GetMethodProp(obj, Need(obj, name)); }
+std::any GetMethodProp(const TObject* obj, const std::string& name) {
+    return GetMethodProp(obj, Need(obj, name));
+}
 void SetMethodProp(TObject* obj, const TPropInfo* prop, const std::any& value) {
     if (prop->Kind() != tkMethod) WrongKind(prop);
     if (!prop->SetMethod) ReadOnly(prop);

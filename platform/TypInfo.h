@@ -76,7 +76,9 @@ enum TTypeKind {
     tkInt64,
 };
 using TTypeKinds = uint32_t;
-constexpr TTypeKinds KindBit(TTypeKind k) { return 1u << k; }
+constexpr TTypeKinds KindBit(TTypeKind k) {
+    return 1u << k;
+}
 constexpr TTypeKinds tkAny = ~0u;
 constexpr TTypeKinds tkStrings = KindBit(tkString) | KindBit(tkLString) | KindBit(tkWString);
 constexpr TTypeKinds tkOrdinals = KindBit(tkInteger) | KindBit(tkChar) | KindBit(tkEnumeration) |
@@ -86,8 +88,7 @@ enum TOrdType { otSByte, otUByte, otSWord, otUWord, otSLong, otULong };
 enum TFloatType { ftSingle, ftDouble, ftExtended, ftComp, ftCurr };
 
 // A set of up to 32 elements of an enumeration E (bit i = element i), as published sets are.
-template <class E>
-class TSet {
+template <class E> class TSet {
 public:
     constexpr TSet() = default;
     constexpr TSet(std::initializer_list<E> items) {
@@ -211,8 +212,8 @@ bool IsPublishedProp(const TObject* obj, const std::string& name);
 bool PropIsType(const TObject* obj, const std::string& name, TTypeKind kind);
 
 // Enumerations and sets as text.
-std::string GetEnumName(const TTypeInfo* enumType, int64_t value); // "" out of range
-int GetEnumValue(const TTypeInfo* enumType, const std::string& name);  // -1 when unknown
+std::string GetEnumName(const TTypeInfo* enumType, int64_t value);    // "" out of range
+int GetEnumValue(const TTypeInfo* enumType, const std::string& name); // -1 when unknown
 std::string SetToString(const TTypeInfo* setType, uint32_t bits, bool brackets = true);
 uint32_t StringToSet(const TTypeInfo* setType, const std::string& text); // EPropertyConvertError
 
@@ -252,24 +253,14 @@ void SetMethodProp(TObject* obj, const std::string& name, const std::any& value)
 
 namespace detail {
 
-template <class T>
-struct SetterArg;
-template <class C, class A>
-struct SetterArg<void (C::*)(A)> {
-    using type = A;
-};
-template <class C, class A>
-struct SetterArg<void (C::*)(A) noexcept> {
-    using type = A;
-};
+template <class T> struct SetterArg;
+template <class C, class A> struct SetterArg<void (C::*)(A)> { using type = A; };
+template <class C, class A> struct SetterArg<void (C::*)(A) noexcept> { using type = A; };
 
-template <class T>
-struct IsTSet : std::false_type {};
-template <class E>
-struct IsTSet<TSet<E>> : std::true_type {};
+template <class T> struct IsTSet : std::false_type {};
+template <class E> struct IsTSet<TSet<E>> : std::true_type {};
 
-template <class T, class S, class V>
-void InvokeSet(const S& s, T* o, V&& v) {
+template <class T, class S, class V> void InvokeSet(const S& s, T* o, V&& v) {
     if constexpr (std::is_member_object_pointer_v<S>) {
         using F = std::remove_cvref_t<decltype(o->*s)>;
         o->*s = static_cast<F>(std::forward<V>(v));
@@ -281,8 +272,7 @@ void InvokeSet(const S& s, T* o, V&& v) {
     }
 }
 
-template <class T>
-constexpr TOrdType OrdTypeOf() {
+template <class T> constexpr TOrdType OrdTypeOf() {
     if constexpr (std::is_enum_v<T>)
         return OrdTypeOf<std::underlying_type_t<T>>();
     else if constexpr (sizeof(T) == 1)
@@ -299,8 +289,7 @@ constexpr TOrdType OrdTypeOf() {
 class TPropDecl {
 public:
     explicit TPropDecl(TPropInfo& p) : p_(p) {}
-    template <class V>
-    TPropDecl& Default(V v) {
+    template <class V> TPropDecl& Default(V v) {
         p_.HasDefault = true;
         if constexpr (detail::IsTSet<V>::value)
             p_.Default = v.Bits();
@@ -317,8 +306,7 @@ public:
         p_.StoredFn = nullptr;
         return *this;
     }
-    template <class T>
-    TPropDecl& Stored(bool (T::*pred)() const) {
+    template <class T> TPropDecl& Stored(bool (T::*pred)() const) {
         p_.StoredFn = [pred](const TObject* o) { return (static_cast<const T*>(o)->*pred)(); };
         return *this;
     }
@@ -328,39 +316,32 @@ private:
     TPropInfo& p_;
 };
 
-template <class T>
-class TPropertyBuilder {
+template <class T> class TPropertyBuilder {
 public:
     explicit TPropertyBuilder(TPropTable& table) : table_(table) {}
 
     // Integer of any ordinal size (from the getter's type), or Int64.
-    template <class G, class S>
-    TPropDecl Int(std::string name, G get, S set) {
+    template <class G, class S> TPropDecl Int(std::string name, G get, S set) {
         using V = Value<G>;
         static_assert(std::is_integral_v<V>, "Int() needs an integer getter");
         if constexpr (sizeof(V) == 8) return Ordinal(std::move(name), TypeInfoInt64(), get, set);
         return Ordinal(std::move(name), TypeInfoOrdinal(detail::OrdTypeOf<V>()), get, set);
     }
     // An integer type with identifiers (for example a cursor type).
-    template <class G, class S>
-    TPropDecl Int(std::string name, const TTypeInfo* type, G get, S set) {
+    template <class G, class S> TPropDecl Int(std::string name, const TTypeInfo* type, G get, S set) {
         return Ordinal(std::move(name), type, get, set);
     }
-    template <class G, class S>
-    TPropDecl Color(std::string name, G get, S set) {
+    template <class G, class S> TPropDecl Color(std::string name, G get, S set) {
         return Ordinal(std::move(name), TypeInfoColor(), get, set);
     }
-    template <class G, class S>
-    TPropDecl Bool(std::string name, G get, S set) {
+    template <class G, class S> TPropDecl Bool(std::string name, G get, S set) {
         return Ordinal(std::move(name), TypeInfoBoolean(), get, set);
     }
-    template <class G, class S>
-    TPropDecl Enum(std::string name, const TTypeInfo* enumType, G get, S set) {
+    template <class G, class S> TPropDecl Enum(std::string name, const TTypeInfo* enumType, G get, S set) {
         return Ordinal(std::move(name), enumType, get, set);
     }
     // A set; the getter answers a TSet<E> or an unsigned bit mask.
-    template <class G, class S>
-    TPropDecl Set(std::string name, const TTypeInfo* setType, G get, S set) {
+    template <class G, class S> TPropDecl Set(std::string name, const TTypeInfo* setType, G get, S set) {
         using V = Value<G>;
         TPropInfo& p = table_.Add(std::move(name), setType);
         p.GetOrd = [get](const TObject* o) -> int64_t {
@@ -379,41 +360,33 @@ public:
         }
         return TPropDecl(p);
     }
-    template <class G, class S>
-    TPropDecl Char(std::string name, G get, S set) {
+    template <class G, class S> TPropDecl Char(std::string name, G get, S set) {
         return Ordinal(std::move(name), TypeInfoChar(), get, set);
     }
-    template <class G, class S>
-    TPropDecl WideChar(std::string name, G get, S set) {
+    template <class G, class S> TPropDecl WideChar(std::string name, G get, S set) {
         return Ordinal(std::move(name), TypeInfoWideChar(), get, set);
     }
     // Floats: Double by default; Single, Extended, Comp, Currency, or TypeInfoDateTime() for dates.
-    template <class G, class S>
-    TPropDecl Float(std::string name, G get, S set, TFloatType ft = ftDouble) {
+    template <class G, class S> TPropDecl Float(std::string name, G get, S set, TFloatType ft = ftDouble) {
         return FloatOf(std::move(name), TypeInfoFloat(ft), get, set);
     }
-    template <class G, class S>
-    TPropDecl DateTime(std::string name, G get, S set) {
+    template <class G, class S> TPropDecl DateTime(std::string name, G get, S set) {
         return FloatOf(std::move(name), TypeInfoDateTime(), get, set);
     }
     // Strings (UTF-8 in the program): long string, short string (at most 255 bytes), wide string.
-    template <class G, class S>
-    TPropDecl Str(std::string name, G get, S set) {
+    template <class G, class S> TPropDecl Str(std::string name, G get, S set) {
         return StringOf(std::move(name), TypeInfoString(), get, set);
     }
-    template <class G, class S>
-    TPropDecl ShortStr(std::string name, G get, S set) {
+    template <class G, class S> TPropDecl ShortStr(std::string name, G get, S set) {
         return StringOf(std::move(name), TypeInfoShortString(), get, set);
     }
-    template <class G, class S>
-    TPropDecl WideStr(std::string name, G get, S set) {
+    template <class G, class S> TPropDecl WideStr(std::string name, G get, S set) {
         return StringOf(std::move(name), TypeInfoWideString(), get, set);
     }
     // An object: an owned TPersistent (streamed as nested properties "Name.Inner"), a TCollection
     // (streamed as a collection) or a TComponent reference (streamed by name). The getter answers
     // a pointer to the property's class.
-    template <class G, class S>
-    TPropDecl Object(std::string name, G get, S set) {
+    template <class G, class S> TPropDecl Object(std::string name, G get, S set) {
         using P = Value<G>;
         static_assert(std::is_pointer_v<P>, "Object() needs a getter answering a pointer");
         using U = std::remove_cv_t<std::remove_pointer_t<P>>;
@@ -446,14 +419,12 @@ public:
     }
 
 private:
-    template <class G>
-    using Value = std::remove_cvref_t<std::invoke_result_t<const G&, const T*>>;
+    template <class G> using Value = std::remove_cvref_t<std::invoke_result_t<const G&, const T*>>;
 
     static const T* Self(const TObject* o) { return static_cast<const T*>(o); }
     static T* Self(TObject* o) { return static_cast<T*>(o); }
 
-    template <class G, class S>
-    TPropDecl Ordinal(std::string name, const TTypeInfo* type, G get, S set) {
+    template <class G, class S> TPropDecl Ordinal(std::string name, const TTypeInfo* type, G get, S set) {
         using V = Value<G>;
         TPropInfo& p = table_.Add(std::move(name), type);
         p.GetOrd = [get](const TObject* o) -> int64_t {
@@ -466,21 +437,23 @@ private:
             p.SetOrd = [set](TObject* o, int64_t v) { detail::InvokeSet(set, Self(o), static_cast<V>(v)); };
         return TPropDecl(p);
     }
-    template <class G, class S>
-    TPropDecl FloatOf(std::string name, const TTypeInfo* type, G get, S set) {
+    template <class G, class S> TPropDecl FloatOf(std::string name, const TTypeInfo* type, G get, S set) {
         using V = Value<G>;
         TPropInfo& p = table_.Add(std::move(name), type);
-        p.GetFloat = [get](const TObject* o) -> double { return static_cast<double>(std::invoke(get, Self(o))); };
+        p.GetFloat = [get](const TObject* o) -> double {
+            return static_cast<double>(std::invoke(get, Self(o)));
+        };
         if constexpr (!std::is_null_pointer_v<S>)
             p.SetFloat = [set](TObject* o, double v) { detail::InvokeSet(set, Self(o), static_cast<V>(v)); };
         return TPropDecl(p);
     }
-    template <class G, class S>
-    TPropDecl StringOf(std::string name, const TTypeInfo* type, G get, S set) {
+    template <class G, class S> TPropDecl StringOf(std::string name, const TTypeInfo* type, G get, S set) {
         TPropInfo& p = table_.Add(std::move(name), type);
         p.GetStr = [get](const TObject* o) -> std::string { return std::string(std::invoke(get, Self(o))); };
         if constexpr (!std::is_null_pointer_v<S>)
-            p.SetStr = [set](TObject* o, const std::string& v) { detail::InvokeSet(set, Self(o), std::string(v)); };
+            p.SetStr = [set](TObject* o, const std::string& v) {
+                detail::InvokeSet(set, Self(o), std::string(v));
+            };
         return TPropDecl(p);
     }
 
@@ -488,8 +461,7 @@ private:
 };
 
 namespace detail {
-template <class Self>
-const TPropTable* BuildOwnProperties() {
+template <class Self> const TPropTable* BuildOwnProperties() {
     static const TPropTable table = [] {
         TPropTable t(Self::StaticClass());
         TPropertyBuilder<Self> b(t);

@@ -13,8 +13,12 @@ static std::string EnvOr(const char* name, const char* fallback) {
     return v && *v ? std::string(v) : std::string(fallback);
 }
 
-std::string SourceDir() { return EnvOr("PEMTRIX_SOURCE_DIR", "."); }
-std::string BinaryDir() { return EnvOr("PEMTRIX_BINARY_DIR", "."); }
+std::string SourceDir() {
+    return EnvOr("PEMTRIX_SOURCE_DIR", ".");
+}
+std::string BinaryDir() {
+    return EnvOr("PEMTRIX_BINARY_DIR", ".");
+}
 
 std::string ScratchDir() {
     static std::vector<std::unique_ptr<QTemporaryDir>> dirs;

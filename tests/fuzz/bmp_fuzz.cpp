@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             back.PixelFormat() != bitmap.PixelFormat())
             std::abort();
         for (int y = 0; y < bitmap.Height(); ++y)
-            if (std::memcmp(back.ScanLine(y), bitmap.ScanLine(y), size_t(bitmap.BytesPerLine())) != 0) std::abort();
+            if (std::memcmp(back.ScanLine(y), bitmap.ScanLine(y), size_t(bitmap.BytesPerLine())) != 0)
+                std::abort();
     }
     if (size > 14) {
         TBitmap packed;

@@ -12,9 +12,12 @@ TEST(Rotator, QuarterTurnsAndRounding) {
     struct Case {
         int angle, x, y, ex, ey;
     } cases[] = {
-        {0, 15, 20, 15, 20},  {90, 15, 20, 10, 25}, // clockwise on the screen: right of the centre goes below
-                                                    // it
-        {180, 15, 21, 5, 19}, {270, 15, 20, 10, 15}, {-90, 15, 20, 10, 15},
+        {0, 15, 20, 15, 20},
+        {90, 15, 20, 10, 25}, // clockwise on the screen: right of the centre goes below
+                              // it
+        {180, 15, 21, 5, 19},
+        {270, 15, 20, 10, 15},
+        {-90, 15, 20, 10, 15},
         {45, 11, 20, 11, 21}, // (0.7071, 0.7071) rounds to (1, 1)
         {60, 11, 20, 11, 21}, // (0.5, 0.866): the half rounds away from zero
         {60, 9, 20, 9, 19},   // (-0.5, -0.866): away from zero too

@@ -147,10 +147,12 @@ TEST(CompoundFile, NamesFollowTheFormat) {
         {"a!b", false},
         {".", false},
         {"..", false},
-        {"\x01" "CompObj", true},
+        {"\x01"
+         "CompObj",
+         true},
         {"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほま", true}, // 31 units
         {"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみ", false},
-        {"\xF0\x9F\x98\x80" + std::string(29, 'x'), true},  // a surrogate pair counts as two
+        {"\xF0\x9F\x98\x80" + std::string(29, 'x'), true}, // a surrogate pair counts as two
         {"\xF0\x9F\x98\x80" + std::string(30, 'x'), false},
     };
     for (auto& C : Cases) {
@@ -186,7 +188,9 @@ TEST(CompoundFile, WrittenDirectoryTreesAreValidRedBlackTrees) {
         R->Commit();
     }
     auto F = FileBytes(P);
-    auto U32 = [&](size_t O) { return uint32_t(F[O]) | F[O + 1] << 8 | F[O + 2] << 16 | uint32_t(F[O + 3]) << 24; };
+    auto U32 = [&](size_t O) {
+        return uint32_t(F[O]) | F[O + 1] << 8 | F[O + 2] << 16 | uint32_t(F[O + 3]) << 24;
+    };
     // The directory chain, through the FAT (all FAT sectors are listed in the header here).
     std::vector<uint32_t> Fat;
     for (uint32_t I = 0; I < U32(44); ++I)
@@ -442,8 +446,9 @@ TEST(CompoundFile, WorkingCopiesLiveInAnUnlinkedPrivateFile) {
     }
     auto R = CfStorage::OpenFile(P, CfAccess::Read);
     EXPECT_EQ(ReadAll(*R->OpenStream("s1", CfAccess::Read)), Pattern(1000, 100));
-    EXPECT_EQ(ReadAll(*R->OpenStorage("Sheets")->OpenStorage("第1シート")->OpenStream("Objects", CfAccess::Read)),
-              Pattern(99, 7000));
+    EXPECT_EQ(
+        ReadAll(*R->OpenStorage("Sheets")->OpenStorage("第1シート")->OpenStream("Objects", CfAccess::Read)),
+        Pattern(99, 7000));
 }
 
 // ---- damaged files ----
@@ -461,8 +466,12 @@ uint32_t Get32(const std::vector<uint8_t>& F, size_t O) {
 void Set32(std::vector<uint8_t>& F, size_t O, uint32_t V) {
     for (int I = 0; I < 4; ++I) F[O + I] = uint8_t(V >> (8 * I));
 }
-size_t DirEntry(const std::vector<uint8_t>& F, uint32_t I) { return 512 + size_t(Get32(F, 48)) * 512 + I * 128; }
-size_t FatPos(const std::vector<uint8_t>& F, uint32_t S) { return 512 + Get32(F, 76) * 512 + 4 * S; }
+size_t DirEntry(const std::vector<uint8_t>& F, uint32_t I) {
+    return 512 + size_t(Get32(F, 48)) * 512 + I * 128;
+}
+size_t FatPos(const std::vector<uint8_t>& F, uint32_t S) {
+    return 512 + Get32(F, 76) * 512 + 4 * S;
+}
 
 // Opens the file and reads everything in it; damaged input must raise EOleSysError only.
 int32_t OpenAndReadAll(const std::string& P) {
@@ -500,8 +509,7 @@ TEST(CompoundFile, DamagedFilesRaiseStorageErrors) {
         {"DIFAT count larger than the file", [](auto& F) { Set32(F, 72, 0x10000000), Set32(F, 44, 200); }},
         {"FAT sector outside the file", [](auto& F) { Set32(F, 76, 0x00FFFFFF); }},
         {"directory start outside the file", [](auto& F) { Set32(F, 48, 0x00FFFFFF); }},
-        {"directory chain loops",
-         [](auto& F) { Set32(F, FatPos(F, Get32(F, 48)), Get32(F, 48)); }},
+        {"directory chain loops", [](auto& F) { Set32(F, FatPos(F, Get32(F, 48)), Get32(F, 48)); }},
         {"stream chain loops",
          [](auto& F) {
              uint32_t S = Get32(F, DirEntry(F, 1) + 116);
@@ -549,7 +557,10 @@ TEST(CompoundFile, DeeplyNestedStoragesAreRefusedNotRecursed) {
         Set32(F, 68, 0xFFFFFFFE);
     for (uint32_t I = 0; I < 109; ++I) Set32(F, 76 + 4 * I, I < FatSecs ? I : 0xFFFFFFFF);
     for (uint32_t S = 0; S < FatSecs * 128; ++S) {
-        uint32_t V = S < FatSecs ? 0xFFFFFFFD : S < FatSecs + DirSecs - 1 ? S + 1 : S == FatSecs + DirSecs - 1 ? 0xFFFFFFFE : 0xFFFFFFFF;
+        uint32_t V = S < FatSecs                  ? 0xFFFFFFFD
+                     : S < FatSecs + DirSecs - 1  ? S + 1
+                     : S == FatSecs + DirSecs - 1 ? 0xFFFFFFFE
+                                                  : 0xFFFFFFFF;
         Set32(F, 512 + 4 * S, V);
     }
     for (uint32_t I = 0; I <= N; ++I) {
@@ -580,12 +591,13 @@ TEST(CompoundFile, ReadsVersion4Files) {
     auto Sec = [&](uint32_t S) { return size_t(S + 1) * Ss; };
     uint32_t Fat[6] = {0xFFFFFFFD, 0xFFFFFFFE, 0xFFFFFFFE, 0xFFFFFFFE, 5, 0xFFFFFFFE};
     for (uint32_t I = 0; I < 1024; ++I) Set32(F, Sec(0) + 4 * I, I < 6 ? Fat[I] : 0xFFFFFFFF);
-    for (uint32_t I = 0; I < 1024; ++I) Set32(F, Sec(2) + 4 * I, I == 0 ? 1 : I == 1 ? 0xFFFFFFFE : 0xFFFFFFFF);
+    for (uint32_t I = 0; I < 1024; ++I)
+        Set32(F, Sec(2) + 4 * I, I == 0 ? 1 : I == 1 ? 0xFFFFFFFE : 0xFFFFFFFF);
     auto Small = Pattern(41, 100), Big = Pattern(42, 5000);
     std::memcpy(&F[Sec(3)], Small.data(), 100);
     std::memcpy(&F[Sec(4)], Big.data(), 5000);
-    auto Dirent = [&](uint32_t I, const char* Name, uint8_t Type, uint32_t L, uint32_t R, uint32_t C, uint32_t Start,
-                      uint64_t Size) {
+    auto Dirent = [&](uint32_t I, const char* Name, uint8_t Type, uint32_t L, uint32_t R, uint32_t C,
+                      uint32_t Start, uint64_t Size) {
         size_t O = Sec(1) + I * 128;
         size_t K = 0;
         for (; Name[K]; ++K) F[O + 2 * K] = uint8_t(Name[K]);
@@ -594,8 +606,9 @@ TEST(CompoundFile, ReadsVersion4Files) {
         Set32(F, O + 68, L), Set32(F, O + 72, R), Set32(F, O + 76, C), Set32(F, O + 116, Start);
         Set32(F, O + 120, uint32_t(Size)), Set32(F, O + 124, uint32_t(Size >> 32));
     };
-    for (uint32_t I = 0; I < 32; ++I) Set32(F, Sec(1) + I * 128 + 68, 0xFFFFFFFF), Set32(F, Sec(1) + I * 128 + 72, 0xFFFFFFFF),
-        Set32(F, Sec(1) + I * 128 + 76, 0xFFFFFFFF);
+    for (uint32_t I = 0; I < 32; ++I)
+        Set32(F, Sec(1) + I * 128 + 68, 0xFFFFFFFF), Set32(F, Sec(1) + I * 128 + 72, 0xFFFFFFFF),
+            Set32(F, Sec(1) + I * 128 + 76, 0xFFFFFFFF);
     Dirent(0, "Root Entry", 5, 0xFFFFFFFF, 0xFFFFFFFF, 1, 3, 128);
     Dirent(1, "Big", 2, 2, 0xFFFFFFFF, 0xFFFFFFFF, 4, 5000);
     Dirent(2, "tiny", 2, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0, 100);
@@ -675,8 +688,8 @@ TEST(CompoundFile, ReadsFilesWrittenByGsf) {
     std::string Dir = test::ScratchDir() + "/gsfsrc";
     fs::create_directories(Dir + "/top/inner");
     std::map<std::string, std::vector<uint8_t>> Files = {
-        {"top/a.txt", Pattern(1, 10)},           {"top/inner/b.bin", Pattern(2, 3000)},
-        {"top/inner/c.bin", Pattern(3, 4096)},   {"top/big.bin", Pattern(4, 9 << 20)},
+        {"top/a.txt", Pattern(1, 10)},         {"top/inner/b.bin", Pattern(2, 3000)},
+        {"top/inner/c.bin", Pattern(3, 4096)}, {"top/big.bin", Pattern(4, 9 << 20)},
         {"top/z.bin", Pattern(5, 0)},
     };
     for (auto& [N, B] : Files) WriteBytes(Dir + "/" + N, B);
@@ -688,7 +701,8 @@ TEST(CompoundFile, ReadsFilesWrittenByGsf) {
         std::shared_ptr<CfStorage> S = Top;
         std::string Rest = N.substr(4);
         auto Slash = Rest.find('/');
-        if (Slash != std::string::npos) S = Top->OpenStorage(Rest.substr(0, Slash)), Rest = Rest.substr(Slash + 1);
+        if (Slash != std::string::npos)
+            S = Top->OpenStorage(Rest.substr(0, Slash)), Rest = Rest.substr(Slash + 1);
         EXPECT_EQ(ReadAll(*S->OpenStream(Rest, CfAccess::Read)), B) << N;
     }
     // And what we make of it reads back in gsf.

@@ -16,7 +16,9 @@ enum TShape { stRect, stCircle, stStar };
 enum TStyleFlag { sfBold, sfItalic, sfUnderline };
 using TStyleFlags = TSet<TStyleFlag>;
 
-inline const TTypeInfo* ShapeType() { return EnumTypeInfo("TShape", {"stRect", "stCircle", "stStar"}); }
+inline const TTypeInfo* ShapeType() {
+    return EnumTypeInfo("TShape", {"stRect", "stCircle", "stStar"});
+}
 inline const TTypeInfo* StyleType() {
     return SetTypeInfo("TStyleFlags", EnumTypeInfo("TStyleFlag", {"sfBold", "sfItalic", "sfUnderline"}));
 }
@@ -102,8 +104,8 @@ public:
     TColor Color = clWindow;
     TComponent* Buddy = nullptr;
     TNotifyEvent OnChange;
-    std::string Blob;       // binary property
-    std::vector<int> Extra; // list property
+    std::string Blob;             // binary property
+    std::vector<int> Extra;       // list property
     std::vector<std::string> Log; // what happened while loading
 
     TSubObj* Sub() const { return const_cast<TSubObj*>(&fSub); }

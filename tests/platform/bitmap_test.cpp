@@ -26,9 +26,9 @@ TEST(Bitmap, RowsAreDibRowsInBgrOrder) {
     TBitmap b;
     b.NewImage(pf24bit, 2, 1);
     uint8_t* row = b.ScanLine(0);
-    row[3] = 0x11; // blue
-    row[4] = 0x22; // green
-    row[5] = 0x33; // red
+    row[3] = 0x11;                              // blue
+    row[4] = 0x22;                              // green
+    row[5] = 0x33;                              // red
     EXPECT_EQ(b.Pixel(1, 0), TColor(0x112233)); // TColor is 0x00BBGGRR
     EXPECT_EQ(b.Pixel(2, 0), clNone);
 }

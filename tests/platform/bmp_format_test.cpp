@@ -12,7 +12,9 @@ namespace {
 
 using namespace pemtrix::test;
 
-uint32_t Le32(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24); }
+uint32_t Le32(const Bytes& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
+}
 void Put32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }
@@ -28,14 +30,14 @@ void ReadBmpBytes(const Bytes& data, TBitmap& bitmap) {
 
 struct Variant {
     const char* name;
-    int colours;           // 0: the gradient picture
-    const char* options;   // convert options and output coder
-    uint32_t headerSize;   // what the file must hold, so the table really covers the variant
+    int colours;         // 0: the gradient picture
+    const char* options; // convert options and output coder
+    uint32_t headerSize; // what the file must hold, so the table really covers the variant
     int bitCount;
     uint32_t compression;
     TPixelFormat format;
-    int tolerance;         // 5- and 6-bit channels: the reference widens them by repeating the high
-                           // bits, GDI (and we) by a shift, so only the low three bits may differ
+    int tolerance; // 5- and 6-bit channels: the reference widens them by repeating the high
+                   // bits, GDI (and we) by a shift, so only the low three bits may differ
 };
 
 const Variant kVariants[] = {
@@ -88,13 +90,15 @@ TEST_P(BmpVariants, DecodesLikeImageMagick) {
 
     if (v.format == pf32bit) { // the alpha mask lands in the fourth byte
         RawPicture alpha = ParsePNM(RunTool("convert " + file + " -alpha extract -depth 8 pgm:-"));
-        for (int x = 0; x < bitmap.Width(); x += 5) EXPECT_EQ(bitmap.ScanLine(3)[4 * x + 3], alpha.At(x, 3)[0]);
+        for (int x = 0; x < bitmap.Width(); x += 5)
+            EXPECT_EQ(bitmap.ScanLine(3)[4 * x + 3], alpha.At(x, 3)[0]);
     }
 
     // Written back in the same format, ImageMagick reads the same pixels.
     std::string again = dir + "/again.bmp";
     bitmap.SaveToFile(again);
-    EXPECT_TRUE(SamePixels(bitmap, ParsePNM(RunTool("convert " + again + " -alpha off -depth 8 ppm:-")), v.tolerance));
+    EXPECT_TRUE(SamePixels(bitmap, ParsePNM(RunTool("convert " + again + " -alpha off -depth 8 ppm:-")),
+                           v.tolerance));
     TBitmap reread;
     reread.LoadFromFile(again);
     EXPECT_EQ(reread.PixelFormat(), v.format == pf15bit ? pf15bit : v.format);
@@ -133,7 +137,8 @@ TEST(BmpFormat, ZeroOffsetTakesBitsAfterTable) {
 }
 
 // A 32-bit BI_RGB file and a hand-made RLE4 file with every kind of run.
-Bytes InfoFile(int width, int height, int bits, uint32_t compression, const Bytes& table, const Bytes& pixels) {
+Bytes InfoFile(int width, int height, int bits, uint32_t compression, const Bytes& table,
+               const Bytes& pixels) {
     Bytes b(54, 0);
     b[0] = 'B';
     b[1] = 'M';
@@ -163,14 +168,15 @@ TEST(BmpFormat, Plain32BitKeepsFourthByte) {
 
 TEST(BmpFormat, Rle4AllRunKinds) {
     Bytes table;
-    for (int i = 0; i < 16; ++i) table.insert(table.end(), {uint8_t(i * 16), uint8_t(i), uint8_t(255 - i * 16), 0});
+    for (int i = 0; i < 16; ++i)
+        table.insert(table.end(), {uint8_t(i * 16), uint8_t(i), uint8_t(255 - i * 16), 0});
     // 7 x 3 picture, bottom row first:
     //  row 0 (bottom): run of 5 alternating 1,2 then absolute 3,4 -> 1 2 1 2 1 3 4
     //  row 1: delta (2,0), run of 3 of 5 -> 0 0 5 5 5 0 0, end of line
     //  row 2 (top): delta down is not used; absolute 7 pixels 6..12 padded
-    Bytes rle = {5, 0x12, 2, 0x34, 0, 0,                                     // row 0
-                 0, 2, 2, 0, 3, 0x55, 0, 0,                                  // row 1
-                 0, 7, 0x67, 0x89, 0xAB, 0xC0, 0, 1};                        // row 2, end
+    Bytes rle = {5, 0x12, 2,    0x34, 0,    0,           // row 0
+                 0, 2,    2,    0,    3,    0x55, 0, 0,  // row 1
+                 0, 7,    0x67, 0x89, 0xAB, 0xC0, 0, 1}; // row 2, end
     TBitmap bitmap;
     ReadBmpBytes(InfoFile(7, 3, 4, BI_RLE4, table, rle), bitmap);
     ASSERT_EQ(bitmap.PixelFormat(), pf4bit);
@@ -178,7 +184,8 @@ TEST(BmpFormat, Rle4AllRunKinds) {
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 7; ++x) {
             int i = expected[y][x];
-            EXPECT_EQ(bitmap.Pixel(x, y), TColor((255 - i * 16) | (i << 8) | ((i * 16) << 16))) << x << "," << y;
+            EXPECT_EQ(bitmap.Pixel(x, y), TColor((255 - i * 16) | (i << 8) | ((i * 16) << 16)))
+                << x << "," << y;
         }
 }
 
@@ -197,8 +204,16 @@ const Broken kBroken[] = {
     {"bit_count_7", [](Bytes& b) { Put16(b, 28, 7); }},
     {"negative_width", [](Bytes& b) { Put32(b, 18, uint32_t(-5)); }},
     {"min_height", [](Bytes& b) { Put32(b, 22, 0x80000000u); }},
-    {"huge_claims_few_bytes", [](Bytes& b) { Put32(b, 18, 60000); Put32(b, 22, 60000); }},
-    {"beyond_pixel_limit", [](Bytes& b) { Put32(b, 18, 200000); Put32(b, 22, 200000); }},
+    {"huge_claims_few_bytes",
+     [](Bytes& b) {
+         Put32(b, 18, 60000);
+         Put32(b, 22, 60000);
+     }},
+    {"beyond_pixel_limit",
+     [](Bytes& b) {
+         Put32(b, 18, 200000);
+         Put32(b, 22, 200000);
+     }},
     {"too_many_colours", [](Bytes& b) { Put32(b, 46, 300); }},
     {"pixels_cut_short", [](Bytes& b) { b.erase(b.end() - 10, b.end()); }},
     {"offset_beyond_file", [](Bytes& b) { Put32(b, 10, 1u << 30); }},
@@ -225,11 +240,11 @@ INSTANTIATE_TEST_SUITE_P(All, BmpBroken, ::testing::ValuesIn(kBroken),
 TEST(BmpFormat, BrokenRleRuns) {
     Bytes table(16 * 4, 0);
     const Bytes cases[] = {
-        {9, 0x11, 0, 1},          // a run longer than the padded row (8 pixels)
-        {0, 9, 1, 2, 3, 4, 5, 0}, // an absolute run longer than the padded row
-        {0, 2, 9, 0, 0, 1},       // a delta out of the picture
+        {9, 0x11, 0, 1},                         // a run longer than the padded row (8 pixels)
+        {0, 9, 1, 2, 3, 4, 5, 0},                // an absolute run longer than the padded row
+        {0, 2, 9, 0, 0, 1},                      // a delta out of the picture
         {0, 0, 0, 0, 0, 0, 0, 0, 2, 0x11, 0, 1}, // a run below the last row
-        {0, 6, 0x12},             // an absolute run cut short
+        {0, 6, 0x12},                            // an absolute run cut short
     };
     for (const Bytes& rle : cases) {
         TBitmap bitmap;

@@ -67,12 +67,14 @@ std::string Converter(std::string* why) {
         fs::create_directories(dir);
         const std::string src = SourceDir() + "/tests/platform/fpc/objconv.pas";
         std::string out;
-        int rc = RunProgram("fpc", {"-O1", "-v0", QString::fromStdString("-FE" + dir.string()),
+        int rc = RunProgram("fpc",
+                            {"-O1", "-v0", QString::fromStdString("-FE" + dir.string()),
                              QString::fromStdString("-FU" + dir.string()), QString::fromStdString(src)},
-                     &out);
+                            &out);
         const fs::path exe = dir / "objconv";
         if (rc != 0 || !fs::exists(exe))
-            error = "building the Free Pascal converter failed (is fpc installed?): rc " + std::to_string(rc) + " " + out;
+            error = "building the Free Pascal converter failed (is fpc installed?): rc " +
+                    std::to_string(rc) + " " + out;
         else
             path = exe.string();
     });
@@ -211,7 +213,8 @@ TEST_F(FreePascal, OurBinaryTurnsBackIntoTheExpectedText) {
   Cur =  1.23455999999999992411E+0001
   When =  4.50007500000000000000E+0004
   SStr = 'short'
-  LStr = )") + "'" + std::string(300, 'x') + "'" + R"(#147#250#150'{'#140#234#182#197
+  LStr = )") + "'" + std::string(300, 'x') +
+                                 "'" + R"(#147#250#150'{'#140#234#182#197
   WStr = #233#8364#55357#56832
   Color = clRed
   Sub.Face = #150#190#146#169
@@ -283,5 +286,6 @@ TEST_F(FreePascal, FloatPropertiesOfARealClassBothWays) {
     ours.Ext = 6.02214076e23;
     WriteFile(dir + "/mine.bin", Written(&ours));
     Convert({"dump", dir + "/mine.bin", dir + "/mine.txt"});
-    EXPECT_EQ(ReadFile(dir + "/mine.txt"), "Name=Mine\nSgl=0.5\nCur=-98.7654\nWhen=36526.5\nExt=6.02214076E23\n");
+    EXPECT_EQ(ReadFile(dir + "/mine.txt"),
+              "Name=Mine\nSgl=0.5\nCur=-98.7654\nWhen=36526.5\nExt=6.02214076E23\n");
 }

@@ -44,7 +44,9 @@ void Load(TMemoryStream& m, const std::string& bytes) {
     m.SetPosition(0);
 }
 
-std::string Contents(TMemoryStream& m) { return std::string(static_cast<const char*>(m.Memory()), size_t(m.Size())); }
+std::string Contents(TMemoryStream& m) {
+    return std::string(static_cast<const char*>(m.Memory()), size_t(m.Size()));
+}
 
 std::string Written(TComponent* c) {
     TMemoryStream m;
@@ -98,7 +100,9 @@ public:
 
 private:
     TStringList fLines;
-    static void DeclareProperties(TPropertyBuilder<TMemo>& p) { p.Object("Lines", &TMemo::Lines, &TMemo::SetLines); }
+    static void DeclareProperties(TPropertyBuilder<TMemo>& p) {
+        p.Object("Lines", &TMemo::Lines, &TMemo::SetLines);
+    }
 };
 
 class ComponentStream : public ::testing::Test {
@@ -167,7 +171,8 @@ TEST_F(ComponentStream, RoundTripKeepsEveryKind) {
     EXPECT_EQ(s->Log, std::vector<std::string>{"Loaded Root buddy=Grand"});
     EXPECT_EQ(child->Log, std::vector<std::string>{"Loaded Child1 buddy=Root"});
     EXPECT_EQ(grand->Log, std::vector<std::string>{"Loaded Grand"});
-    for (TComponent* c : {static_cast<TComponent*>(s), static_cast<TComponent*>(child), static_cast<TComponent*>(grand)})
+    for (TComponent* c :
+         {static_cast<TComponent*>(s), static_cast<TComponent*>(child), static_cast<TComponent*>(grand)})
         EXPECT_EQ(c->ComponentState() & (csLoading | csReading), 0u);
 
     // Writing what was read gives the same bytes.
@@ -192,8 +197,8 @@ TEST_F(ComponentStream, WritesTheExpectedBytes) {
     b.prop("Flag").u8(vaTrue);
     b.prop("Styles").u8(vaSet).str("sfBold").str("");
     b.prop("Dbl").u8(vaExtended).le(0x8000000000000000ull, 8).le(0x3FFF, 2);
-    b.prop("LStr").u8(vaString).str("\x82\xa0");          // CP932 holds it
-    b.prop("WStr").u8(vaWString).le(1, 4).le(0xE9, 2);     // CP932 does not
+    b.prop("LStr").u8(vaString).str("\x82\xa0");       // CP932 holds it
+    b.prop("WStr").u8(vaWString).le(1, 4).le(0xE9, 2); // CP932 does not
     b.prop("Color").ident("clRed");
     b.prop("Sub.Face").u8(vaString).str("Gothic");
     b.prop("Items").u8(vaCollection).end(); // a collection is written even when empty
@@ -304,15 +309,15 @@ TEST(ExtendedFloat, FromDoubleIsExactAndBackIsCorrectlyRounded) {
         e[9] = uint8_t(se >> 8);
         return ExtendedToDouble(e);
     };
-    EXPECT_EQ(ext(0x8000000000000400ull, 0x3FFF), 1.0);                     // exactly half: to even
-    EXPECT_EQ(ext(0x8000000000000C00ull, 0x3FFF), 1.0 + 2 * 0x1p-52);       // half, odd: up
-    EXPECT_EQ(ext(0x8000000000000401ull, 0x3FFF), 1.0 + 0x1p-52);           // above half: up
-    EXPECT_EQ(ext(0xFFFFFFFFFFFFFFFFull, 0x3FFF), 2.0);                     // carries out
-    EXPECT_EQ(ext(0x8000000000000000ull, 0x3FFF + 1024), INFINITY);         // 2^1024
-    EXPECT_EQ(ext(0x8000000000000000ull, 0x3FFF - 1075), 0.0);              // 2^-1075: tie to 0
-    EXPECT_EQ(ext(0xC000000000000000ull, 0x3FFF - 1075), 0x1p-1074);        // 1.5 * 2^-1075: up
-    EXPECT_EQ(ext(0x8000000000000000ull, 1), 0.0);                          // far below
-    EXPECT_EQ(ext(0x1, 0), 0.0);                                            // extended denormal
+    EXPECT_EQ(ext(0x8000000000000400ull, 0x3FFF), 1.0);               // exactly half: to even
+    EXPECT_EQ(ext(0x8000000000000C00ull, 0x3FFF), 1.0 + 2 * 0x1p-52); // half, odd: up
+    EXPECT_EQ(ext(0x8000000000000401ull, 0x3FFF), 1.0 + 0x1p-52);     // above half: up
+    EXPECT_EQ(ext(0xFFFFFFFFFFFFFFFFull, 0x3FFF), 2.0);               // carries out
+    EXPECT_EQ(ext(0x8000000000000000ull, 0x3FFF + 1024), INFINITY);   // 2^1024
+    EXPECT_EQ(ext(0x8000000000000000ull, 0x3FFF - 1075), 0.0);        // 2^-1075: tie to 0
+    EXPECT_EQ(ext(0xC000000000000000ull, 0x3FFF - 1075), 0x1p-1074);  // 1.5 * 2^-1075: up
+    EXPECT_EQ(ext(0x8000000000000000ull, 1), 0.0);                    // far below
+    EXPECT_EQ(ext(0x1, 0), 0.0);                                      // extended denormal
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -395,9 +400,9 @@ TEST_F(ComponentStream, UnknownPropertiesAreNamedOrSkipped) {
     std::unique_ptr<TComponent> c(ReadComponent(&m, nullptr));
     auto* t = static_cast<TTolerant*>(c.get());
     EXPECT_EQ(t->Byte8, 8);
-    EXPECT_EQ(t->Skipped, (std::vector<std::string>{"Property Old does not exist", "Invalid property value for Shape",
-                                                    "Invalid property value for Int",
-                                                    "Invalid property value for Styles"}));
+    EXPECT_EQ(t->Skipped, (std::vector<std::string>{
+                              "Property Old does not exist", "Invalid property value for Shape",
+                              "Invalid property value for Int", "Invalid property value for Styles"}));
     // Without the handler a value that does not fit is an error.
     Load(m, Bytes().head("TSample", "X").prop("Shape").ident("stHexagon").end().end().s);
     EXPECT_THROW(ReadComponent(&m, nullptr), EReadError);
@@ -471,7 +476,16 @@ TEST_F(ComponentStream, AncestorFlags) {
     // A child with a position is placed by the parent the root names for its children.
     EXPECT_EQ(root.Orders, std::vector<std::string>{"Placed@3"});
 
-    Load(m, Bytes().head("TOrdered", "Root").end().u8(0xF0 | ffInherited).str("TSample").str("Missing").end().end().end().s);
+    Load(m, Bytes()
+                .head("TOrdered", "Root")
+                .end()
+                .u8(0xF0 | ffInherited)
+                .str("TSample")
+                .str("Missing")
+                .end()
+                .end()
+                .end()
+                .s);
     try {
         ReadComponent(&m, &root);
         FAIL();
@@ -527,9 +541,11 @@ TEST_F(ComponentStream, MalformedStreamsFailWithClearErrors) {
         const char* message; // start of the message
     } cases[] = {
         {"signature", "TPF1", "Invalid stream format"},
-        {"huge long string", Bytes().head("TSample", "S").prop("LStr").u8(vaLString).le(0x7FFFFFF0, 4).raw("abc").s,
+        {"huge long string",
+         Bytes().head("TSample", "S").prop("LStr").u8(vaLString).le(0x7FFFFFF0, 4).raw("abc").s,
          "Component stream ends unexpectedly"},
-        {"huge wide string", Bytes().head("TSample", "S").prop("LStr").u8(vaWString).le(0x40000000, 4).raw("ab").s,
+        {"huge wide string",
+         Bytes().head("TSample", "S").prop("LStr").u8(vaWString).le(0x40000000, 4).raw("ab").s,
          "Component stream ends unexpectedly"},
         {"negative length", Bytes().head("TSample", "S").prop("LStr").u8(vaLString).le(0xFFFFFFFF, 4).s,
          "Invalid component stream at offset"},
@@ -547,9 +563,22 @@ TEST_F(ComponentStream, MalformedStreamsFailWithClearErrors) {
              return b.s;
          }(),
          "Component stream nested too deeply"},
-        {"invalid name", Bytes().head("TSample", "1abc").end().end().s, "'1abc' is not a valid component name"},
+        {"invalid name", Bytes().head("TSample", "1abc").end().end().s,
+         "'1abc' is not a valid component name"},
         {"duplicate child names",
-         Bytes().head("TSample", "S").end().str("TSample").str("A").end().end().str("TSample").str("A").end().end().end().s,
+         Bytes()
+             .head("TSample", "S")
+             .end()
+             .str("TSample")
+             .str("A")
+             .end()
+             .end()
+             .str("TSample")
+             .str("A")
+             .end()
+             .end()
+             .end()
+             .s,
          "A component named A already exists"},
         {"list for an integer", Bytes().head("TSample", "S").prop("Int").u8(vaList).end().end().end().s,
          "Invalid property value for Int"},

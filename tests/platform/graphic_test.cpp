@@ -134,7 +134,9 @@ TEST(Picture, BadPictureData) {
 
     // A count beyond the data, a class that is not registered, and a cut name.
     TMemoryStream big;
-    big.WriteBuffer("\x07TBitmap\xFF\xFF\xFF\x7F" "BM", 14);
+    big.WriteBuffer("\x07TBitmap\xFF\xFF\xFF\x7F"
+                    "BM",
+                    14);
     big.SetPosition(0);
     EXPECT_THROW(picture.ReadData(&big), EReadError);
     EXPECT_EQ(picture.Graphic(), before);

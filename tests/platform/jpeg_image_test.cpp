@@ -40,14 +40,16 @@ TEST_F(JpegFixture, EveryScaleFastAndSmoothMatchesDjpeg) {
                 jpeg.LoadFromFile(dir + "/" + file);
                 jpeg.SetScale(sc.scale);
                 jpeg.SetSmoothing(smooth);
-                RawPicture expected = ParsePNM(RunTool(std::string("djpeg -ppm -scale ") + sc.djpegScale +
-                                                       (smooth ? "" : " -dct fast -nosmooth") + " " + dir + "/" + file));
+                RawPicture expected =
+                    ParsePNM(RunTool(std::string("djpeg -ppm -scale ") + sc.djpegScale +
+                                     (smooth ? "" : " -dct fast -nosmooth") + " " + dir + "/" + file));
                 // The size is known from the header before anything is decoded.
                 EXPECT_EQ(jpeg.Width(), expected.Width);
                 EXPECT_EQ(jpeg.Height(), expected.Height);
                 TBitmap* bitmap = jpeg.Bitmap();
                 EXPECT_EQ(bitmap->PixelFormat(), pf24bit);
-                EXPECT_TRUE(SamePixels(*bitmap, expected)) << file << " " << sc.djpegScale << " smooth " << smooth;
+                EXPECT_TRUE(SamePixels(*bitmap, expected))
+                    << file << " " << sc.djpegScale << " smooth " << smooth;
             }
 }
 

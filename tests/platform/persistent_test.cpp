@@ -51,9 +51,7 @@ public:
 
 private:
     TOwnedCollection fList;
-    static void DeclareProperties(TPropertyBuilder<THolder>& p) {
-        p.Object("List", &THolder::List, nullptr);
-    }
+    static void DeclareProperties(TPropertyBuilder<THolder>& p) { p.Object("List", &THolder::List, nullptr); }
 };
 
 } // namespace
@@ -116,7 +114,7 @@ TEST(Component, NamesAreIdentifiersUniqueWithinTheOwner) {
     struct Case {
         const char* name;
         bool ok;
-    } cases[] = {{"", true}, {"_x", true}, {"abc9", true}, {"9abc", false}, {"a b", false},
+    } cases[] = {{"", true},     {"_x", true},      {"abc9", true},      {"9abc", false}, {"a b", false},
                  {"a.b", false}, {"ボタン", false}, {"BUTTON_1", false}, {"Other", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -55,7 +55,8 @@ inline RawPicture ParsePNM(const Bytes& data) {
         while (pos < data.size() && (isspace(data[pos]) || data[pos] == '#')) {
             if (data[pos] == '#')
                 while (pos < data.size() && data[pos] != '\n') ++pos;
-            else ++pos;
+            else
+                ++pos;
         }
         std::string t;
         while (pos < data.size() && !isspace(data[pos])) t += char(data[pos++]);
@@ -126,8 +127,8 @@ inline void FillBitmap(TBitmap& b, const RawPicture& p) {
 // Compares every pixel of a bitmap with an RGB (or grey) picture within Tolerance per channel.
 inline ::testing::AssertionResult SamePixels(TBitmap& bitmap, const RawPicture& expected, int tolerance = 0) {
     if (bitmap.Width() != expected.Width || bitmap.Height() != expected.Height)
-        return ::testing::AssertionFailure() << "size " << bitmap.Width() << "x" << bitmap.Height() << " expected "
-                                             << expected.Width << "x" << expected.Height;
+        return ::testing::AssertionFailure() << "size " << bitmap.Width() << "x" << bitmap.Height()
+                                             << " expected " << expected.Width << "x" << expected.Height;
     for (int y = 0; y < expected.Height; ++y)
         for (int x = 0; x < expected.Width; ++x) {
             TColor c = bitmap.Pixel(x, y);
@@ -136,9 +137,8 @@ inline ::testing::AssertionResult SamePixels(TBitmap& bitmap, const RawPicture& 
             for (int i = 0; i < 3; ++i) {
                 int want = expected.Channels == 1 ? e[0] : e[i];
                 if (std::abs(got[i] - want) > tolerance)
-                    return ::testing::AssertionFailure()
-                           << "pixel (" << x << "," << y << ") channel " << i << " is " << got[i] << ", expected "
-                           << want;
+                    return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") channel " << i
+                                                         << " is " << got[i] << ", expected " << want;
             }
         }
     return ::testing::AssertionSuccess();

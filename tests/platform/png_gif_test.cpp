@@ -34,9 +34,11 @@ RawPicture MagickRgba(const std::string& file) {
             const uint8_t* e = expected.At(x, y);
             int alpha = image.hasAlphaChannel() ? qAlpha(c) : 255;
             if (alpha != e[3]) return ::testing::AssertionFailure() << "alpha at " << x << "," << y;
-            if (e[3] != 0 && (std::abs(qRed(c) - e[0]) > tolerance || std::abs(qGreen(c) - e[1]) > tolerance ||
-                              std::abs(qBlue(c) - e[2]) > tolerance))
-                return ::testing::AssertionFailure() << "colour at " << x << "," << y << ": " << std::hex << c;
+            if (e[3] != 0 &&
+                (std::abs(qRed(c) - e[0]) > tolerance || std::abs(qGreen(c) - e[1]) > tolerance ||
+                 std::abs(qBlue(c) - e[2]) > tolerance))
+                return ::testing::AssertionFailure()
+                       << "colour at " << x << "," << y << ": " << std::hex << c;
         }
     return ::testing::AssertionSuccess();
 }
@@ -57,12 +59,12 @@ TEST_F(PictureFiles, PngVariantsDecodeLikeImageMagick) {
         const char* command;
         int tolerance;
     } variants[] = {
-        {"ref.ppm png24:%s", 0},                                   // RGB
-        {"ref.ppm -alpha on -channel A -fx i/w png32:%s", 0},      // RGBA
-        {"few.ppm -type Palette png8:%s", 0},                      // palette
-        {"few.ppm -colorspace Gray -depth 16 png:%s", 1},          // 16-bit grey
+        {"ref.ppm png24:%s", 0},                                                      // RGB
+        {"ref.ppm -alpha on -channel A -fx i/w png32:%s", 0},                         // RGBA
+        {"few.ppm -type Palette png8:%s", 0},                                         // palette
+        {"few.ppm -colorspace Gray -depth 16 png:%s", 1},                             // 16-bit grey
         {"few.ppm -transparent-color white -transparent 'rgb(10,0,255)' png8:%s", 0}, // palette, tRNS
-        {"ref.ppm -interlace PNG png24:%s", 0},                    // interlaced
+        {"ref.ppm -interlace PNG png24:%s", 0},                                       // interlaced
     };
     for (const auto& [v, tolerance] : variants) {
         std::string out = dir + "/v.png";
@@ -167,11 +169,11 @@ TEST_F(PictureFiles, BrokenPngAndGif) {
     EXPECT_TRUE(g.Empty());
 }
 
-
 // Icons: files of several images (32-bit with alpha, and 8-bit with an AND mask), bare images as
 // icon resources hold them, picture data.
 TEST_F(PictureFiles, IconFilesAndBareImages) {
-    RunTool("cd " + dir + " && convert few.ppm -transparent 'rgb(10,0,255)' -define icon:auto-resize=16,48 a.ico");
+    RunTool("cd " + dir +
+            " && convert few.ppm -transparent 'rgb(10,0,255)' -define icon:auto-resize=16,48 a.ico");
     TIcon icon;
     icon.LoadFromFile(dir + "/a.ico");
     EXPECT_EQ(icon.ImageCount(), 2);
@@ -193,14 +195,14 @@ TEST_F(PictureFiles, IconFilesAndBareImages) {
     // An 8-bit image: transparency comes from the AND mask (rows bottom-up like the colours).
     Bytes dib(40, 0);
     dib[0] = 40;
-    dib[4] = 4;  // width
-    dib[8] = 4;  // twice the height
-    dib[12] = 1; // planes
-    dib[14] = 8; // bits
-    dib[32] = 2; // colours
-    const Bytes rest = {0, 0, 0, 0, 0, 0, 255, 0,  // black, red
-                        1, 0, 0, 1, 0, 1, 1, 0,    // bottom row, top row
-                        0x00, 0, 0, 0, 0x90, 0, 0, 0}; // mask: top row pixels 0 and 3
+    dib[4] = 4;                                          // width
+    dib[8] = 4;                                          // twice the height
+    dib[12] = 1;                                         // planes
+    dib[14] = 8;                                         // bits
+    dib[32] = 2;                                         // colours
+    const Bytes rest = {0,    0, 0, 0, 0,    0, 255, 0,  // black, red
+                        1,    0, 0, 1, 0,    1, 1,   0,  // bottom row, top row
+                        0x00, 0, 0, 0, 0x90, 0, 0,   0}; // mask: top row pixels 0 and 3
     dib.insert(dib.end(), rest.begin(), rest.end());
     TIcon masked;
     LoadBytes(masked, dib);

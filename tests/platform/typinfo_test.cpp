@@ -24,10 +24,10 @@ public:
 
 TEST(TypInfo, PropertiesChainToBaseInDeclarationOrder) {
     auto base = Names(GetPropList(TSample::StaticClass()));
-    std::vector<std::string> expected = {"Name", "Tag",  "Byte8", "Short", "Int",   "Card",  "I64",  "Flag",
-                                         "Shape", "Styles", "Ch", "WCh",  "Sgl",   "Dbl",   "Ext",  "Cur",
-                                         "When", "SStr", "LStr",  "WStr", "Color", "Sub",   "Items", "Buddy",
-                                         "OnChange"};
+    std::vector<std::string> expected = {"Name", "Tag",   "Byte8",  "Short",   "Int",  "Card", "I64",
+                                         "Flag", "Shape", "Styles", "Ch",      "WCh",  "Sgl",  "Dbl",
+                                         "Ext",  "Cur",   "When",   "SStr",    "LStr", "WStr", "Color",
+                                         "Sub",  "Items", "Buddy",  "OnChange"};
     EXPECT_EQ(base, expected);
 
     // The descendant declares "Int" again: it keeps its place, with the new default; "More" follows.
@@ -54,17 +54,28 @@ TEST(TypInfo, KindsAndSizesFollowTheDeclaration) {
         int detail; // ordinal or float type, -1 when not checked
         const char* typeName;
     } cases[] = {
-        {"Byte8", tkInteger, otUByte, "Byte"},        {"Short", tkInteger, otSWord, "SmallInt"},
-        {"Int", tkInteger, otSLong, "Integer"},       {"Card", tkInteger, otULong, "Cardinal"},
-        {"I64", tkInt64, -1, "Int64"},                {"Flag", tkEnumeration, -1, "Boolean"},
-        {"Shape", tkEnumeration, -1, "TShape"},       {"Styles", tkSet, -1, "TStyleFlags"},
-        {"Ch", tkChar, -1, "Char"},                   {"WCh", tkWChar, -1, "WideChar"},
-        {"Sgl", tkFloat, ftSingle, "Single"},         {"Dbl", tkFloat, ftDouble, "Double"},
-        {"Ext", tkFloat, ftExtended, "Extended"},     {"Cur", tkFloat, ftCurr, "Currency"},
-        {"When", tkFloat, ftDouble, "TDateTime"},     {"SStr", tkString, -1, "ShortString"},
-        {"LStr", tkLString, -1, "string"},            {"WStr", tkWString, -1, "WideString"},
-        {"Color", tkInteger, otSLong, "TColor"},      {"Sub", tkClass, -1, "TSubObj"},
-        {"Items", tkClass, -1, "TCollection"},        {"Buddy", tkClass, -1, "TComponent"},
+        {"Byte8", tkInteger, otUByte, "Byte"},
+        {"Short", tkInteger, otSWord, "SmallInt"},
+        {"Int", tkInteger, otSLong, "Integer"},
+        {"Card", tkInteger, otULong, "Cardinal"},
+        {"I64", tkInt64, -1, "Int64"},
+        {"Flag", tkEnumeration, -1, "Boolean"},
+        {"Shape", tkEnumeration, -1, "TShape"},
+        {"Styles", tkSet, -1, "TStyleFlags"},
+        {"Ch", tkChar, -1, "Char"},
+        {"WCh", tkWChar, -1, "WideChar"},
+        {"Sgl", tkFloat, ftSingle, "Single"},
+        {"Dbl", tkFloat, ftDouble, "Double"},
+        {"Ext", tkFloat, ftExtended, "Extended"},
+        {"Cur", tkFloat, ftCurr, "Currency"},
+        {"When", tkFloat, ftDouble, "TDateTime"},
+        {"SStr", tkString, -1, "ShortString"},
+        {"LStr", tkLString, -1, "string"},
+        {"WStr", tkWString, -1, "WideString"},
+        {"Color", tkInteger, otSLong, "TColor"},
+        {"Sub", tkClass, -1, "TSubObj"},
+        {"Items", tkClass, -1, "TCollection"},
+        {"Buddy", tkClass, -1, "TComponent"},
         {"OnChange", tkMethod, -1, "TNotifyEvent"},
     };
     for (const auto& c : cases) {
@@ -143,8 +154,8 @@ TEST(TypInfo, ErrorsNameTheProperty) {
     } catch (const EPropertyError& e) {
         EXPECT_EQ(e.Message(), "Unknown property: Nope");
     }
-    EXPECT_THROW(SetStrProp(&s, "Int", "1"), EPropertyError);   // wrong kind
-    EXPECT_THROW(GetFloatProp(&s, "LStr"), EPropertyError);     // wrong kind
+    EXPECT_THROW(SetStrProp(&s, "Int", "1"), EPropertyError); // wrong kind
+    EXPECT_THROW(GetFloatProp(&s, "LStr"), EPropertyError);   // wrong kind
     EXPECT_FALSE(IsPublishedProp(&s, "Log"));
     EXPECT_TRUE(IsPublishedProp(&s, "items")); // names ignore case
 }
@@ -166,13 +177,13 @@ TEST(TypInfo, ColorIdentifiersComeWithTheType) {
 TEST(TypInfo, DefaultsAndStored) {
     TSample s(nullptr);
     auto isDefault = [&s](const char* n) { return IsDefaultPropValue(&s, GetPropInfo(&s, n)); };
-    EXPECT_TRUE(isDefault("Int"));     // default 0
-    EXPECT_FALSE(isDefault("Byte8"));  // no default: always written
-    EXPECT_TRUE(isDefault("Color"));   // default clWindow
+    EXPECT_TRUE(isDefault("Int"));    // default 0
+    EXPECT_FALSE(isDefault("Byte8")); // no default: always written
+    EXPECT_TRUE(isDefault("Color"));  // default clWindow
     s.Color = clRed;
     EXPECT_FALSE(isDefault("Color"));
-    EXPECT_TRUE(isDefault("Dbl"));     // floats: 0
-    EXPECT_TRUE(isDefault("LStr"));    // strings: empty
+    EXPECT_TRUE(isDefault("Dbl"));  // floats: 0
+    EXPECT_TRUE(isDefault("LStr")); // strings: empty
     s.LStr = "x";
     EXPECT_FALSE(isDefault("LStr"));
     EXPECT_TRUE(isDefault("I64"));
