@@ -104,7 +104,7 @@ TEST(ColorSpec, AssignKeepsGradientSettingsOfANonGradientSource) {
     grad.Assign(&solid);
     EXPECT_EQ(grad.GradAngle(), 90);
     EXPECT_EQ(grad.GradColNum(), 2);
-    // A change of an owned part is one change of the specification.
+    // A change of an owned part is one change of the fill.
     changes = 0;
     grad.GradColors()->Reverse();
     grad.ImageData()->BlurFilter()->SetBlurCount(2);
