@@ -1,4 +1,4 @@
-// Fill specifications: the effective kind, assignment, gradient directions, streaming as nested
+// Fills: the effective kind, assignment, gradient directions, streaming as nested
 // properties, notifications and painting on small bitmaps.
 #include "imaging/UColorSpec.h"
 
