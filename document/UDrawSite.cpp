@@ -1,15 +1,24 @@
 #include "document/UDrawSite.h"
 
+#include "document/UGhost.h"
+#include "document/ULabelObject.h"
 #include "document/UPivot.h"
+#include "document/USelectGhost.h"
+#include "framework/UAppFrame.h"
 #include "framework/UCanvas.h"
 #include "platform/ComponentStream.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstring>
@@ -145,6 +154,11 @@ TDrawSite::TDrawSite(TComponent* AOwner, QWidget* ParentWidget)
 
 TDrawSite::~TDrawSite() {
     Destroying();
+    // A drag begun here cannot outlive the site.
+    if (FGhostOwner) {
+        GhostList().OnClear = nullptr;
+        GhostList().Cancel();
+    }
     FreePivots();
     // Objects owned elsewhere leave the site; owned ones go with the components.
     for (TDrawObject* o : std::vector<TDrawObject*>(FObjects)) o->FParent = nullptr;
@@ -170,13 +184,13 @@ void TDrawSite::SetScaler(TScaler* v) {
 void TDrawSite::SetBorder(bool v) {
     if (v == FBorder) return;
     FBorder = v;
-    update();
+    InvalidateAll();
 }
 
 void TDrawSite::SetColor(TColor v) {
     if (v == FColor) return;
     FColor = v;
-    update();
+    InvalidateAll();
 }
 
 void TDrawSite::SetLogSize(int W, int H) {
@@ -229,7 +243,7 @@ void TDrawSite::Relayout() {
     resize(std::max(0, r.Right), std::max(0, r.Bottom));
     const bool hidden = HidePivots();
     for (TDrawObject* o : FObjects) UpdateObjectBounds(o);
-    update();
+    InvalidateAll();
     if (hidden) UpdatePivots();
     if (OnScalerChanged) OnScalerChanged(this);
 }
@@ -322,19 +336,27 @@ void TDrawSite::SelectInRect(const TRect& R) {
 }
 
 void TDrawSite::StartDrag(int X, int Y, int Kind, unsigned Shift, TDrawObject* Obj, Qt::MouseButton Button) {
-    (void)X;
-    (void)Y;
-    (void)Kind;
     if (!Obj) return;
-    constexpr unsigned shiftKey = 1;
     if (Obj->Selected()) {
-        if (Shift & shiftKey) FDeselectOnClick = true;
+        if (Shift & ssShift) FDeselectOnClick = true;
     } else {
-        if (!(Shift & shiftKey)) SelectAll(false);
+        if (!(Shift & ssShift)) SelectAll(false);
         Obj->SetSelected(true);
     }
     if (Button != Qt::LeftButton) return;
     FPressedObject = Obj;
+    FCaptured = true;
+    FClicked = true;
+    if (GhostList().Count() == 0) {
+        TDOList selected;
+        GetDrawObjects(selected, true);
+        const int kind = selected.Count() < 2 ? Kind : -1;
+        for (int i = selected.Count() - 1; i >= 0; --i) {
+            TDrawObject* o = selected.Items(i);
+            if (IndexOfObject(o) >= 0 && o->Movable()) o->CreateGhost(kind);
+        }
+    }
+    MouseDown(Button, Shift, X, Y);
 }
 
 void TDrawSite::ObjectNotify(TObject* Sender, const TGUID& ID) {
@@ -373,7 +395,7 @@ void TDrawSite::FreePivots() {
     if (FPivots.empty()) return;
     for (TPivot* p : std::vector<TPivot*>(FPivots)) delete p;
     FPivots.clear();
-    update();
+    Update();
     FPivotsDirty = true;
 }
 
@@ -394,7 +416,56 @@ void TDrawSite::UpdatePivots() {
 // ----------------------------------------------------------------------------------- painting
 
 void TDrawSite::InvalidateDeviceRect(const TRect& R) {
-    if (R.Right > R.Left && R.Bottom > R.Top) update(QRect(R.Left, R.Top, R.Width(), R.Height()));
+    if (R.Right <= R.Left || R.Bottom <= R.Top) return;
+    const QRect q(R.Left, R.Top, R.Width(), R.Height());
+    FDirty += q;
+    update(q);
+}
+
+void TDrawSite::InvalidateAll() {
+    FDirty = QRegion(rect());
+    update();
+}
+
+void TDrawSite::Update() {
+    if (isVisible()) repaint();
+}
+
+bool TDrawSite::HandleAllocated() const {
+    return isVisible() && testAttribute(Qt::WA_WState_Created);
+}
+
+bool TDrawSite::EnsureSurface() {
+    if (FSurface.size() == size()) return false;
+    FSurface = QImage(size(), QImage::Format_RGB888);
+    FSurface.fill(Qt::white);
+    FDirty = QRegion(rect());
+    return true;
+}
+
+void TDrawSite::DrawOnSurface(const std::function<void(TCanvas* Canvas)>& Fn, const TRect* Clip,
+                              bool Present) {
+    EnsureSurface();
+    if (FSurface.isNull()) return;
+    TCanvas surface(&FSurface);
+    TCanvas* outer = FPainting;
+    FPainting = &surface;
+    try {
+        if (Clip) surface.IntersectClipRect(Clip->Left, Clip->Top, Clip->Right, Clip->Bottom);
+        Fn(&surface);
+    } catch (...) {
+        FPainting = outer;
+        surface.ReleaseHandle();
+        throw;
+    }
+    FPainting = outer;
+    surface.ReleaseHandle();
+    if (Present) {
+        if (Clip)
+            update(QRect(Clip->Left, Clip->Top, Clip->Width(), Clip->Height()));
+        else
+            update();
+    }
 }
 
 void TDrawSite::Paint(TCanvas* Canvas) {
@@ -417,11 +488,9 @@ void TDrawSite::Paint(TCanvas* Canvas) {
 }
 
 void TDrawSite::PaintBuffer(const TRect& R) {
-    if (FSurface.size() != size()) {
-        FSurface = QImage(size(), QImage::Format_RGB888);
-        FSurface.fill(Qt::white);
-    }
-    if (R.Right <= R.Left || R.Bottom <= R.Top) return;
+    EnsureSurface();
+    if (R.Right <= R.Left || R.Bottom <= R.Top || FSurface.isNull()) return;
+    FDirty -= QRect(R.Left, R.Top, R.Width(), R.Height());
     TBitmap buffer;
     buffer.SetPixelFormat(pf24bit);
     buffer.SetSize(R.Width(), R.Height());
@@ -461,18 +530,16 @@ void TDrawSite::PaintBuffer(const TRect& R) {
         QPainter painter(&FSurface);
         painter.drawImage(QPoint(R.Left, R.Top), img);
     }
-    TCanvas surface(&FSurface);
-    FPainting = &surface;
-    try {
-        const int saved = surface.SaveDC();
-        PaintAfter();
-        surface.RestoreDC(saved);
-    } catch (...) {
-        FPainting = nullptr;
-        throw;
-    }
-    FPainting = nullptr;
-    surface.ReleaseHandle();
+    // Overlays as on a window's paint: clipped to the update rectangle, so that outlines drawn
+    // by XOR elsewhere stay as they are.
+    DrawOnSurface(
+        [this](TCanvas* Canvas) {
+            const int saved = Canvas->SaveDC();
+            PaintAfter();
+            Canvas->RestoreDC(saved);
+        },
+        &R, false);
+    GhostList().Redraw(this, R);
 }
 
 void TDrawSite::PaintAfter() {
@@ -495,15 +562,17 @@ void TDrawSite::PaintAfter() {
 }
 
 void TDrawSite::paintEvent(QPaintEvent* e) {
-    const QRect u = e->rect();
-    PaintBuffer(TRect{u.left(), u.top(), u.right() + 1, u.bottom() + 1});
+    EnsureSurface();
+    // Only what changed is rendered again; the rest (and drag feedback) comes from the surface.
+    const QRegion todo = FDirty.intersected(e->region());
+    for (const QRect& u : todo) PaintBuffer(TRect{u.left(), u.top(), u.right() + 1, u.bottom() + 1});
     QPainter painter(this);
-    painter.drawImage(u, FSurface, u);
+    for (const QRect& u : e->region()) painter.drawImage(u, FSurface, u);
 }
 
 void TDrawSite::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    update();
+    InvalidateAll();
 }
 
 void TDrawSite::DrawToProgress(int No) {
@@ -575,49 +644,202 @@ TDrawObject* TDrawSite::ControlAt(const QPoint& P) const {
 }
 
 TPivot* TDrawSite::PivotAt(const QPoint& P) const {
+    if (GhostListBusy && GhostListBusy()) return nullptr; // handles ignore the mouse during a drag
     for (auto it = FPivots.rbegin(); it != FPivots.rend(); ++it)
         if ((*it)->Visible() && PtInRect((*it)->BoundsRect(), TPoint{P.x(), P.y()})) return *it;
     return nullptr;
 }
 
 namespace {
-unsigned ShiftOf(const QMouseEvent* e) {
-    unsigned s = 0;
-    if (e->modifiers() & Qt::ShiftModifier) s |= 1;
-    if (e->modifiers() & Qt::AltModifier) s |= 2;
-    if (e->modifiers() & Qt::ControlModifier) s |= 4;
+
+TShiftState ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
+    TShiftState s = 0;
+    if (m & Qt::ShiftModifier) s |= ssShift;
+    if (m & Qt::AltModifier) s |= ssAlt;
+    if (m & Qt::ControlModifier) s |= ssCtrl;
+    if (b & Qt::LeftButton) s |= ssLeft;
+    if (b & Qt::RightButton) s |= ssRight;
+    if (b & Qt::MiddleButton) s |= ssMiddle;
     return s;
 }
+
+// The shift state of a mouse event; a press or release counts its own button as down.
+TShiftState ShiftOf(const QMouseEvent* e) {
+    return ShiftOf(e->modifiers(), e->buttons() | e->button());
+}
+
 } // namespace
+
+template <class F> void TDrawSite::Guarded(F f) {
+    try {
+        f();
+    } catch (const std::exception& x) {
+        ApplicationHandleException(this, x);
+    } catch (...) {
+    }
+}
+
+bool TDrawSite::OwnsDrag() const {
+    const TGhostList& list = GhostList();
+    return list.Dragging() && list.Count() > 0 && list.Items(0)->Site() == this;
+}
+
+void TDrawSite::MouseDown(Qt::MouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Button != Qt::LeftButton) {
+        SelectAll(false);
+        UpdatePivots();
+        return;
+    }
+    TGhostList& list = GhostList();
+    if (list.Dragging()) return; // one drag at a time
+    const TPoint p = ClientToLog(TPoint{X, Y});
+    if (list.Count() == 0) {
+        TDrawObject* o = ObjectAt(p);
+        if (!o || !o->Selectable()) {
+            if (!(Shift & ssShift)) SelectAll(false);
+            (new TSelectGhost)->AddToGhostList();
+        }
+    }
+    if (list.Count() > 0) {
+        FCaptured = true;
+        if (HidePivots()) Update();
+        FGhostOwner = true;
+        list.OnClear = [this](TObject* Sender) { GhostListCleared(Sender); };
+        list.BeginTrack(this, GetLogClientRect(), p, Shift);
+    } else {
+        UpdatePivots();
+    }
+}
+
+void TDrawSite::MouseMove(TShiftState Shift, int X, int Y) {
+    if (GhostList().Count() == 0) return;
+    AutoScroll(X, Y);
+    GhostList().Track(Shift, ClientToLog(TPoint{X, Y}));
+}
+
+void TDrawSite::MouseUp(Qt::MouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Button != Qt::LeftButton) return;
+    const bool ghosts = GhostList().Count() > 0;
+    FCaptured = false;
+    if (ghosts) {
+        try {
+            GhostList().Track(Shift, ClientToLog(TPoint{X, Y}));
+            GhostList().EndTrack();
+        } catch (...) {
+            // The list is cleared whatever a ghost raised; the handles and the press still end.
+            UpdatePivots();
+            FPressedObject = nullptr;
+            throw;
+        }
+    }
+    UpdatePivots();
+    FPressedObject = nullptr;
+}
+
+void TDrawSite::Click() {
+    if (FPressedObject) {
+        if (!GhostList().Moved() && FDeselectOnClick) FPressedObject->SetSelected(false);
+    } else if (OnClick) {
+        OnClick(this);
+    }
+    FDeselectOnClick = false;
+}
+
+void TDrawSite::GhostListCleared(TObject* Sender) {
+    (void)Sender;
+    GhostList().OnClear = nullptr;
+    FGhostOwner = false;
+    if (OnClearGhost) OnClearGhost(this);
+}
+
+void TDrawSite::AutoScroll(int X, int Y) {
+    QWidget* viewport = parentWidget();
+    auto* area = viewport ? qobject_cast<QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
+    if (!area || area->viewport() != viewport) return;
+    auto step = [](int Pos, int P, int Extent, int Client, QScrollBar* Bar) {
+        if (!Bar) return 0;
+        if (Pos < 0 && P < -Pos) return -Bar->singleStep();
+        if (Pos + P > Client && Pos + Extent > Client) return Bar->singleStep();
+        return 0;
+    };
+    const int dy = step(y(), Y, height(), viewport->height(), area->verticalScrollBar());
+    const int dx = step(x(), X, width(), viewport->width(), area->horizontalScrollBar());
+    if (dx == 0 && dy == 0) return;
+    GhostList().DrawAll();
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + dy);
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->value() + dx);
+    Update();
+    GhostList().DrawAll();
+}
 
 void TDrawSite::mousePressEvent(QMouseEvent* e) {
     setFocus();
     const QPoint p = e->position().toPoint();
-    if (TPivot* pv = PivotAt(p)) {
-        pv->MouseDown(e->button(), p.x() - pv->BoundsRect().Left, p.y() - pv->BoundsRect().Top);
-    } else if (TDrawObject* o = ControlAt(p)) {
-        o->MouseDown(e->button(), ShiftOf(e), p.x() - o->Left(), p.y() - o->Top());
-    }
-    if (e->button() != Qt::LeftButton) {
-        if (!FPressedObject) SelectAll(false);
-    } else if (!FPressedObject) {
-        TDrawObject* o = ObjectAt(ClientToLog(TPoint{p.x(), p.y()}));
-        if (!o || !o->Selectable())
-            if (!(ShiftOf(e) & 1)) SelectAll(false);
-    }
-    UpdatePivots();
+    const TShiftState shift = ShiftOf(e);
+    if (e->button() == Qt::LeftButton) FClicked = true;
+    Guarded([&] {
+        TPivot* pv = PivotAt(p);
+        TDrawObject* o = pv ? nullptr : ControlAt(p);
+        // A non-selectable object is empty space, with or without Shift.
+        if (o && !o->Selectable()) o = nullptr;
+        if (pv)
+            pv->MouseDown(e->button(), p.x() - pv->BoundsRect().Left, p.y() - pv->BoundsRect().Top);
+        else if (o)
+            o->MouseDown(e->button(), shift, p.x() - o->Left(), p.y() - o->Top());
+        else
+            MouseDown(e->button(), shift, p.x(), p.y());
+    });
 }
 
 void TDrawSite::mouseMoveEvent(QMouseEvent* e) {
-    QWidget::mouseMoveEvent(e);
+    const QPoint p = e->position().toPoint();
+    Guarded([&] { MouseMove(ShiftOf(e), p.x(), p.y()); });
 }
 
 void TDrawSite::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && FPressedObject && FDeselectOnClick)
-        FPressedObject->SetSelected(false);
-    FDeselectOnClick = false;
-    FPressedObject = nullptr;
-    UpdatePivots();
+    const QPoint p = e->position().toPoint();
+    Guarded([&] {
+        if (e->button() == Qt::LeftButton && FClicked) {
+            FClicked = false;
+            if (rect().contains(p)) Click();
+        }
+        FDeselectOnClick = false;
+        MouseUp(e->button(), ShiftOf(e), p.x(), p.y());
+    });
+}
+
+void TDrawSite::TrackKeys(QKeyEvent* e, bool Pressed) {
+    if (GhostList().Count() == 0) return;
+    if (Pressed && e->key() == Qt::Key_Escape) {
+        GhostList().Cancel();
+        return;
+    }
+    // The event's modifiers may not yet (or still) hold the key itself.
+    Qt::KeyboardModifiers m = e->modifiers();
+    const Qt::KeyboardModifier own = e->key() == Qt::Key_Shift     ? Qt::ShiftModifier
+                                     : e->key() == Qt::Key_Control ? Qt::ControlModifier
+                                     : e->key() == Qt::Key_Alt     ? Qt::AltModifier
+                                                                   : Qt::NoModifier;
+    if (own != Qt::NoModifier) m.setFlag(own, Pressed);
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    GhostList().Track(ShiftOf(m, QGuiApplication::mouseButtons()), ClientToLog(TPoint{p.x(), p.y()}));
+}
+
+void TDrawSite::keyPressEvent(QKeyEvent* e) {
+    Guarded([&] { TrackKeys(e, true); });
+    QWidget::keyPressEvent(e);
+}
+
+void TDrawSite::keyReleaseEvent(QKeyEvent* e) {
+    Guarded([&] { TrackKeys(e, false); });
+    QWidget::keyReleaseEvent(e);
+}
+
+void TDrawSite::focusOutEvent(QFocusEvent* e) {
+    // Losing the focus or the active window ends a drag begun here without applying it.
+    if (OwnsDrag()) Guarded([] { GhostList().Cancel(); });
+    FCaptured = false;
+    QWidget::focusOutEvent(e);
 }
 
 void TDrawSite::mouseDoubleClickEvent(QMouseEvent* e) {

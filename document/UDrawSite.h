@@ -7,8 +7,10 @@
 #include "document/UDrawObject.h"
 #include "framework/UNotify.h"
 #include "framework/UScaler.h"
+#include "framework/USupportUtil.h"
 #include "platform/Bitmap.h"
 
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -87,6 +89,8 @@ public:
     TNotifyEvent OnClearGhost;
     TNotifyEvent OnModifyChanged;
     TDrawToProgress OnDrawToProgress;
+    // A click on the site that hit no object.
+    TNotifyEvent OnClick;
 
     bool Modified() const { return FModified; }
     void SetModified(bool Value);
@@ -119,8 +123,22 @@ public:
     void GetDrawObjects(TDOList& List, bool SelectedOnly) const;
     void SelectAll(bool Select);
     void SelectInRect(const TRect& R);
+    // The press on an object (Kind -1) or a handle (its kind, no shift): selects, creates the
+    // ghosts of the selected movable objects through their designers (all of them move together
+    // when several are selected) and begins the drag. X, Y are client pixels.
     void StartDrag(int X, int Y, int Kind, unsigned Shift, TDrawObject* Obj = nullptr,
                    Qt::MouseButton Button = Qt::LeftButton);
+
+    // ---- the mouse path (client pixels) ------------------------------------------------------
+    // A left press begins the drag of the ghosts present, or a rubber band on empty space.
+    virtual void MouseDown(Qt::MouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void MouseMove(TShiftState Shift, int X, int Y);
+    virtual void MouseUp(Qt::MouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void Click();
+    // Scrolls the enclosing scroll area one step when a drag leaves its visible part.
+    void AutoScroll(int X, int Y);
+    // The ghost list's clear callback while a drag begun here runs.
+    void GhostListCleared(TObject* Sender);
 
     // ---- handles -----------------------------------------------------------------------------
     void PlacePivot(TPivot* Pivot, const TPoint& P);
@@ -133,8 +151,19 @@ public:
 
     // ---- painting ----------------------------------------------------------------------------
     void InvalidateDeviceRect(const TRect& R);
-    // Renders the update rectangle R into the surface image (background, objects, handles).
+    void InvalidateAll();
+    // Paints what is pending at once, when the site is on screen.
+    void Update();
+    // Whether the site is on screen (has a native window), so drag feedback can be seen.
+    bool HandleAllocated() const;
+    // Renders the update rectangle R into the surface image (background, objects, handles), then
+    // the overlays within R, then the drag outlines within R while they are shown.
     void PaintBuffer(const TRect& R);
+    // Draws straight onto the surface image through a canvas that GetPaintCanvas answers while
+    // Fn runs, within the device rectangle Clip when given; with Present the window shows the
+    // surface again (no repaint of the buffer). Drag feedback drawn twice by XOR erases itself.
+    void DrawOnSurface(const std::function<void(TCanvas* Canvas)>& Fn, const TRect* Clip = nullptr,
+                       bool Present = true);
     const QImage& Surface() const { return FSurface; }
     virtual void PaintAfter();
     virtual void DrawToProgress(int No);
@@ -155,6 +184,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     virtual void ObjectNotify(TObject* Sender, const TGUID& ID);
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // The site's own background paint.
@@ -166,6 +198,11 @@ private:
     friend class TPivot;
     TDrawObject* ControlAt(const QPoint& P) const;
     TPivot* PivotAt(const QPoint& P) const;
+    // Re-tracks the drag at the pointer's position with a new key state.
+    void TrackKeys(QKeyEvent* e, bool Pressed);
+    // Runs a step of the mouse path; a failure is reported, since it cannot leave the event.
+    template <class F> void Guarded(F f);
+    bool OwnsDrag() const;
 
     std::unique_ptr<TBroadcaster> FBroadcaster;
     std::unique_ptr<TListener> FListener;
@@ -181,11 +218,15 @@ private:
     bool FPivotsDirty = false;
     bool FDeselectOnClick = false;
     bool FCaptured = false;
+    bool FClicked = false;
+    bool FGhostOwner = false; // the ghost list's clear callback is this site's
     uint32_t FControlState = 0;
     TDrawObject* FPressedObject = nullptr;
     TCanvas* FPaintTarget = nullptr;
     TCanvas* FPainting = nullptr;
     QImage FSurface; // the on-screen image: buffer copies, overlays and drag feedback
+    QRegion FDirty;  // parts of the surface that must be rendered again
+    bool EnsureSurface();
 };
 
 } // namespace pemtrix

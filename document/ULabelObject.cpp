@@ -6,8 +6,6 @@
 
 namespace pemtrix {
 
-bool (*GhostListBusy)() = nullptr;
-
 TLabelObject::TLabelObject(TComponent* AOwner) : TDrawObject(AOwner) {}
 
 void TLabelObject::DeclareProperties(TPropertyBuilder<TLabelObject>& p) {

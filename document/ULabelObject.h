@@ -101,7 +101,8 @@ public:
     void Paint(TCanvas* Canvas) override;
 };
 
-// Whether the ghost list holds a drag in progress; filled in by the ghost module.
+// Whether the ghost list holds ghosts (a drag is being set up or runs); defined by the ghost
+// module.
 extern bool (*GhostListBusy)();
 
 } // namespace pemtrix

@@ -28,7 +28,14 @@ void TPivot::SetSite(TDrawSite* Site) {
 void TPivot::SetVisible(bool v) {
     if (v == FVisible) return;
     FVisible = v;
-    if (FSite) FSite->InvalidateDeviceRect(FBounds);
+    if (!FSite) return;
+    if (!v && IsInverted()) {
+        // Inverting the pixels once more removes the mark without repainting the site.
+        const TRect r = FBounds;
+        FSite->DrawOnSurface([&r](TCanvas* Canvas) { Canvas->InvertRect(r); }, &r);
+    } else {
+        FSite->InvalidateDeviceRect(FBounds);
+    }
 }
 
 bool TPivot::IsInverted() const {
