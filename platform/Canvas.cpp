@@ -2525,10 +2525,12 @@ bool TCanvas::Blt(QRect dst, const QImage* src, QRect srcRect, uint32_t rop) {
                                                       0, S.width() - 1));
         }
     }
+    // One-entry caches of the last colour's target value. Each starts filled for a real colour
+    // (opaque white), so no pixel can be mistaken for an empty cache.
     QRgb lastS = 0xFFFFFFFF;
-    uint32_t lastSV = 0;
+    uint32_t lastSV = useS ? sourceValue(lastS) : 0;
     QRgb lastP = 0xFFFFFFFF;
-    uint32_t lastPV = 0;
+    uint32_t lastPV = useP ? t.ValueOf(lastP & 0xFFFFFF) : 0;
     for (const QRect& r : vis) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
             const QRgb* srow = nullptr;

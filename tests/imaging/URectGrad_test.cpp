@@ -152,13 +152,21 @@ TEST(Gradient, PaintedTiles) {
         EXPECT_EQ(TilePixel(row, 0), 0xFFFFFF);
         EXPECT_EQ(TilePixel(row, 127), 0x010101);
     }
-    // The tile is drawn at its own size: the bitmap holds the same pixels. (Off-white: the canvas
-    // drawing of this platform turns a pure white top-left pixel black.)
-    PaintGradient(bmp.Canvas(), {0, 0, 128, 128}, {0xFEFDFC, 0x102030}, 200, rgkConeClockwise);
-    for (int row = 0; row < 128; row += 9)
-        for (int col = 0; col < 128; col += 7) {
-            ASSERT_EQ(uint32_t(bmp.Pixel(col, row)), TilePixel(row, col));
-        }
+    // The tile is drawn at its own size: the bitmap holds the same pixels, a white top-left one
+    // included.
+    struct Drawn {
+        std::vector<TColor> colors;
+        int angle;
+        rgGradationKind kind;
+    } drawn[] = {{{0xFFFFFF, 0x102030}, 200, rgkConeClockwise}, {wb, 315, rgkSimple}};
+    for (const Drawn& d : drawn) {
+        PaintGradient(bmp.Canvas(), {0, 0, 128, 128}, d.colors, d.angle, d.kind);
+        for (int row = 0; row < 128; row += 9)
+            for (int col = 0; col < 128; col += 7) {
+                ASSERT_EQ(uint32_t(bmp.Pixel(col, row)), TilePixel(row, col)) << d.kind;
+            }
+    }
+    EXPECT_EQ(TilePixel(0, 0), 0xFFFFFFu);
     PaintGradient(bmp.Canvas(), {0, 0, 128, 128}, wb, 0, rgkSimple);
     EXPECT_EQ(TilePixel(0, 50), 0xFFFFFF);
     EXPECT_EQ(TilePixel(127, 50), 0x010101);

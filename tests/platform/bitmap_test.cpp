@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <cstring>
+#include <functional>
 
 namespace pemtrix {
 namespace {
@@ -161,6 +162,52 @@ TEST(Bitmap, DrawOntoCanvasStretchesNearest) {
     target.Canvas()->Draw(4, 0, &source);
     EXPECT_EQ(target.Pixel(4, 0), TColor(0x0000FF));
     EXPECT_EQ(target.Pixel(5, 0), TColor(0x00FF00));
+}
+
+TEST(Bitmap, WhiteSurvivesEveryBlockTransfer) {
+    // Pure white is 0xFFFFFFFF as a 32-bit pixel: a transfer must not take it for "no colour yet",
+    // neither as the first source pixel nor as the brush of a pattern transfer.
+    struct Path {
+        const char* Name;
+        std::function<void(TBitmap& src, TBitmap& dst)> Draw;
+    } paths[] = {
+        {"StretchDraw", [](TBitmap& s, TBitmap& d) { d.Canvas()->StretchDraw(Rect(0, 0, 4, 4), &s); }},
+        {"Draw", [](TBitmap& s, TBitmap& d) { d.Canvas()->Draw(0, 0, &s); }},
+        {"CopyRect",
+         [](TBitmap& s, TBitmap& d) {
+             d.Canvas()->CopyRect(Rect(0, 0, 4, 4), s.Canvas(), Rect(0, 0, 4, 4));
+         }},
+        {"BitBlt canvas",
+         [](TBitmap& s, TBitmap& d) { d.Canvas()->BitBlt(0, 0, 4, 4, s.Canvas(), 0, 0, SRCCOPY); }},
+        {"BitBlt image",
+         [](TBitmap& s, TBitmap& d) { d.Canvas()->BitBlt(0, 0, 4, 4, s.StorageImage(), 0, 0, SRCCOPY); }},
+    };
+    for (TPixelFormat sf : {pf24bit, pf32bit})
+        for (TPixelFormat df : {pf1bit, pf24bit, pf32bit})
+            for (const Path& path : paths) {
+                TBitmap src;
+                src.NewImage(sf, 4, 4);
+                src.Canvas()->Brush()->SetColor(clWhite);
+                for (int y = 0; y < 4; ++y)
+                    for (int x = (y % 2); x < 4; x += 2) src.Canvas()->FillRect(Rect(x, y, x + 1, y + 1));
+                ASSERT_EQ(src.Pixel(0, 0), clWhite);
+                TBitmap dst;
+                dst.NewImage(df, 4, 4);
+                path.Draw(src, dst);
+                for (int y = 0; y < 4; ++y)
+                    for (int x = 0; x < 4; ++x)
+                        ASSERT_EQ(dst.Pixel(x, y), src.Pixel(x, y))
+                            << path.Name << " " << PixelFormatBits(sf) << "->" << PixelFormatBits(df)
+                            << " at " << x << "," << y;
+            }
+    for (TPixelFormat df : {pf1bit, pf24bit, pf32bit}) {
+        TBitmap dst;
+        dst.NewImage(df, 4, 4);
+        dst.Canvas()->Brush()->SetColor(clWhite);
+        dst.Canvas()->PatBlt(0, 0, 4, 4, PATCOPY);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) ASSERT_EQ(dst.Pixel(x, y), clWhite) << PixelFormatBits(df);
+    }
 }
 
 TEST(Bitmap, PixelLimitRefusesBeforeAllocating) {
