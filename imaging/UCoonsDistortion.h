@@ -41,6 +41,28 @@ public:
     bool GetFlag(TCoonsCurve c, int i) const;
     void SetFlag(TCoonsCurve c, int i, bool smooth);
 
+    // The same operations named by curve.
+    void SetTopCount(int n) { SetCount(ccTop, n); }
+    void SetTopPoint(int i, TCoonsPoint p) { SetPoint(ccTop, i, p); }
+    TCoonsPoint GetTopPoint(int i) const { return GetPoint(ccTop, i); }
+    bool GetTopFlag(int i) const { return GetFlag(ccTop, i); }
+    TCoonsPoint EvalTop(double s) const { return Eval(ccTop, s); }
+    void SetRightCount(int n) { SetCount(ccRight, n); }
+    void SetRightPoint(int i, TCoonsPoint p) { SetPoint(ccRight, i, p); }
+    TCoonsPoint GetRightPoint(int i) const { return GetPoint(ccRight, i); }
+    bool GetRightFlag(int i) const { return GetFlag(ccRight, i); }
+    TCoonsPoint EvalRight(double s) const { return Eval(ccRight, s); }
+    void SetBottomCount(int n) { SetCount(ccBottom, n); }
+    void SetBottomPoint(int i, TCoonsPoint p) { SetPoint(ccBottom, i, p); }
+    TCoonsPoint GetBottomPoint(int i) const { return GetPoint(ccBottom, i); }
+    bool GetBottomFlag(int i) const { return GetFlag(ccBottom, i); }
+    TCoonsPoint EvalBottom(double s) const { return Eval(ccBottom, s); }
+    void SetLeftCount(int n) { SetCount(ccLeft, n); }
+    void SetLeftPoint(int i, TCoonsPoint p) { SetPoint(ccLeft, i, p); }
+    TCoonsPoint GetLeftPoint(int i) const { return GetPoint(ccLeft, i); }
+    bool GetLeftFlag(int i) const { return GetFlag(ccLeft, i); }
+    TCoonsPoint EvalLeft(double s) const { return Eval(ccLeft, s); }
+
     TRect SourceRect() const { return fSource; }
     void SetSourceRect(const TRect& r) { fSource = r; }
     TRect TargetRect() const { return fTarget; }

@@ -43,10 +43,11 @@ TEST(Coons, IdentityPatchMapsLinearlyAndCornersAreShared) {
         EXPECT_EQ(p.X, c.ex) << c.x;
         EXPECT_EQ(p.Y, c.ey) << c.y;
     }
-    // Moving a corner moves it on both curves.
-    d.SetPoint(ccTop, 0, {0.25, 0.125});
-    EXPECT_EQ(d.GetPoint(ccLeft, 0).X, 0.25);
-    d.SetPoint(ccRight, 1, {0.75, 1});
+    // Moving a corner moves it on both curves (the per-curve names reach the same points).
+    d.SetTopPoint(0, {0.25, 0.125});
+    EXPECT_EQ(d.GetLeftPoint(0).X, 0.25);
+    d.SetRightPoint(1, {0.75, 1});
+    EXPECT_EQ(d.GetBottomPoint(1).X, 0.75);
     EXPECT_EQ(d.GetPoint(ccBottom, 1).X, 0.75);
     EXPECT_EQ(Map(d, 0, 0).X, 10 + 50);
     // Flattening gives the plain mapping again.
