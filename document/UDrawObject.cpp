@@ -112,6 +112,10 @@ void TDrawObject::DeclareProperties(TPropertyBuilder<TDrawObject>& p) {
         .Stored(&TDrawObject::IsAppendixStored);
     p.Int("Cursor", TypeInfoCursor(), &TDrawObject::Cursor, &TDrawObject::SetCursor).Default(crDefault);
     p.Str("Hint", &TDrawObject::Hint, &TDrawObject::SetHint);
+    // Kept for streams that carry them; a menu reference is never written and ignored when read.
+    p.Object(
+        "PopupMenu", [](const TDrawObject*) -> TComponent* { return nullptr; }, nullptr);
+    p.Event("OnModify", &TDrawObject::OnModify);
 }
 
 int32_t TDrawObject::QueryInterface(const TGUID& iid, void** obj) {
