@@ -174,7 +174,18 @@ void TDrawSite::DeclareProperties(TPropertyBuilder<TDrawSite>& p) {
     p.Int("MoveCursor", TypeInfoCursor(), &TDrawSite::MoveCursor, &TDrawSite::SetMoveCursor)
         .Default(crDefault);
     p.Bool("Border", &TDrawSite::Border, &TDrawSite::SetBorder).Default(true);
+    // Events are bound by whoever builds the site; a stream naming handlers is read without them.
+    p.Event("OnPaint", &TDrawSite::OnPaint);
+    p.Event("OnPaintAfter", &TDrawSite::OnPaintAfter);
+    p.Event("OnScalerChanged", &TDrawSite::OnScalerChanged);
+    p.Event("OnClearGhost", &TDrawSite::OnClearGhost);
+    p.Event("OnModifyChanged", &TDrawSite::OnModifyChanged);
+    p.Event("OnDrawToProgress", &TDrawSite::OnDrawToProgress, "TDrawToProgress");
     p.Color("Color", &TDrawSite::Color, &TDrawSite::SetColor).Default(clWindow);
+    // A menu reference is never written and ignored when read.
+    p.Object(
+        "PopupMenu", [](const TDrawSite*) -> TComponent* { return nullptr; }, nullptr);
+    p.Event("OnClick", &TDrawSite::OnClick);
 }
 
 void TDrawSite::SetScaler(TScaler* v) {

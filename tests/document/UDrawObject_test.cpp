@@ -324,6 +324,114 @@ TEST(UDOList, BlockRoundTripAndHostileBlocks) {
     EXPECT_EQ(l.Count(), 0);
 }
 
+TEST(UDrawSite, StreamsItsOwnObjectsAndReadsThemBack) {
+    Site s;
+    s.site.SetName("Sheet");
+    s.site.SetMoveCursor(crSizeAll);
+    s.site.SetColor(clBlue);
+    TTestBox* a = s.Box({5, 6, 20, 30});
+    a->SetName("BoxA");
+    a->SetBlendRatio(40);
+    TTestBox* b = s.Box({40, 10, 60, 50}, clGreen);
+    b->SetName("BoxB");
+    b->SetMovable(false);
+    TTestBox stranger(nullptr); // on the site but owned elsewhere: not the site's to write
+    stranger.SetName("Stranger");
+    s.site.AddDrawObject(&stranger);
+    s.site.SetChildOrder(a, 2); // the z-order is what is written
+    s.site.PlacePivot(new TLabelPivot(a, 0, crDefault), TPoint{5, 6});
+
+    TMemoryStream m;
+    WriteComponent(&m, &s.site);
+    m.SetPosition(0);
+    TDrawSite read(nullptr);
+    read.Scaler()->SetUnitDPI(ScreenLogPixelsY());
+    ReadComponent(&m, &read);
+    EXPECT_EQ(m.Position(), m.Size());
+    EXPECT_EQ(read.Name(), "Sheet");
+    EXPECT_EQ(read.LogWidth(), 100);
+    EXPECT_EQ(read.LogHeight(), 80);
+    EXPECT_EQ(read.MoveCursor(), crSizeAll);
+    EXPECT_EQ(read.Color(), clBlue);
+    EXPECT_FALSE(read.Border());
+    EXPECT_FALSE(read.Modified());
+    ASSERT_EQ(read.DrawObjectCount(), 2);
+    EXPECT_EQ(read.PivotCount(), 0);
+    auto* rb = dynamic_cast<TTestBox*>(read.DrawObjects(0));
+    auto* ra = dynamic_cast<TTestBox*>(read.DrawObjects(1));
+    ASSERT_TRUE(ra && rb);
+    EXPECT_EQ(ra->Name(), "BoxA");
+    EXPECT_EQ(rb->Name(), "BoxB");
+    EXPECT_EQ(ra->Owner(), &read);
+    EXPECT_EQ(ra->Parent(), &read);
+    EXPECT_EQ(ra->LogRect(), a->LogRect());
+    EXPECT_EQ(ra->BoundsRect(), a->BoundsRect());
+    EXPECT_EQ(ra->BlendRatio(), 40);
+    EXPECT_EQ(rb->LogRect(), b->LogRect());
+    EXPECT_FALSE(rb->Movable());
+    s.site.RemoveDrawObject(&stranger);
+}
+
+TEST(UDrawSite, StreamsNamingMenusAndHandlersAreRead) {
+    // What a form designer stores: handler names and menu references, which this layer ignores.
+    TMemoryStream m;
+    {
+        TWriter w(&m);
+        w.WriteSignature();
+        w.WritePrefix(0, 0);
+        w.WriteStr("TDrawSite");
+        w.WriteStr("Sheet");
+        for (const char* event :
+             {"OnPaint", "OnClearGhost", "OnModifyChanged", "OnDrawToProgress", "OnClick"}) {
+            w.WritePropName(event);
+            w.WriteIdent("SheetHandler");
+        }
+        w.WritePropName("LogWidth");
+        w.WriteInteger(50);
+        w.WritePropName("LogHeight");
+        w.WriteInteger(40);
+        w.WritePropName("PopupMenu");
+        w.WriteIdent("SheetMenu");
+        w.WriteListEnd();
+        w.WritePrefix(0, 0);
+        w.WriteStr("TTestBox");
+        w.WriteStr("Box1");
+        w.WritePropName("PopupMenu");
+        w.WriteIdent("ObjectMenu");
+        w.WritePropName("OnModify");
+        w.WriteIdent("BoxModified");
+        w.WritePropName("Left");
+        w.WriteInteger(3);
+        w.WritePropName("Top");
+        w.WriteInteger(4);
+        w.WritePropName("Width");
+        w.WriteInteger(10);
+        w.WritePropName("Height");
+        w.WriteInteger(12);
+        w.WriteListEnd();
+        w.WriteListEnd();
+        w.WriteListEnd();
+    }
+    m.SetPosition(0);
+    TDrawSite read(nullptr);
+    ReadComponent(&m, &read);
+    EXPECT_EQ(read.LogWidth(), 50);
+    EXPECT_FALSE(read.OnPaint);
+    ASSERT_EQ(read.DrawObjectCount(), 1);
+    auto* box = dynamic_cast<TTestBox*>(read.DrawObjects(0));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->LogRect(), (TRect{3, 4, 13, 16}));
+    EXPECT_FALSE(box->OnModify);
+
+    // Neither is written back.
+    TMemoryStream out;
+    WriteComponent(&out, &read);
+    const std::string bytes(static_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
+    EXPECT_EQ(bytes.find("PopupMenu"), std::string::npos);
+    EXPECT_EQ(bytes.find("OnModify"), std::string::npos);
+    EXPECT_EQ(bytes.find("OnClick"), std::string::npos);
+}
+
 TEST(UDOList, ClipboardRoundTripClearsNames) {
     Site s;
     TTestBox* box = s.Box({3, 4, 20, 25});
