@@ -195,13 +195,13 @@ void TDrawSite::SetScaler(TScaler* v) {
 void TDrawSite::SetBorder(bool v) {
     if (v == FBorder) return;
     FBorder = v;
-    InvalidateAll();
+    Invalidate();
 }
 
 void TDrawSite::SetColor(TColor v) {
     if (v == FColor) return;
     FColor = v;
-    InvalidateAll();
+    Invalidate();
 }
 
 void TDrawSite::SetLogSize(int W, int H) {
@@ -254,7 +254,7 @@ void TDrawSite::Relayout() {
     resize(std::max(0, r.Right), std::max(0, r.Bottom));
     const bool hidden = HidePivots();
     for (TDrawObject* o : FObjects) UpdateObjectBounds(o);
-    InvalidateAll();
+    Invalidate();
     if (hidden) UpdatePivots();
     if (OnScalerChanged) OnScalerChanged(this);
 }
@@ -433,7 +433,7 @@ void TDrawSite::InvalidateDeviceRect(const TRect& R) {
     update(q);
 }
 
-void TDrawSite::InvalidateAll() {
+void TDrawSite::Invalidate() {
     FDirty = QRegion(rect());
     update();
 }
@@ -583,7 +583,7 @@ void TDrawSite::paintEvent(QPaintEvent* e) {
 
 void TDrawSite::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    InvalidateAll();
+    Invalidate();
 }
 
 void TDrawSite::DrawToProgress(int No) {

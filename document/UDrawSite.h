@@ -150,8 +150,10 @@ public:
     void RemovePivot(TPivot* Pivot);
 
     // ---- painting ----------------------------------------------------------------------------
+    // Renders the pixels again at the next paint. A plain QWidget::update() only shows the
+    // surface image as it stands (that is how drag feedback reaches the screen without a repaint).
     void InvalidateDeviceRect(const TRect& R);
-    void InvalidateAll();
+    void Invalidate();
     // Paints what is pending at once, when the site is on screen.
     void Update();
     // Whether the site is on screen (has a native window), so drag feedback can be seen.

@@ -412,6 +412,30 @@ TEST_F(GhostSite, SnapTakesTheSmallestCorrectionPerAxis) {
     EXPECT_EQ(q, (TPoint{13, 31})); // an axis without correction stays
 }
 
+TEST_F(GhostSite, InvertedHandleInvertsBackWhenHidden) {
+    TGhostBox* box = Box({40, 40, 70, 70});
+    const QImage before = Settled();
+    auto* handle = new TPivot(box, 0, crSizeAll); // a movable object's plain handle inverts
+    site.PlacePivot(handle, TPoint{40, 40});
+    EXPECT_EQ(handle->BoundsRect(), (TRect{38, 38, 43, 43}));
+    const QImage shown = Settled();
+    for (const QPoint& p : Diff(before, shown)) EXPECT_TRUE(QRect(38, 38, 5, 5).contains(p));
+    for (int y = 38; y < 43; ++y)
+        for (int x = 38; x < 43; ++x)
+            EXPECT_EQ(shown.pixel(x, y) & 0xFFFFFF, ~before.pixel(x, y) & 0xFFFFFF) << x << "," << y;
+    // Hiding inverts once more on the surface: no repaint of the buffer is needed.
+    handle->SetVisible(false);
+    EXPECT_TRUE(Diff(before, site.Surface()).empty());
+
+    // The handle of an object that cannot move is a white square in a black frame.
+    box->SetMovable(false);
+    handle->SetVisible(true);
+    const QImage fixed = Settled();
+    EXPECT_EQ(fixed.pixelColor(38, 38), QColor(Qt::black));
+    EXPECT_EQ(fixed.pixelColor(40, 40), QColor(Qt::white));
+    EXPECT_EQ(fixed.pixelColor(42, 42), QColor(Qt::black));
+}
+
 // ---- the site's mouse path ------------------------------------------------------------------
 
 void Drag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers mods = {}) {
