@@ -369,12 +369,23 @@ TEST(RotateGraphic, AnyAngleSamplesInsideAndKeepsBackColorOutside) {
         EXPECT_GT(inside, kW * kH / 2) << angle;
         EXPECT_EQ(dest.Pixel(0, 0), back) << angle;
     }
-    // 45 degrees turns a 10 x 10 square into the box of (0, 0), (7, 7), (0, 14), (-7, 7).
-    auto square = PatternBitmap(pf24bit, 10, 10);
-    TBitmap dest;
-    RotateGraphic(square.get(), &dest, 45, back, TSize{10, 10});
-    EXPECT_EQ(dest.Width(), 14);
-    EXPECT_EQ(dest.Height(), 14);
+    // 45 degrees turns a 10 x 10 square into the box of (0, 0), (7, 7), (0, 14), (-7, 7); the
+    // corners outside take the back colour in every format (one each format holds exactly).
+    for (TPixelFormat f : kMapped) {
+        auto square = f == pf8bit ? PaletteBitmap(10, 10) : PatternBitmap(f, 10, 10);
+        const TRGBQuad entry = f == pf8bit ? square->ColorTable()[5] : TRGBQuad{};
+        const TColor exact =
+            f == pf8bit ? TColor(entry.rgbRed | entry.rgbGreen << 8 | entry.rgbBlue << 16) : TColor(0x0810F8);
+        TBitmap dest;
+        RotateGraphic(square.get(), &dest, 45, exact, TSize{10, 10});
+        ASSERT_EQ(dest.Width(), 14) << int(f);
+        ASSERT_EQ(dest.Height(), 14) << int(f);
+        for (const TPoint& p : {TPoint{0, 0}, TPoint{13, 0}, TPoint{0, 13}, TPoint{13, 13}})
+            EXPECT_EQ(dest.Pixel(p.X, p.Y), exact) << int(f) << " at " << p.X << "," << p.Y;
+        if (f == pf8bit) {
+            EXPECT_EQ(dest.ScanLine(0)[0], 5);
+        }
+    }
 }
 
 TEST(RotateGraphic, ScalesFirstAndTakesOtherPictures) {
