@@ -48,10 +48,7 @@ struct MoveGhostTest : ::testing::Test {
     TDrawSite site{nullptr};
     TMoveOptions savedOptions = MoveOptions;
     void SetUp() override {
-        test::UsePixelUnits(site);
-        site.SetBorder(false);
-        site.SetColor(clWhite);
-        site.SetLogSize(1000, 1000);
+        test::MakePixelPage(site, 1000, 1000);
         UndoList().Clear();
     }
     void TearDown() override {
@@ -333,10 +330,7 @@ struct MouseMoveTest : ::testing::Test {
     TMoveDesigner* designer = nullptr;
     TMoveOptions savedOptions = MoveOptions;
     void SetUp() override {
-        test::UsePixelUnits(site);
-        site.SetBorder(false);
-        site.SetColor(clWhite);
-        site.SetLogSize(400, 300);
+        test::MakePixelPage(site, 400, 300);
         site.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&site));
         auto d = std::make_unique<TMoveDesigner>();

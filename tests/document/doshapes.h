@@ -69,6 +69,14 @@ inline void UsePixelUnits(TDrawSite& Site) {
     Site.Scaler()->SetUnitDPI(ScreenLogPixelsY());
 }
 
+// A white page of W x H pixel units without the site's frame.
+inline void MakePixelPage(TDrawSite& Site, int W, int H) {
+    UsePixelUnits(Site);
+    Site.SetBorder(false);
+    Site.SetColor(clWhite);
+    Site.SetLogSize(W, H);
+}
+
 inline TTestShape* AddShape(TDrawSite& Site, const TRect& R, TColor Fill = clRed) {
     auto* s = new TTestShape(&Site);
     s->SetLogBounds(R);
