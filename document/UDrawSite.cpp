@@ -358,16 +358,24 @@ void TDrawSite::StartDrag(int X, int Y, int Kind, unsigned Shift, TDrawObject* O
     FPressedObject = Obj;
     FCaptured = true;
     FClicked = true;
-    if (GhostList().Count() == 0) {
-        TDOList selected;
-        GetDrawObjects(selected, true);
-        const int kind = selected.Count() < 2 ? Kind : -1;
-        for (int i = selected.Count() - 1; i >= 0; --i) {
-            TDrawObject* o = selected.Items(i);
-            if (IndexOfObject(o) >= 0 && o->Movable()) o->CreateGhost(kind);
+    try {
+        if (GhostList().Count() == 0) {
+            TDOList selected;
+            GetDrawObjects(selected, true);
+            const int kind = selected.Count() < 2 ? Kind : -1;
+            for (int i = selected.Count() - 1; i >= 0; --i) {
+                TDrawObject* o = selected.Items(i);
+                if (IndexOfObject(o) >= 0 && o->Movable()) o->CreateGhost(kind);
+            }
         }
+        MouseDown(Button, Shift, X, Y);
+    } catch (...) {
+        // Ghosts left without a drag would keep every object from answering the mouse.
+        if (!GhostList().Dragging()) GhostList().Clear();
+        FCaptured = false;
+        FPressedObject = nullptr;
+        throw;
     }
-    MouseDown(Button, Shift, X, Y);
 }
 
 void TDrawSite::ObjectNotify(TObject* Sender, const TGUID& ID) {
@@ -723,7 +731,7 @@ void TDrawSite::MouseDown(Qt::MouseButton Button, TShiftState Shift, int X, int 
 }
 
 void TDrawSite::MouseMove(TShiftState Shift, int X, int Y) {
-    if (GhostList().Count() == 0) return;
+    if (GhostList().Count() == 0 || !GhostList().Dragging()) return;
     AutoScroll(X, Y);
     GhostList().Track(Shift, ClientToLog(TPoint{X, Y}));
 }

@@ -44,20 +44,36 @@ bool TGhostList::IsSelecting() const {
 
 void TGhostList::BeginTrack(TDrawSite* Site, const TRect& LimitRect, const TPoint& P, TShiftState Shift) {
     if (FDragging) return;
-    if (Site) Site->Update();
-    FMoved = false;
-    FLastPoint = P;
-    FLastShift = Shift & KeptShift;
-    FStartPoint = P;
-    for (size_t i = 0; i < FGhosts.size(); ++i) {
-        TGhost* g = FGhosts[i].get();
-        g->SetLimitRect(LimitRect);
-        g->SetSite(Site);
-        g->Start(P);
+    try {
+        if (Site) Site->Update();
+        FMoved = false;
+        FLastPoint = P;
+        FLastShift = Shift & KeptShift;
+        FStartPoint = P;
+        for (size_t i = 0; i < FGhosts.size(); ++i) {
+            TGhost* g = FGhosts[i].get();
+            g->SetLimitRect(LimitRect);
+            g->SetSite(Site);
+            g->Start(P);
+        }
+        FShown = false;
+        DrawAll();
+    } catch (...) {
+        Abort();
+        throw;
     }
-    FShown = false;
-    DrawAll();
     FDragging = true;
+}
+
+void TGhostList::Abort() {
+    std::vector<QPointer<TDrawSite>> sites;
+    for (const auto& g : FGhosts)
+        if (g->Site()) sites.push_back(g->Site());
+    FFinishing = false;
+    Clear();
+    // Outlines may be left half drawn: render those sites again.
+    for (const QPointer<TDrawSite>& s : sites)
+        if (s) s->Invalidate();
 }
 
 void TGhostList::DrawGhosts(TDrawSite* OnlySite, const TRect* Clip) {
@@ -92,10 +108,15 @@ void TGhostList::Track(TShiftState Shift, const TPoint& P) {
     FMoved = true;
     FLastPoint = P;
     FLastShift = kept;
-    DrawAll();
-    const TPoint offset{P.X - FStartPoint.X, P.Y - FStartPoint.Y};
-    for (size_t i = 0; i < FGhosts.size(); ++i) FGhosts[i]->Move(Shift, offset);
-    DrawAll();
+    try {
+        DrawAll();
+        const TPoint offset{P.X - FStartPoint.X, P.Y - FStartPoint.Y};
+        for (size_t i = 0; i < FGhosts.size(); ++i) FGhosts[i]->Move(Shift, offset);
+        DrawAll();
+    } catch (...) {
+        Abort();
+        throw;
+    }
 }
 
 void TGhostList::EndTrack() {
@@ -109,8 +130,7 @@ void TGhostList::EndTrack() {
             }
         } catch (...) {
             // The editor would otherwise stay in a drag that no longer runs.
-            FFinishing = false;
-            Clear();
+            Abort();
             throw;
         }
     }
@@ -122,7 +142,7 @@ void TGhostList::Cancel() {
         try {
             DrawAll();
         } catch (...) {
-            Clear();
+            Abort();
             throw;
         }
     }

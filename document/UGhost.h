@@ -83,7 +83,8 @@ public:
     // Moves the ghosts to logical P when P or the Shift/Alt/Ctrl state changed.
     void Track(TShiftState Shift, const TPoint& P);
     // Erases and, when anything moved, finishes every ghost in order; then clears. A Finish that
-    // raises still clears the list before the exception is passed on.
+    // raises still clears the list before the exception is passed on (as does any ghost that
+    // raises while the drag begins, tracks or is cancelled).
     virtual void EndTrack();
     // Erases without finishing, then clears.
     void Cancel();
@@ -92,6 +93,8 @@ public:
 
 private:
     void DrawGhosts(TDrawSite* OnlySite, const TRect* Clip);
+    // Ends the drag after a ghost raised: clears and renders the sites again.
+    void Abort();
     std::vector<std::unique_ptr<TGhost>> FGhosts;
     TPoint FStartPoint{0, 0}, FLastPoint{0, 0};
     TShiftState FLastShift = 0;

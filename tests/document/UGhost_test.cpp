@@ -101,10 +101,15 @@ public:
     Calls& C;
     std::string Name;
     bool FailFinish;
+    int FailOnDraw = 0; // raises at this call of Draw
+    int Draws = 0;
     void Start(const TPoint& P) override {
         C.log.push_back(Name + " start " + std::to_string(P.X) + "," + std::to_string(P.Y));
     }
-    void Draw() override { C.log.push_back(Name + " draw"); }
+    void Draw() override {
+        C.log.push_back(Name + " draw");
+        if (++Draws == FailOnDraw) throw Exception("draw broke");
+    }
     void Move(TShiftState Shift, const TPoint& O) override {
         C.log.push_back(Name + " move " + std::to_string(O.X) + "," + std::to_string(O.Y) + " s" +
                         std::to_string(Shift));
@@ -275,6 +280,23 @@ TEST_F(GhostSite, FinishThatRaisesStillEndsTheDrag) {
     EXPECT_FALSE(GhostList().Dragging());
     EXPECT_EQ(cleared, 1);
     EXPECT_TRUE(box->CMHitTest(TPoint{5, 5}));
+
+    // A ghost that raises while tracking ends the drag too, and the outline the other ghost has
+    // drawn goes with a repaint.
+    const QImage before = Settled();
+    (new TShiftGhost(box, "移動"))->AddToGhostList();
+    auto probe = std::make_unique<TProbeGhost>(c, "c");
+    probe->FailOnDraw = 3; // after the move, once the other outline is drawn again
+    GhostList().Add(std::move(probe));
+    GhostList().BeginTrack(&site, site.GetLogClientRect(), TPoint{15, 15}, 0);
+    EXPECT_FALSE(Diff(before, site.Surface()).empty());
+    EXPECT_THROW(GhostList().Track(0, TPoint{20, 20}), Exception);
+    EXPECT_EQ(GhostList().Count(), 0);
+    EXPECT_EQ(cleared, 2);
+    EXPECT_FALSE(Diff(before, site.Surface()).empty());
+    QTest::qWait(20);
+    EXPECT_TRUE(Diff(before, site.Surface()).empty());
+    EXPECT_EQ(box->LogRect(), (TRect{10, 10, 30, 30}));
 }
 
 TEST_F(GhostSite, RubberBandIsClampedAndSelectsWhatLiesInside) {
