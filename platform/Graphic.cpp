@@ -46,6 +46,14 @@ void TGraphic::SaveToFile(const std::string& fileName) {
     SaveToStream(&stream);
 }
 
+void TGraphic::DefineProperties(TFiler* filer) {
+    bool hasData = !Empty();
+    if (auto* ancestor = dynamic_cast<TGraphic*>(filer->Ancestor())) hasData = !Equals(ancestor);
+    filer->DefineBinaryProperty(
+        "Data", [this](TStream* stream) { ReadData(stream); }, [this](TStream* stream) { WriteData(stream); },
+        hasData);
+}
+
 void TGraphic::ReadData(TStream* stream) {
     LoadFromStream(stream);
 }

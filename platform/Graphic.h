@@ -52,6 +52,9 @@ public:
     // bitmaps and JPEG images put a 32-bit byte count in front.
     virtual void ReadData(TStream* stream);
     virtual void WriteData(TStream* stream);
+    // A graphic held directly in a published property streams as the binary property "Data"
+    // (ReadData / WriteData), written unless empty (or equal to the ancestor's graphic).
+    void DefineProperties(TFiler* filer) override;
 
     // Same class and the same data.
     virtual bool Equals(TGraphic* other);
