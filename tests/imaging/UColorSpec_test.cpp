@@ -79,6 +79,48 @@ TEST(ColorSpec, NewSpecWritesNothingAndAPictureFillWithoutPictureIsSolid) {
     EXPECT_EQ(h.Fill()->Kind(), cskSolid);
 }
 
+TEST(ColorSpec, StreamedBitmapPropertyLoadsThePicture) {
+    // A stream that carries the picture as "Fill.Bitmap.Data": the bitmap's own data block.
+    TBitmap picture;
+    picture.NewImage(pf24bit, 3, 2);
+    picture.ScanLine(1)[2] = 0xC8; // pixel (0, 1) red 200
+    TMemoryStream data;
+    picture.WriteData(&data);
+    TMemoryStream m;
+    m.WriteBuffer("TPF0", 4);
+    auto shortString = [&](const std::string& s) {
+        const uint8_t n = uint8_t(s.size());
+        m.WriteBuffer(&n, 1);
+        m.WriteBuffer(s.data(), n);
+    };
+    shortString("THolder");
+    shortString("");
+    shortString("Fill.Bitmap.Data");
+    const uint8_t vaBinary = 0x0A, end = 0;
+    const int32_t size = int32_t(data.Size());
+    m.WriteBuffer(&vaBinary, 1);
+    m.WriteBuffer(&size, 4);
+    m.WriteBuffer(data.Memory(), size);
+    m.WriteBuffer(&end, 1);
+    m.WriteBuffer(&end, 1);
+    m.SetPosition(0);
+
+    THolder h;
+    int changes = 0;
+    h.Fill()->OnChange = [&](TObject*) { ++changes; };
+    ReadComponent(&m, &h);
+    TGraphic* g = h.Fill()->ImageData()->Picture()->Graphic();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Width(), 3);
+    EXPECT_EQ(g->Height(), 2);
+    EXPECT_EQ(h.Fill()->Bitmap()->Pixel(0, 1), TColor(0x0000C8));
+    EXPECT_EQ(changes, 1); // the fill heard its picture change
+    // The property stays unwritten: the picture goes out as the image data's.
+    const std::string bytes = Written(h);
+    EXPECT_EQ(bytes.find("Fill.Bitmap"), std::string::npos);
+    EXPECT_NE(bytes.find("Fill.ImageData.Picture.Data"), std::string::npos);
+}
+
 TEST(ColorSpec, AssignKeepsGradientSettingsOfANonGradientSource) {
     TColorSpec grad, solid;
     grad.SetKind(cskGradation);
