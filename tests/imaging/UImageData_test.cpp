@@ -6,6 +6,7 @@
 #include "imaging/UMaskedImage.h"
 #include "platform/Classes.h"
 #include "platform/ComponentStream.h"
+#include "platform/JpegImage.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,27 @@ TEST(ImageData, FilteredPictureIsCachedUntilAChange) {
     EXPECT_EQ(b->Pixel(0, 0), TColor(0x979797));
     EXPECT_EQ(b->Pixel(2, 0), TColor(0xFFFFFF));
     d.Disconnect(&l);
+}
+
+TEST(ImageData, JpegStaysAJpegUntilARasterFilterRuns) {
+    RegisterImaging();
+    TImageData d;
+    TBitmap source;
+    source.NewImage(pf24bit, 16, 8);
+    TJPEGImage jpeg;
+    jpeg.Assign(&source);
+    d.Picture()->SetGraphic(&jpeg);
+    ASSERT_TRUE(Is(d.ClipFilter()->ClipRect(), 0, 0, 16, 8));
+    // The whole picture, no transparent colour, no active filter: a copy of the JPEG itself.
+    TGraphic* g = d.GetFilteredPicture()->Graphic();
+    ASSERT_NE(dynamic_cast<TPlatformJPEGImage*>(g), nullptr);
+    EXPECT_TRUE(g->Equals(d.Picture()->Graphic()));
+    // One active raster filter: a 24-bit bitmap.
+    d.BlurFilter()->SetBlurCount(1);
+    auto* b = dynamic_cast<TBitmap*>(d.GetFilteredPicture()->Graphic());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->PixelFormat(), pf24bit);
+    EXPECT_EQ(b->Width(), 16);
 }
 
 TEST(ImageData, TransparentPixelsSurviveBlurring) {
