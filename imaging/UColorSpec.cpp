@@ -182,8 +182,9 @@ void TColorSpec::Paint(TCanvas* canvas, const TRect& rect) {
         PaintGradient(canvas, rect, fGradColors->GetColorArray(), fGradAngle, fGradKind);
         break;
     default:
-        canvas->Brush()->SetStyle(fStyle);
+        // The colour first: giving a clear brush a colour makes it solid again.
         canvas->Brush()->SetColor(ColorToRGB(fColor));
+        canvas->Brush()->SetStyle(fStyle);
         canvas->FillRect(rect);
     }
 }

@@ -216,3 +216,43 @@ TEST(ColorSpec, PaintKeepsTheCanvasToolsAndPaintsEachKind) {
     s.Paint(c, {0, 0, 8, 8});
     EXPECT_EQ(target.Pixel(6, 6), TColor(0x445566));
 }
+
+TEST(ColorSpec, SampleShowsACheckerboardAndATiledPictureReduced) {
+    const TColor red = 0x0000FF, blue = 0xFF0000, grey = 0x808080, white = 0xFFFFFF;
+    TBitmap target;
+    target.NewImage(pf24bit, 50, 30);
+    TColorSpec s;
+    s.SetStyle(TBrushStyle::bsClear); // black, but clear: the checkerboard alone
+    s.PaintSample(target.Canvas(), {0, 0, 50, 30});
+    struct Square {
+        int x, y;
+        TColor c;
+    } squares[] = {{0, 0, grey}, {8, 0, white}, {16, 7, grey}, {0, 8, white}, {8, 8, grey}, {49, 29, white}};
+    for (const Square& q : squares) EXPECT_EQ(target.Pixel(q.x, q.y), q.c) << q.x << "," << q.y;
+
+    // A 10 x 5 picture, red on the left half, blue on the right, tiled: shown at two fifths of the
+    // swatch width (20 x 10), odd rows shifted by half a reduced tile.
+    TSafetyBitmap picture;
+    picture.NewImage(pf24bit, 10, 5);
+    picture.Canvas()->Brush()->SetColor(red);
+    picture.Canvas()->FillRect({0, 0, 5, 5});
+    picture.Canvas()->Brush()->SetColor(blue);
+    picture.Canvas()->FillRect({5, 0, 10, 5});
+    s.ImageData()->Picture()->SetGraphic(&picture);
+    s.SetKind(cskBitmap);
+    s.SetTile(true);
+    s.SetTileShift(true);
+    s.PaintSample(target.Canvas(), {0, 0, 50, 30});
+    struct Pixel {
+        int x, y;
+        TColor c;
+    } pixels[] = {{0, 0, red},  {9, 9, red},    {10, 0, blue}, {19, 9, blue},
+                  {20, 0, red}, {35, 29, blue}, {0, 10, blue}, {10, 19, red}};
+    for (const Pixel& p : pixels) EXPECT_EQ(target.Pixel(p.x, p.y), p.c) << p.x << "," << p.y;
+
+    // The clip rectangle is scaled with the picture: the blue half becomes a 10 x 10 tile.
+    s.ImageData()->ClipFilter()->SetClipRect({5, 0, 10, 5});
+    s.PaintSample(target.Canvas(), {0, 0, 50, 30});
+    for (int y = 0; y < 30; y += 3)
+        for (int x = 0; x < 50; x += 3) ASSERT_EQ(target.Pixel(x, y), blue) << x << "," << y;
+}
