@@ -7,13 +7,12 @@
 #include "platform/Classes.h"
 #include "platform/ComponentStream.h"
 #include "tests/cupsfixture.h"
+#include "tests/imaging/TestFiles.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -64,11 +63,6 @@ void Fill(THolder& h) {
     d->SetFlag(ccBottom, 1, true);
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string Written(TComponent* c) {
     TMemoryStream m;
     WriteComponent(&m, c);
@@ -115,16 +109,14 @@ TEST(FreePascal, ColoursAndDistortionDataMatchTheReferenceLayout) {
     const std::string pascalFile = dir + "/pascal.bin";
     std::string out = RunProgram({program, "write", pascalFile, ours.Distortion()->ID().ToString()}, &rc);
     ASSERT_EQ(rc, 0) << out;
-    const std::string pascalBytes = ReadFile(pascalFile);
+    const Bytes pascalRaw = ReadFile(pascalFile);
+    const std::string pascalBytes(pascalRaw.begin(), pascalRaw.end());
     EXPECT_EQ(ourBytes.size(), pascalBytes.size());
     EXPECT_EQ(FirstDifference(ourBytes, pascalBytes), ourBytes.size()) << "streams differ at this offset";
 
     // Pascal reads ours.
     const std::string ourFile = dir + "/ours.bin";
-    {
-        std::ofstream f(ourFile, std::ios::binary);
-        f << ourBytes;
-    }
+    WriteFile(ourFile, Bytes(ourBytes.begin(), ourBytes.end()));
     out = RunProgram({program, "dump", ourFile}, &rc);
     ASSERT_EQ(rc, 0) << out;
     EXPECT_EQ(out, "RepeatCount=3\n"
