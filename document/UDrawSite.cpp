@@ -186,6 +186,12 @@ void TDrawSite::DeclareProperties(TPropertyBuilder<TDrawSite>& p) {
     p.Object(
         "PopupMenu", [](const TDrawSite*) -> TComponent* { return nullptr; }, nullptr);
     p.Event("OnClick", &TDrawSite::OnClick);
+    p.Event("OnDblClick", &TDrawSite::OnDblClick);
+    p.Event("OnKeyDown", &TDrawSite::OnKeyDown, "TKeyEvent");
+    p.Event("OnKeyUp", &TDrawSite::OnKeyUp, "TKeyEvent");
+    p.Event("OnMouseDown", &TDrawSite::OnMouseDown, "TMouseEvent");
+    p.Event("OnMouseMove", &TDrawSite::OnMouseMove, "TMouseMoveEvent");
+    p.Event("OnMouseUp", &TDrawSite::OnMouseUp, "TMouseEvent");
 }
 
 void TDrawSite::SetScaler(TScaler* v) {
@@ -704,40 +710,45 @@ bool TDrawSite::OwnsDrag() const {
 }
 
 void TDrawSite::MouseDown(Qt::MouseButton Button, TShiftState Shift, int X, int Y) {
+    TGhostList& list = GhostList();
     if (Button != Qt::LeftButton) {
         SelectAll(false);
         UpdatePivots();
-        return;
-    }
-    TGhostList& list = GhostList();
-    if (list.Dragging()) return; // one drag at a time
-    const TPoint p = ClientToLog(TPoint{X, Y});
-    if (list.Count() == 0) {
-        TDrawObject* o = ObjectAt(p);
-        if (!o || !o->Selectable()) {
-            if (!(Shift & ssShift)) SelectAll(false);
-            (new TSelectGhost)->AddToGhostList();
+    } else if (!list.Dragging()) { // one drag at a time
+        const TPoint p = ClientToLog(TPoint{X, Y});
+        if (list.Count() == 0) {
+            TDrawObject* o = ObjectAt(p);
+            if (!o || !o->Selectable()) {
+                if (!(Shift & ssShift)) SelectAll(false);
+                (new TSelectGhost)->AddToGhostList();
+            }
+        }
+        if (list.Count() > 0) {
+            FCaptured = true;
+            if (HidePivots()) Update();
+            FGhostOwner = true;
+            list.OnClear = [this](TObject* Sender) { GhostListCleared(Sender); };
+            list.BeginTrack(this, GetLogClientRect(), p, Shift);
+        } else {
+            UpdatePivots();
         }
     }
-    if (list.Count() > 0) {
-        FCaptured = true;
-        if (HidePivots()) Update();
-        FGhostOwner = true;
-        list.OnClear = [this](TObject* Sender) { GhostListCleared(Sender); };
-        list.BeginTrack(this, GetLogClientRect(), p, Shift);
-    } else {
-        UpdatePivots();
-    }
+    if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
 }
 
 void TDrawSite::MouseMove(TShiftState Shift, int X, int Y) {
-    if (GhostList().Count() == 0 || !GhostList().Dragging()) return;
-    AutoScroll(X, Y);
-    GhostList().Track(Shift, ClientToLog(TPoint{X, Y}));
+    if (GhostList().Count() > 0 && GhostList().Dragging()) {
+        AutoScroll(X, Y);
+        GhostList().Track(Shift, ClientToLog(TPoint{X, Y}));
+    }
+    if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
 }
 
 void TDrawSite::MouseUp(Qt::MouseButton Button, TShiftState Shift, int X, int Y) {
-    if (Button != Qt::LeftButton) return;
+    if (Button != Qt::LeftButton) {
+        if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+        return;
+    }
     const bool ghosts = GhostList().Count() > 0;
     FCaptured = false;
     if (ghosts) {
@@ -751,6 +762,7 @@ void TDrawSite::MouseUp(Qt::MouseButton Button, TShiftState Shift, int X, int Y)
             throw;
         }
     }
+    if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
     UpdatePivots();
     FPressedObject = nullptr;
 }
@@ -845,12 +857,20 @@ void TDrawSite::TrackKeys(QKeyEvent* e, bool Pressed) {
 }
 
 void TDrawSite::keyPressEvent(QKeyEvent* e) {
-    Guarded([&] { TrackKeys(e, true); });
+    Guarded([&] {
+        TrackKeys(e, true);
+        int key = e->key();
+        if (OnKeyDown) OnKeyDown(this, key, ShiftOf(e->modifiers(), {}));
+    });
     QWidget::keyPressEvent(e);
 }
 
 void TDrawSite::keyReleaseEvent(QKeyEvent* e) {
-    Guarded([&] { TrackKeys(e, false); });
+    Guarded([&] {
+        TrackKeys(e, false);
+        int key = e->key();
+        if (OnKeyUp) OnKeyUp(this, key, ShiftOf(e->modifiers(), {}));
+    });
     QWidget::keyReleaseEvent(e);
 }
 
@@ -862,7 +882,12 @@ void TDrawSite::focusOutEvent(QFocusEvent* e) {
 }
 
 void TDrawSite::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (TDrawObject* o = ControlAt(e->position().toPoint())) o->DblClick();
+    Guarded([&] {
+        if (TDrawObject* o = ControlAt(e->position().toPoint()))
+            o->DblClick();
+        else if (OnDblClick)
+            OnDblClick(this);
+    });
 }
 
 } // namespace pemtrix

@@ -23,6 +23,11 @@ class TPivot;
 class TDrawSite;
 
 using TDrawToProgress = std::function<void(TObject* Sender, int No)>;
+// Mouse and key events of the site (client pixels; Key is a Qt key code).
+using TMouseEvent =
+    std::function<void(TObject* Sender, Qt::MouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TKeyEvent = std::function<void(TObject* Sender, int& Key, TShiftState Shift)>;
 
 // A list of drawing-object references; it owns its items only through FreeAll. Lists gathered
 // from a site are ordered top-most first.
@@ -91,6 +96,15 @@ public:
     TDrawToProgress OnDrawToProgress;
     // A click on the site that hit no object.
     TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    // After the site's own handling of the press, move and release (a press on an object
+    // arrives here once its drag has begun).
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+    // After a drag in progress was re-tracked with the new key state.
+    TKeyEvent OnKeyDown;
+    TKeyEvent OnKeyUp;
 
     bool Modified() const { return FModified; }
     void SetModified(bool Value);

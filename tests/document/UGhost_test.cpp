@@ -476,8 +476,21 @@ TEST_F(GhostSite, RubberBandWithTheMouse) {
         EXPECT_EQ(Sender, &site);
         ++clearedGhosts;
     };
+    // The site's mouse events come after its own handling.
+    std::vector<std::string> events;
+    site.OnMouseDown = [&](TObject*, Qt::MouseButton, TShiftState s, int x, int y) {
+        events.push_back("down " + std::to_string(x) + "," + std::to_string(y) + " s" + std::to_string(s) +
+                         (GhostList().Dragging() ? " dragging" : ""));
+    };
+    site.OnMouseUp = [&](TObject*, Qt::MouseButton, TShiftState, int x, int y) {
+        events.push_back("up " + std::to_string(x) + "," + std::to_string(y) +
+                         (a->Selected() ? " selected" : "") + (GhostList().Count() ? " ghosts" : ""));
+    };
     c->SetSelected(true);
     Drag(&site, QPoint(5, 5), QPoint(65, 35));
+    EXPECT_EQ(events, (std::vector<std::string>{"down 5,5 s8 dragging", "up 65,35 selected"}));
+    site.OnMouseDown = nullptr;
+    site.OnMouseUp = nullptr;
     EXPECT_TRUE(a->Selected());
     EXPECT_TRUE(b->Selected());
     EXPECT_FALSE(c->Selected()); // a band without Shift starts a new selection
