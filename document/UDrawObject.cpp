@@ -18,6 +18,11 @@ namespace pemtrix {
 
 const char* const PaintFailedText = "描画に失敗しました";
 
+TCanvas* DefaultPaintTools() {
+    static TCanvas* const tools = new TCanvas; // never changed; kept to the end of the process
+    return tools;
+}
+
 namespace {
 
 struct CursorName {
@@ -326,6 +331,7 @@ void TDrawObject::PaintTo(TCanvas* Canvas) {
     IUnknownPtr keep = SaveCanvas(Canvas, true);
     TCanvas* saved = FPaintTarget;
     FPaintTarget = Canvas;
+    CopyCanvasTools(Canvas, DefaultPaintTools());
     FControlState |= csPaintCopy;
     try {
         Canvas->IntersectClipRect(r.Left, r.Top, r.Right, r.Bottom);
@@ -342,6 +348,7 @@ void TDrawObject::PaintTo(TCanvas* Canvas) {
 void TDrawObject::PaintOnSite(TCanvas* Canvas) {
     FCanvas = Canvas;
     try {
+        CopyCanvasTools(Canvas, DefaultPaintTools());
         if (FPainting) {
             Canvas->Pen()->SetWidth(1);
             Canvas->Pen()->SetColor(clRed);

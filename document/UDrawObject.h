@@ -42,6 +42,10 @@ constexpr uint32_t csPaintCopy = 1u << 16;
 // The text of the mark an object shows once its painting has failed.
 extern const char* const PaintFailedText;
 
+// A canvas without a device holding the platform's default tools (copy mode, font, pen, brush):
+// what a paint of an object starts with, on the site and on any other canvas.
+TCanvas* DefaultPaintTools();
+
 class TDrawObject : public TComponent, public IInterface {
     PEMTRIX_CLASS(TDrawObject, TComponent)
 public:

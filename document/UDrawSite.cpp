@@ -46,21 +46,34 @@ void TDOList::SaveToStream(TStream* Stream) {
 
 namespace {
 
-// The class a component stream at the stream's position names, without consuming anything;
-// empty when the bytes are not a component header. Sets HasSignature when "TPF0" comes first.
-std::string PeekClassName(TStream* Stream, bool& HasSignature) {
-    const int64_t start = Stream->Position();
-    uint8_t buf[4 + 1 + 1 + 255];
-    const int64_t got = Stream->Read(buf, sizeof buf);
-    Stream->SetPosition(start);
-    int64_t i = 0;
-    HasSignature = got >= 4 && std::memcmp(buf, "TPF0", 4) == 0;
-    if (HasSignature) i = 4;
-    if (i < got && (buf[i] & 0xF0) == 0xF0) ++i; // filer flags
-    if (i >= got) return {};
-    const int len = buf[i++];
-    if (len == 0 || i + len > got) return {};
-    return std::string(reinterpret_cast<const char*>(buf + i), static_cast<size_t>(len));
+// Deeper nesting than any group of groups a user builds.
+constexpr int MaxObjectNesting = 64;
+
+TClass DrawObjectClass(const std::string& Name) {
+    TClass cls = Name.empty() ? nullptr : GetClass(Name);
+    if (!cls || !cls->InheritsFrom(TDrawObject::StaticClass()) || !cls->CreateWithOwner)
+        throw EReadError("Not a drawing object: " + (Name.empty() ? std::string("?") : Name));
+    return cls;
+}
+
+// Walks one component (header, properties, children) without creating anything and checks that
+// it and every component nested in it name registered drawing-object classes. Answers the
+// component's class.
+TClass ScanObject(TReader& Reader, int Depth) {
+    if (Depth > MaxObjectNesting) throw EReadError("Objects nested too deeply");
+    TFilerFlags flags;
+    int childPos;
+    Reader.ReadPrefix(flags, childPos);
+    TClass cls = DrawObjectClass(Reader.ReadStr());
+    Reader.ReadStr(); // the component's name
+    while (!Reader.EndOfList()) {
+        Reader.ReadStr();
+        Reader.SkipValue();
+    }
+    Reader.ReadListEnd();
+    while (!Reader.EndOfList()) ScanObject(Reader, Depth + 1);
+    Reader.ReadListEnd();
+    return cls;
 }
 
 } // namespace
@@ -73,25 +86,32 @@ void TDOList::LoadFromStream(TStream* Stream) {
     std::vector<TDrawObject*> read;
     try {
         for (int32_t k = 0; k < n; ++k) {
-            bool signature = false;
-            const std::string name = PeekClassName(Stream, signature);
-            TClass cls = name.empty() ? nullptr : GetClass(name);
-            if (!cls || !cls->InheritsFrom(TDrawObject::StaticClass()) || !cls->CreateWithOwner)
-                throw EReadError("Not a drawing object: " + (name.empty() ? std::string("?") : name));
+            // The whole object is checked before anything is created from it.
+            const int64_t start = Stream->Position();
+            char sig[4] = {};
+            const bool signature = Stream->Read(sig, 4) == 4 && std::memcmp(sig, "TPF0", 4) == 0;
+            Stream->SetPosition(start);
+            TClass cls;
+            {
+                TReader scan(Stream);
+                if (signature) scan.ReadSignature();
+                cls = ScanObject(scan, 0);
+            }
+            const int64_t end = Stream->Position();
+            Stream->SetPosition(start);
             auto* obj = static_cast<TDrawObject*>(cls->CreateWithOwner(nullptr));
             read.push_back(obj);
             if (signature) {
                 ReadComponent(Stream, obj);
             } else {
-                // An old block without the signature: read it with one put in front.
+                // An old block without the signature: this object's bytes with one put in front.
                 TMemoryStream tmp;
                 tmp.WriteBuffer("TPF0", 4);
-                tmp.CopyFrom(Stream, Stream->Size() - Stream->Position());
-                const int64_t start = Stream->Position() - (tmp.Size() - 4);
+                tmp.CopyFrom(Stream, end - start);
                 tmp.SetPosition(0);
                 ReadComponent(&tmp, obj);
-                Stream->SetPosition(start + tmp.Position() - 4);
             }
+            Stream->SetPosition(end);
         }
     } catch (...) {
         for (TDrawObject* o : read) delete o;
@@ -100,8 +120,8 @@ void TDOList::LoadFromStream(TStream* Stream) {
     for (TDrawObject* o : read) FItems.push_back(o);
 }
 
-std::string ClipboardMimeType(const std::string& Format) {
-    return "application/x-pemtrix-" + Format;
+std::string ClipboardFormatName(const std::string& Format) {
+    return ExpandMacros(Format);
 }
 
 void TDOList::CopyToClipboard(const std::string& Format) {
@@ -117,7 +137,7 @@ void TDOList::CopyToClipboard(const std::string& Format) {
         TMemoryStream m;
         clones.SaveToStream(&m);
         auto* data = new QMimeData;
-        data->setData(QString::fromStdString(ClipboardMimeType(Format)),
+        data->setData(QString::fromStdString(ClipboardFormatName(Format)),
                       QByteArray(static_cast<const char*>(m.Memory()), static_cast<qsizetype>(m.Size())));
         QApplication::clipboard()->setMimeData(data);
     } catch (...) {
@@ -129,7 +149,7 @@ void TDOList::CopyToClipboard(const std::string& Format) {
 
 void TDOList::PasteFromClipboard(const std::string& Format) {
     const QMimeData* data = QApplication::clipboard()->mimeData();
-    const QString mime = QString::fromStdString(ClipboardMimeType(Format));
+    const QString mime = QString::fromStdString(ClipboardFormatName(Format));
     if (!data || !data->hasFormat(mime)) return;
     const QByteArray bytes = data->data(mime);
     TMemoryStream m;
@@ -493,12 +513,19 @@ void TDrawSite::DrawOnSurface(const std::function<void(TCanvas* Canvas)>& Fn, co
     }
 }
 
-void TDrawSite::Paint(TCanvas* Canvas) {
-    if (FColor != clNone) {
-        Canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+void TDrawSite::TakeTools(TCanvas* Canvas) const {
+    CopyCanvasTools(Canvas, DefaultPaintTools());
+    if (FColor == clNone) {
+        Canvas->Brush()->SetStyle(TBrushStyle::bsClear);
+    } else {
         Canvas->Brush()->SetColor(FColor);
-        Canvas->FillRect(TRect{0, 0, width(), height()});
+        Canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
     }
+}
+
+void TDrawSite::Paint(TCanvas* Canvas) {
+    TakeTools(Canvas);
+    if (FColor != clNone) Canvas->FillRect(TRect{0, 0, width(), height()});
     if (OnPaint) {
         const int saved = Canvas->SaveDC();
         try {
@@ -612,6 +639,7 @@ void TDrawSite::DrawTo(TCanvas* Canvas, TPoint Origin, int Scale) {
     IUnknownPtr keep = SaveCanvas(Canvas, true);
     const int oldScale = FScaler->Scale();
     FPaintTarget = Canvas;
+    TakeTools(Canvas);
     FControlState |= csPaintCopy;
     auto restore = [&] {
         FPaintTarget = nullptr;

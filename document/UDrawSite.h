@@ -50,17 +50,21 @@ public:
     void LoadFromStream(TStream* Stream);
     // Clones of the objects, keeping their names, under the private format; nothing for an empty
     // list.
-    void CopyToClipboard(const std::string& Format);
+    void CopyToClipboard(const std::string& Format = DefaultObjectClipboardFormat);
     // Reads the objects of the private format when the clipboard holds it (names cleared, no
     // owner, no parent); leaves the list alone otherwise.
-    void PasteFromClipboard(const std::string& Format);
+    void PasteFromClipboard(const std::string& Format = DefaultObjectClipboardFormat);
+
+    // The private clipboard format of drawing objects: the application's name.
+    static constexpr const char* DefaultObjectClipboardFormat = "$(AppName)";
 
 private:
     std::vector<TDrawObject*> FItems;
 };
 
-// The MIME type under which object blocks of a private clipboard format travel.
-std::string ClipboardMimeType(const std::string& Format);
+// The name under which object blocks of a private clipboard format travel: Format with its
+// macros expanded (so "$(AppName)" becomes the application's name).
+std::string ClipboardFormatName(const std::string& Format);
 
 class TDrawSite : public QWidget, public TComponent {
     Q_OBJECT
@@ -212,6 +216,9 @@ private:
     static void DeclareProperties(TPropertyBuilder<TDrawSite>& p);
     friend class TDrawObject;
     friend class TPivot;
+    // Gives Canvas the site's tools: default copy mode, font and pen, the brush in Color (clear
+    // for clNone).
+    void TakeTools(TCanvas* Canvas) const;
     TDrawObject* ControlAt(const QPoint& P) const;
     TPivot* PivotAt(const QPoint& P) const;
     // Re-tracks the drag at the pointer's position with a new key state.

@@ -4,6 +4,7 @@
 #include "document/UDODesigner.h"
 #include "document/UDrawSite.h"
 #include "document/ULORectBase.h"
+#include "framework/UAppFrame.h"
 #include "framework/UScaler.h"
 #include "platform/ComponentStream.h"
 
@@ -21,7 +22,7 @@ class TTestBox : public TLORectBase {
     PEMTRIX_CLASS(TTestBox, TLORectBase)
 public:
     explicit TTestBox(TComponent* AOwner) : TLORectBase(AOwner) {}
-    TColor Fill = clRed;
+    TColor Fill = clRed; // clDefault: the brush the paint starts with
     bool Fail = false;
     int Paints = 0;
     void Paint() override {
@@ -29,8 +30,10 @@ public:
         if (Fail) throw Exception("box broke");
         TCanvas* c = GetPaintCanvas();
         c->Pen()->SetStyle(TPenStyle::psClear);
-        c->Brush()->SetStyle(TBrushStyle::bsSolid);
-        c->Brush()->SetColor(Fill);
+        if (Fill != clDefault) {
+            c->Brush()->SetStyle(TBrushStyle::bsSolid);
+            c->Brush()->SetColor(Fill);
+        }
         c->FillRect(LogRect());
     }
     void SetEncloseSize(int W, int H) override {
@@ -44,7 +47,15 @@ public:
     }
 };
 
-TClassRegistration boxClass({TTestBox::StaticClass()});
+// A registered component that is not a drawing object; counts its instances.
+class TNotAnObject : public TComponent {
+    PEMTRIX_CLASS(TNotAnObject, TComponent)
+public:
+    explicit TNotAnObject(TComponent* AOwner) : TComponent(AOwner) { ++Made; }
+    static inline int Made = 0;
+};
+
+TClassRegistration boxClass({TTestBox::StaticClass(), TNotAnObject::StaticClass()});
 
 struct Counter {
     std::map<std::string, int> ids;
@@ -260,6 +271,47 @@ TEST(UDrawSite, DrawToPaintsOnlyDrawingObjectsAndReportsProgress) {
     EXPECT_EQ(img.pixelColor(10, 10), QColor(Qt::white));
 }
 
+// Each paint starts from known tools: the site's background paint with its brush in Color (clear
+// for clNone), every object with the platform's defaults, whatever the canvas held before.
+TEST(UDrawSite, PaintsStartWithTheSitesAndTheObjectsTools) {
+    struct Case {
+        TColor color;
+        TBrushStyle style;
+    };
+    for (const Case& c : {Case{clYellow, TBrushStyle::bsSolid}, Case{clNone, TBrushStyle::bsClear}}) {
+        Site s;
+        s.site.SetColor(c.color);
+        s.Box({10, 10, 30, 30}, clDefault);
+        std::vector<TBrushStyle> styles;
+        std::vector<TColor> colors;
+        s.site.OnPaint = [&](TObject*) {
+            TCanvas* k = s.site.GetPaintCanvas();
+            styles.push_back(k->Brush()->Style());
+            colors.push_back(k->Brush()->Color());
+        };
+        EXPECT_EQ(s.At(15, 15), QColor(Qt::white)) << c.color; // the default brush
+
+        TBitmap target;
+        target.SetPixelFormat(pf24bit);
+        target.SetSize(60, 60);
+        target.Canvas()->Brush()->SetColor(clBlack);
+        target.Canvas()->FillRect(TRect{0, 0, 60, 60});
+        target.Canvas()->Brush()->SetColor(clGreen);
+        s.site.DrawTo(target.Canvas(), TPoint{0, 0}, 100);
+        EXPECT_EQ(target.Canvas()->Brush()->Color(), clGreen); // the caller's tools come back
+        target.Canvas()->ReleaseHandle();
+        EXPECT_EQ(target.ToImage().pixelColor(15, 15), QColor(Qt::white)) << c.color;
+
+        ASSERT_EQ(styles.size(), 2u);
+        for (size_t i = 0; i < styles.size(); ++i) {
+            EXPECT_EQ(styles[i], c.style) << c.color;
+            if (c.style == TBrushStyle::bsSolid) {
+                EXPECT_EQ(colors[i], c.color);
+            }
+        }
+    }
+}
+
 TEST(UDrawSite, FitScale) {
     Site s;
     TBitmap target;
@@ -311,13 +363,52 @@ TEST(UDOList, BlockRoundTripAndHostileBlocks) {
         int32_t n;
         std::string rest;
     };
-    const Case bad[] = {{-1, ""}, {1000000, "TPF0"}, {1, strings}, {1, "TPF0\x07TNoSuch"}, {2, ""}};
+    // A box (no name, no properties) holding one nested component of the given class.
+    auto boxWith = [](const std::string& child) {
+        return std::string("TPF0\x08TTestBox\0\0", 15) + char(child.size()) + child + std::string(3, '\0') +
+               std::string(1, '\0');
+    };
+    std::string deep = "TPF0";
+    for (int i = 0; i < 200; ++i) deep += std::string("\x08TTestBox\0\0", 11);
+    deep += std::string(201, '\0');
+    const Case bad[] = {{-1, ""},
+                        {1000000, "TPF0"},
+                        {1, strings},
+                        {1, "TPF0\x07TNoSuch"},
+                        {2, ""},
+                        {1, boxWith("TNotAnObject")},
+                        {1, boxWith("TNoSuch")},
+                        {1, deep},
+                        {2, boxWith("TTestBox") + "TPF0\x0cTNotAnObject"}};
     for (const Case& c : bad) {
         auto s = block(c.n, c.rest);
         TDOList l;
-        EXPECT_THROW(l.LoadFromStream(s.get()), EReadError) << c.n;
+        EXPECT_THROW(l.LoadFromStream(s.get()), EReadError) << c.n << " " << c.rest.size();
         EXPECT_EQ(l.Count(), 0);
     }
+    EXPECT_EQ(TNotAnObject::Made, 0); // refused before anything was created from it
+
+    // A nested drawing object is taken; so are objects written without the signature.
+    auto nested = block(1, boxWith("TTestBox"));
+    TDOList withChild;
+    withChild.LoadFromStream(nested.get());
+    ASSERT_EQ(withChild.Count(), 1);
+    EXPECT_EQ(nested->Position(), nested->Size());
+    withChild.FreeAll();
+    std::string bare;
+    for (TTestBox* o : {&a, &b}) {
+        TMemoryStream one;
+        WriteComponent(&one, o);
+        bare += std::string(static_cast<const char*>(one.Memory()) + 4, static_cast<size_t>(one.Size() - 4));
+    }
+    auto old = block(2, bare);
+    TDOList unsigned_;
+    unsigned_.LoadFromStream(old.get());
+    ASSERT_EQ(unsigned_.Count(), 2);
+    EXPECT_EQ(dynamic_cast<TTestBox*>(unsigned_.Items(0))->LogRect(), a.LogRect());
+    EXPECT_EQ(dynamic_cast<TTestBox*>(unsigned_.Items(1))->LogRect(), b.LogRect());
+    EXPECT_EQ(old->Position(), old->Size());
+    unsigned_.FreeAll();
     auto empty = block(0, "");
     TDOList l;
     l.LoadFromStream(empty.get());
@@ -433,16 +524,17 @@ TEST(UDrawSite, StreamsNamingMenusAndHandlersAreRead) {
 }
 
 TEST(UDOList, ClipboardRoundTripClearsNames) {
+    TAppFrame frame;
+    frame.SetMacro(std::vector<std::string>{"AppName=PemtrixVer.3"});
     Site s;
     TTestBox* box = s.Box({3, 4, 20, 25});
     box->SetName("Box1");
     TDOList list;
     s.site.GetDrawObjects(list, false);
-    list.CopyToClipboard("Pemtrix");
-    ASSERT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(
-        QString::fromStdString(ClipboardMimeType("Pemtrix"))));
+    list.CopyToClipboard(); // under the application's name
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->formats(), QStringList{"PemtrixVer.3"});
     TDOList pasted;
-    pasted.PasteFromClipboard("Pemtrix");
+    pasted.PasteFromClipboard("$(AppName)");
     ASSERT_EQ(pasted.Count(), 1);
     auto* p = dynamic_cast<TTestBox*>(pasted.Items(0));
     ASSERT_NE(p, nullptr);
@@ -456,6 +548,15 @@ TEST(UDOList, ClipboardRoundTripClearsNames) {
     TDOList none;
     none.PasteFromClipboard("OtherFormat");
     EXPECT_EQ(none.Count(), 0);
+
+    // Another program's data under the name is checked like any block.
+    auto* data = new QMimeData;
+    const int32_t n = 1;
+    data->setData("PemtrixVer.3", QByteArray(reinterpret_cast<const char*>(&n), 4) + "TPF0\x0cTNotAnObject");
+    QApplication::clipboard()->setMimeData(data);
+    TDOList hostile;
+    EXPECT_THROW(hostile.PasteFromClipboard(), EReadError);
+    EXPECT_EQ(hostile.Count(), 0);
 }
 
 TEST(UDrawSite, MousePressSelects) {
