@@ -102,10 +102,12 @@ TDrawObject::TDrawObject(TComponent* AOwner)
 
 TDrawObject::~TDrawObject() {
     Destroying();
-    if (FParent) FParent->RemoveDrawObject(this);
     FListener.reset();
-    FNotifier.reset(); // sends being destroyed to every listener
+    // Sends being destroyed to every listener while the object is still on its site, so the
+    // site passes it on to its own listeners.
+    FNotifier.reset();
     FAppendix.reset();
+    if (FParent) FParent->RemoveDrawObject(this);
 }
 
 void TDrawObject::DeclareProperties(TPropertyBuilder<TDrawObject>& p) {

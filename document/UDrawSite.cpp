@@ -49,29 +49,25 @@ namespace {
 // Deeper nesting than any group of groups a user builds.
 constexpr int MaxObjectNesting = 64;
 
-TClass DrawObjectClass(const std::string& Name) {
-    TClass cls = Name.empty() ? nullptr : GetClass(Name);
-    if (!cls || !cls->InheritsFrom(TDrawObject::StaticClass()) || !cls->CreateWithOwner)
-        throw EReadError("Not a drawing object: " + (Name.empty() ? std::string("?") : Name));
-    return cls;
-}
-
-// Walks one component (header, properties, children) without creating anything and checks that
-// it and every component nested in it name registered drawing-object classes. Answers the
-// component's class.
-TClass ScanObject(TReader& Reader, int Depth) {
+// Walks one component (header, properties, children) without creating anything. Every class it
+// names must be registered; Foreign is set when one of them is not a drawing-object class.
+// Answers the component's class.
+TClass ScanObject(TReader& Reader, int Depth, bool& Foreign) {
     if (Depth > MaxObjectNesting) throw EReadError("Objects nested too deeply");
     TFilerFlags flags;
     int childPos;
     Reader.ReadPrefix(flags, childPos);
-    TClass cls = DrawObjectClass(Reader.ReadStr());
+    const std::string name = Reader.ReadStr();
+    TClass cls = name.empty() ? nullptr : GetClass(name);
+    if (!cls) throw EReadError("Class " + (name.empty() ? std::string("?") : name) + " not found");
+    if (!cls->InheritsFrom(TDrawObject::StaticClass()) || !cls->CreateWithOwner) Foreign = true;
     Reader.ReadStr(); // the component's name
     while (!Reader.EndOfList()) {
         Reader.ReadStr();
         Reader.SkipValue();
     }
     Reader.ReadListEnd();
-    while (!Reader.EndOfList()) ScanObject(Reader, Depth + 1);
+    while (!Reader.EndOfList()) ScanObject(Reader, Depth + 1, Foreign);
     Reader.ReadListEnd();
     return cls;
 }
@@ -92,12 +88,15 @@ void TDOList::LoadFromStream(TStream* Stream) {
             const bool signature = Stream->Read(sig, 4) == 4 && std::memcmp(sig, "TPF0", 4) == 0;
             Stream->SetPosition(start);
             TClass cls;
+            bool foreign = false;
             {
                 TReader scan(Stream);
                 if (signature) scan.ReadSignature();
-                cls = ScanObject(scan, 0);
+                cls = ScanObject(scan, 0, foreign);
             }
             const int64_t end = Stream->Position();
+            // Components of other classes (or holding such) are skipped without being created.
+            if (foreign) continue;
             Stream->SetPosition(start);
             auto* obj = static_cast<TDrawObject*>(cls->CreateWithOwner(nullptr));
             read.push_back(obj);

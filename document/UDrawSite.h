@@ -45,8 +45,9 @@ public:
     // A signed 32-bit count, then each object as a component stream.
     void SaveToStream(TStream* Stream);
     // Clears the list, then reads the objects of a block. The count is checked against the bytes
-    // left and only registered drawing-object classes are created; the objects read belong to
-    // the caller. A broken block raises EReadError and leaves the list empty.
+    // left, and each object is checked whole before it is created: components of other
+    // registered classes (or holding such) are skipped, unknown classes and broken data raise
+    // EReadError and leave the list empty. The objects read belong to the caller.
     void LoadFromStream(TStream* Stream);
     // Clones of the objects, keeping their names, under the private format; nothing for an empty
     // list.

@@ -358,7 +358,6 @@ TEST(UDOList, BlockRoundTripAndHostileBlocks) {
         s->SetPosition(0);
         return s;
     };
-    const std::string strings = std::string("TPF0\x0bTStringList", 16) + std::string(4, '\0');
     struct Case {
         int32_t n;
         std::string rest;
@@ -371,12 +370,11 @@ TEST(UDOList, BlockRoundTripAndHostileBlocks) {
     std::string deep = "TPF0";
     for (int i = 0; i < 200; ++i) deep += std::string("\x08TTestBox\0\0", 11);
     deep += std::string(201, '\0');
+    const std::string notObject = std::string("TPF0\x0cTNotAnObject", 17) + std::string(3, '\0');
     const Case bad[] = {{-1, ""},
                         {1000000, "TPF0"},
-                        {1, strings},
                         {1, "TPF0\x07TNoSuch"},
                         {2, ""},
-                        {1, boxWith("TNotAnObject")},
                         {1, boxWith("TNoSuch")},
                         {1, deep},
                         {2, boxWith("TTestBox") + "TPF0\x0cTNotAnObject"}};
@@ -386,7 +384,15 @@ TEST(UDOList, BlockRoundTripAndHostileBlocks) {
         EXPECT_THROW(l.LoadFromStream(s.get()), EReadError) << c.n << " " << c.rest.size();
         EXPECT_EQ(l.Count(), 0);
     }
-    EXPECT_EQ(TNotAnObject::Made, 0); // refused before anything was created from it
+    // Components of other classes, or objects holding them, are skipped; the rest is read.
+    auto mixed = block(3, notObject + boxWith("TTestBox") + boxWith("TNotAnObject"));
+    TDOList kept;
+    kept.LoadFromStream(mixed.get());
+    ASSERT_EQ(kept.Count(), 1);
+    EXPECT_NE(dynamic_cast<TTestBox*>(kept.Items(0)), nullptr);
+    EXPECT_EQ(mixed->Position(), mixed->Size());
+    kept.FreeAll();
+    EXPECT_EQ(TNotAnObject::Made, 0); // never created from a block
 
     // A nested drawing object is taken; so are objects written without the signature.
     auto nested = block(1, boxWith("TTestBox"));
@@ -552,7 +558,7 @@ TEST(UDOList, ClipboardRoundTripClearsNames) {
     // Another program's data under the name is checked like any block.
     auto* data = new QMimeData;
     const int32_t n = 1;
-    data->setData("PemtrixVer.3", QByteArray(reinterpret_cast<const char*>(&n), 4) + "TPF0\x0cTNotAnObject");
+    data->setData("PemtrixVer.3", QByteArray(reinterpret_cast<const char*>(&n), 4) + "TPF0\x07TNoSuch");
     QApplication::clipboard()->setMimeData(data);
     TDOList hostile;
     EXPECT_THROW(hostile.PasteFromClipboard(), EReadError);
@@ -595,8 +601,19 @@ TEST(UDrawSite, SiteRebroadcastsObjectNotifications) {
     EXPECT_EQ(a->BoundsRect().Left, 12);
     a->SetSelected(true);
     EXPECT_EQ(c.Of(NID_SelectionChanged), 1);
+    // The end of an object on the site is heard on the site too, with the object as sender.
+    TObject* goneSender = nullptr;
+    TListener gone([&](TObject* Sender, const TGUID& id) {
+        if (id == NID_GoingAway) goneSender = Sender;
+    });
+    s.site.Broadcaster()->Connect(&gone);
+    TTestBox* b = s.Box({40, 10, 50, 20});
     delete a;
-    EXPECT_EQ(s.site.DrawObjectCount(), 0);
+    EXPECT_EQ(goneSender, a);
+    EXPECT_EQ(s.site.DrawObjectCount(), 1);
+    b->SetParent(nullptr); // an object taken off the site is no longer heard there
+    delete b;
+    EXPECT_EQ(goneSender, a);
 }
 
 // Designers are asked last registered first.
