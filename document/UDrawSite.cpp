@@ -267,9 +267,10 @@ TRect TDrawSite::GetLogClientRect() const {
 void TDrawSite::UpdateObjectBounds(TDrawObject* Obj) {
     TRect r;
     Obj->GetLogBounds(r);
-    TRect d = LogRectToClient(r);
-    d.Right += 1;
-    d.Bottom += 1;
+    // Pixel bounds far beyond any screen or page are cut, so that sizes stay in range.
+    auto pixels = [](int v) { return std::clamp(v, -(1 << 30), 1 << 30); };
+    const TRect c = LogRectToClient(r);
+    const TRect d{pixels(c.Left), pixels(c.Top), pixels(c.Right) + 1, pixels(c.Bottom) + 1};
     Obj->SetBounds(d.Left, d.Top, d.Width(), d.Height());
 }
 

@@ -1,13 +1,26 @@
 #include "document/ULORectBase.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace pemtrix {
 
 namespace {
+
+// Logical coordinates stay within this bound (over 100 km on a sheet), so that sizes and sums
+// of them never overflow, whatever a stream holds.
+constexpr int64_t MaxLogCoord = (int64_t(1) << 30) - 1;
+
+int Coord(int64_t v) {
+    return static_cast<int>(std::clamp(v, -MaxLogCoord, MaxLogCoord));
+}
+
 TRect Normalized(TRect r) {
     if (r.Right < r.Left) std::swap(r.Left, r.Right);
     if (r.Bottom < r.Top) std::swap(r.Top, r.Bottom);
-    return r;
+    return TRect{Coord(r.Left), Coord(r.Top), Coord(r.Right), Coord(r.Bottom)};
 }
+
 } // namespace
 
 TLORectBase::TLORectBase(TComponent* AOwner) : TLabelObject(AOwner) {}
@@ -37,25 +50,25 @@ void TLORectBase::SetLogBounds(const TRect& R) {
 
 void TLORectBase::SetLeft(int Value) {
     if (Value == FLogRect.Left) return;
-    SetLogBounds(TRect{Value, FLogRect.Top, Value + Width(), FLogRect.Bottom});
+    SetLogBounds(TRect{Value, FLogRect.Top, Coord(int64_t(Value) + Width()), FLogRect.Bottom});
 }
 
 void TLORectBase::SetTop(int Value) {
     if (Value == FLogRect.Top) return;
-    SetLogBounds(TRect{FLogRect.Left, Value, FLogRect.Right, Value + Height()});
+    SetLogBounds(TRect{FLogRect.Left, Value, FLogRect.Right, Coord(int64_t(Value) + Height())});
 }
 
 void TLORectBase::SetWidth(int Value) {
-    SetLogBounds(TRect{FLogRect.Left, FLogRect.Top, FLogRect.Left + Value, FLogRect.Bottom});
+    SetLogBounds(TRect{FLogRect.Left, FLogRect.Top, Coord(int64_t(FLogRect.Left) + Value), FLogRect.Bottom});
 }
 
 void TLORectBase::SetHeight(int Value) {
-    SetLogBounds(TRect{FLogRect.Left, FLogRect.Top, FLogRect.Right, FLogRect.Top + Value});
+    SetLogBounds(TRect{FLogRect.Left, FLogRect.Top, FLogRect.Right, Coord(int64_t(FLogRect.Top) + Value)});
 }
 
 void TLORectBase::MoveBy(int DX, int DY) {
-    SetLeft(Left() + DX);
-    SetTop(Top() + DY);
+    SetLeft(Coord(int64_t(Left()) + DX));
+    SetTop(Coord(int64_t(Top()) + DY));
 }
 
 void TLORectBase::AssignTo(TPersistent* Dest) {

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace pemtrix {
 namespace {
 
@@ -150,6 +152,41 @@ TEST(UDrawObject, RectangleGeometryAndChangeCounts) {
 
     TStringList notAnObject;
     EXPECT_THROW(box.Assign(&notAnObject), EConvertError);
+}
+
+// Geometry read from a stream may hold any integers: the rectangle stays within range and its
+// size stays Right - Left.
+TEST(UDrawObject, RectangleGeometryFromAnyIntegers) {
+    constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    struct Case {
+        int left, top, width, height;
+    };
+    for (const Case& c :
+         {Case{hi, hi, hi, hi}, Case{lo, lo, hi, hi}, Case{lo, hi, lo, lo}, Case{hi - 5, 0, 10, -10}}) {
+        TTestBox box(nullptr);
+        box.SetLeft(c.left);
+        box.SetTop(c.top);
+        box.SetWidth(c.width);
+        box.SetHeight(c.height);
+        box.MoveBy(hi, lo);
+        const TRect r = box.LogRect();
+        EXPECT_LE(r.Left, r.Right) << c.left;
+        EXPECT_LE(r.Top, r.Bottom) << c.top;
+        EXPECT_EQ(int64_t(box.Width()), int64_t(r.Right) - r.Left);
+        EXPECT_EQ(int64_t(box.Height()), int64_t(r.Bottom) - r.Top);
+        EXPECT_GT(r.Left, lo / 2);
+        EXPECT_LT(r.Right, hi / 2 + 1);
+    }
+    // On a site that magnifies, the pixel bounds stay in range too.
+    Site s;
+    s.site.Scaler()->SetUnitDPI(1);
+    s.site.Scaler()->SetScale(800);
+    TTestBox* far = s.Box({0, 0, 10, 10});
+    far->SetLeft(hi);
+    far->SetWidth(hi);
+    const TRect b = far->BoundsRect();
+    EXPECT_LE(b.Left, b.Right);
+    EXPECT_EQ(int64_t(far->TDrawObject::Width()), int64_t(b.Right) - b.Left);
 }
 
 TEST(UDrawObject, InterfacesAreAskedFor) {
