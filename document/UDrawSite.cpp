@@ -167,7 +167,7 @@ TDrawSite::TDrawSite(TComponent* AOwner, QWidget* ParentWidget)
     FListener->OnNotify = [this](TObject* Sender, const TGUID& ID) { ObjectNotify(Sender, ID); };
     FScaler->OnChange = [this](TObject*) { Relayout(); };
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
 }
 
@@ -211,6 +211,25 @@ void TDrawSite::DeclareProperties(TPropertyBuilder<TDrawSite>& p) {
     p.Event("OnMouseDown", &TDrawSite::OnMouseDown, "TMouseEvent");
     p.Event("OnMouseMove", &TDrawSite::OnMouseMove, "TMouseMoveEvent");
     p.Event("OnMouseUp", &TDrawSite::OnMouseUp, "TMouseEvent");
+    p.Event("OnKeyPress", &TDrawSite::OnKeyPress, "TKeyPressEvent");
+    p.Event("OnEnter", &TDrawSite::OnEnter);
+    p.Event("OnExit", &TDrawSite::OnExit);
+    p.Bool("DoubleBuffered", &TDrawSite::DoubleBuffered, &TDrawSite::SetDoubleBuffered).Default(false);
+    p.Bool("Enabled", &TDrawSite::Enabled, &TDrawSite::SetEnabled).Default(true);
+    p.Bool("ParentShowHint", &TDrawSite::ParentShowHint, &TDrawSite::SetParentShowHint).Default(true);
+    p.Bool("ShowHint", &TDrawSite::ShowHint, &TDrawSite::SetShowHint).Default(false);
+    p.Int("TabOrder", &TDrawSite::TabOrder, &TDrawSite::SetTabOrder).Default(-1);
+    p.Bool("TabStop", &TDrawSite::TabStop, &TDrawSite::SetTabStop).Default(false);
+    p.Bool("Visible", &TDrawSite::Visible, &TDrawSite::SetVisible).Default(true);
+}
+
+bool TDrawSite::Visible() const {
+    return !(testAttribute(Qt::WA_WState_ExplicitShowHide) && testAttribute(Qt::WA_WState_Hidden));
+}
+
+void TDrawSite::SetVisible(bool v) {
+    if (v == Visible()) return;
+    setVisible(v);
 }
 
 void TDrawSite::SetScaler(TScaler* v) {
@@ -889,6 +908,11 @@ void TDrawSite::keyPressEvent(QKeyEvent* e) {
         TrackKeys(e, true);
         int key = e->key();
         if (OnKeyDown) OnKeyDown(this, key, ShiftOf(e->modifiers(), {}));
+        const QString text = e->text();
+        if (OnKeyPress && text.size() == 1 && text[0].unicode() < 0x80) {
+            char c = static_cast<char>(text[0].unicode());
+            OnKeyPress(this, c);
+        }
     });
     QWidget::keyPressEvent(e);
 }
@@ -902,11 +926,17 @@ void TDrawSite::keyReleaseEvent(QKeyEvent* e) {
     QWidget::keyReleaseEvent(e);
 }
 
+void TDrawSite::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    if (OnEnter) Guarded([this] { OnEnter(this); });
+}
+
 void TDrawSite::focusOutEvent(QFocusEvent* e) {
     // Losing the focus or the active window ends a drag begun here without applying it.
     if (OwnsDrag()) Guarded([] { GhostList().Cancel(); });
     FCaptured = false;
     QWidget::focusOutEvent(e);
+    if (OnExit) Guarded([this] { OnExit(this); });
 }
 
 void TDrawSite::mouseDoubleClickEvent(QMouseEvent* e) {

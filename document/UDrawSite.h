@@ -28,6 +28,8 @@ using TMouseEvent =
     std::function<void(TObject* Sender, Qt::MouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TKeyEvent = std::function<void(TObject* Sender, int& Key, TShiftState Shift)>;
+// A typed character (one byte; Key is what the handler leaves).
+using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 
 // A list of drawing-object references; it owns its items only through FreeAll. Lists gathered
 // from a site are ordered top-most first.
@@ -90,8 +92,25 @@ public:
     void SetBorder(bool v);
     TColor Color() const { return FColor; }
     void SetColor(TColor v);
+    // Kept for streams: the site always renders through its 24-bit buffer, since the window
+    // shows its surface image and drag feedback lives on it.
     bool DoubleBuffered() const { return FDoubleBuffered; }
     void SetDoubleBuffered(bool v) { FDoubleBuffered = v; }
+    // The control properties every control has.
+    bool Enabled() const { return isEnabled(); }
+    void SetEnabled(bool v) { setEnabled(v); }
+    // False only once the site was hidden explicitly.
+    bool Visible() const;
+    void SetVisible(bool v);
+    // Whether the Tab key reaches the site (a click always focuses it).
+    bool TabStop() const { return focusPolicy() == Qt::StrongFocus; }
+    void SetTabStop(bool v) { setFocusPolicy(v ? Qt::StrongFocus : Qt::ClickFocus); }
+    int TabOrder() const { return FTabOrder; }
+    void SetTabOrder(int v) { FTabOrder = v; }
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool v) { FShowHint = v; }
+    bool ParentShowHint() const { return FParentShowHint; }
+    void SetParentShowHint(bool v) { FParentShowHint = v; }
 
     TNotifyEvent OnPaint;
     TNotifyEvent OnPaintAfter;
@@ -110,6 +129,10 @@ public:
     // After a drag in progress was re-tracked with the new key state.
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
+    TKeyPressEvent OnKeyPress;
+    // When the site gets and loses the focus.
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
 
     bool Modified() const { return FModified; }
     void SetModified(bool Value);
@@ -207,6 +230,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     virtual void ObjectNotify(TObject* Sender, const TGUID& ID);
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -237,7 +261,10 @@ private:
     TCursor FMoveCursor = crDefault;
     bool FBorder = true;
     TColor FColor = clWindow;
-    bool FDoubleBuffered = true;
+    bool FDoubleBuffered = false;
+    int FTabOrder = -1;
+    bool FShowHint = false;
+    bool FParentShowHint = true;
     bool FModified = false;
     bool FPivotsDirty = false;
     bool FDeselectOnClick = false;

@@ -566,6 +566,78 @@ TEST(UDrawSite, StreamsNamingMenusAndHandlersAreRead) {
     EXPECT_EQ(bytes.find("OnClick"), std::string::npos);
 }
 
+// The properties every control stores: read from a form's stream, in effect, and written back
+// only where they differ from a plain control's.
+TEST(UDrawSite, ControlPropertiesAreReadAndWritten) {
+    TMemoryStream m;
+    {
+        TWriter w(&m);
+        w.WriteSignature();
+        w.WritePrefix(0, 0);
+        w.WriteStr("TDrawSite");
+        w.WriteStr("Sheet");
+        for (const char* flag : {"DoubleBuffered", "ShowHint", "TabStop"}) {
+            w.WritePropName(flag);
+            w.WriteBoolean(true);
+        }
+        for (const char* flag : {"Enabled", "ParentShowHint", "Visible"}) {
+            w.WritePropName(flag);
+            w.WriteBoolean(false);
+        }
+        w.WritePropName("TabOrder");
+        w.WriteInteger(2);
+        for (const char* event : {"OnEnter", "OnExit", "OnKeyPress"}) {
+            w.WritePropName(event);
+            w.WriteIdent("SheetHandler");
+        }
+        w.WriteListEnd();
+        w.WriteListEnd();
+    }
+    m.SetPosition(0);
+    TDrawSite read(nullptr);
+    ReadComponent(&m, &read);
+    EXPECT_TRUE(read.DoubleBuffered());
+    EXPECT_TRUE(read.ShowHint());
+    EXPECT_FALSE(read.ParentShowHint());
+    EXPECT_EQ(read.TabOrder(), 2);
+    EXPECT_FALSE(read.isEnabled());
+    EXPECT_TRUE(read.isHidden());
+    EXPECT_EQ(read.focusPolicy(), Qt::StrongFocus);
+
+    auto bytesOf = [](TDrawSite& site) {
+        TMemoryStream out;
+        WriteComponent(&out, &site);
+        return std::string(static_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
+    };
+    const std::string written = bytesOf(read);
+    for (const char* name :
+         {"DoubleBuffered", "ShowHint", "TabStop", "Enabled", "ParentShowHint", "Visible", "TabOrder"})
+        EXPECT_NE(written.find(name), std::string::npos) << name;
+    EXPECT_EQ(written.find("OnEnter"), std::string::npos);
+    TDrawSite plain(nullptr);
+    const std::string defaults = bytesOf(plain);
+    for (const char* name :
+         {"DoubleBuffered", "ShowHint", "TabStop", "Enabled", "ParentShowHint", "Visible", "TabOrder"})
+        EXPECT_EQ(defaults.find(name), std::string::npos) << name;
+}
+
+TEST(UDrawSite, FocusAndTypedKeysReachItsEvents) {
+    Site s;
+    std::vector<std::string> seen;
+    s.site.OnEnter = [&](TObject*) { seen.push_back("enter"); };
+    s.site.OnExit = [&](TObject*) { seen.push_back("exit"); };
+    s.site.OnKeyPress = [&](TObject*, char& Key) { seen.push_back(std::string("key ") + Key); };
+    s.site.show();
+    s.site.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s.site));
+    QTest::mouseClick(&s.site, Qt::LeftButton, {}, QPoint(50, 50)); // a click focuses it
+    ASSERT_TRUE(s.site.hasFocus());
+    QTest::keyClick(&s.site, Qt::Key_A);
+    QTest::keyClick(&s.site, Qt::Key_Shift); // no character
+    s.site.clearFocus();
+    EXPECT_EQ(seen, (std::vector<std::string>{"enter", "key a", "exit"}));
+}
+
 TEST(UDOList, ClipboardRoundTripClearsNames) {
     TAppFrame frame;
     frame.SetMacro(std::vector<std::string>{"AppName=PemtrixVer.3"});
