@@ -816,7 +816,10 @@ void TDrawSite::MouseUp(Qt::MouseButton Button, TShiftState Shift, int X, int Y)
 
 void TDrawSite::Click() {
     if (FPressedObject) {
-        if (!GhostList().Moved() && FDeselectOnClick) FPressedObject->SetSelected(false);
+        // Without a drag of its own (an object that cannot move) nothing moved: the list's flag
+        // still tells of the drag before.
+        const bool moved = GhostList().Dragging() && GhostList().Moved();
+        if (!moved && FDeselectOnClick) FPressedObject->SetSelected(false);
     } else if (OnClick) {
         OnClick(this);
     }

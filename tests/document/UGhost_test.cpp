@@ -617,6 +617,13 @@ TEST_F(GhostSite, HandlesDuringADragAndSeveralSelected) {
     QTest::mouseClick(&site, Qt::LeftButton, Qt::ShiftModifier, QPoint(65, 20));
     EXPECT_FALSE(b->Selected());
     EXPECT_TRUE(a->Selected());
+
+    // Also when it cannot move (no drag starts), right after a drag that moved.
+    Drag(&site, QPoint(25, 20), QPoint(30, 20));
+    EXPECT_EQ(a->LogRect(), (TRect{25, 15, 45, 35}));
+    a->SetMovable(false);
+    QTest::mouseClick(&site, Qt::LeftButton, Qt::ShiftModifier, QPoint(30, 20));
+    EXPECT_FALSE(a->Selected());
 }
 
 TEST_F(GhostSite, AFailingFinishIsReportedAndEndsTheDrag) {
