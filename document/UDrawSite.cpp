@@ -162,7 +162,7 @@ void TDOList::PasteFromClipboard(const std::string& Format) {
 // ---------------------------------------------------------------------------------- TDrawSite
 
 TDrawSite::TDrawSite(TComponent* AOwner, QWidget* ParentWidget)
-    : QWidget(ParentWidget), TComponent(AOwner), FBroadcaster(std::make_unique<TBroadcaster>()),
+    : QWidget(ParentWidget), TComponent(AOwner), FBroadcaster(std::make_unique<TBroadcaster>(this)),
       FListener(std::make_unique<TListener>()), FScaler(std::make_unique<TScaler>()) {
     FListener->OnNotify = [this](TObject* Sender, const TGUID& ID) { ObjectNotify(Sender, ID); };
     FScaler->OnChange = [this](TObject*) { Relayout(); };
@@ -184,6 +184,20 @@ TDrawSite::~TDrawSite() {
     FObjects.clear();
     DestroyComponents();
     FListener.reset();
+}
+
+int32_t TDrawSite::QueryInterface(const TGUID& iid, void** obj) {
+    if (iid == IBroadcaster::IID && FBroadcaster) {
+        FBroadcaster->_AddRef();
+        if (obj) *obj = static_cast<IBroadcaster*>(FBroadcaster.get());
+        return S_OK;
+    }
+    if (iid == IInterface::IID) {
+        if (obj) *obj = static_cast<IInterface*>(this);
+        return S_OK;
+    }
+    if (obj) *obj = nullptr;
+    return E_NOINTERFACE;
 }
 
 void TDrawSite::DeclareProperties(TPropertyBuilder<TDrawSite>& p) {

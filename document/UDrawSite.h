@@ -69,12 +69,18 @@ private:
 // macros expanded (so "$(AppName)" becomes the application's name).
 std::string ClipboardFormatName(const std::string& Format);
 
-class TDrawSite : public QWidget, public TComponent {
+class TDrawSite : public QWidget, public TComponent, public IInterface {
     Q_OBJECT
     PEMTRIX_CLASS(TDrawSite, TComponent)
 public:
     explicit TDrawSite(TComponent* AOwner, QWidget* ParentWidget = nullptr);
     ~TDrawSite() override;
+
+    // IInterface: IBroadcaster is the site's broadcaster, which also passes on every notification
+    // of its objects. The site is not counted.
+    int32_t QueryInterface(const TGUID& iid, void** obj) override;
+    int32_t _AddRef() override { return -1; }
+    int32_t _Release() override { return -1; }
 
     TBroadcaster* Broadcaster() const { return FBroadcaster.get(); }
 

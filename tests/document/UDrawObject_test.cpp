@@ -723,6 +723,24 @@ TEST(UDrawSite, SiteRebroadcastsObjectNotifications) {
     b->SetParent(nullptr); // an object taken off the site is no longer heard there
     delete b;
     EXPECT_EQ(goneSender, a);
+
+    // The site answers its broadcaster when asked, and names itself when it goes.
+    auto site = std::make_unique<TDrawSite>(nullptr);
+    TTestBox* c2 = new TTestBox(site.get());
+    site->AddDrawObject(c2);
+    auto* asked = GetDOInterface<IBroadcaster>(site.get());
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked, static_cast<IBroadcaster*>(site->Broadcaster()));
+    std::vector<std::pair<TObject*, std::string>> heard;
+    TListener watcher([&](TObject* Sender, const TGUID& id) { heard.push_back({Sender, id.ToString()}); });
+    asked->Connect(&watcher);
+    c2->SetSelected(true);
+    TDrawSite* const goneSite = site.get();
+    site.reset();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), std::make_pair(static_cast<TObject*>(c2), NID_SelectionChanged.ToString()));
+    EXPECT_EQ(heard.back(), std::make_pair(static_cast<TObject*>(goneSite), NID_GoingAway.ToString()));
+    EXPECT_EQ(watcher.BroadcasterCount(), 0);
 }
 
 // Designers are asked last registered first.
