@@ -125,19 +125,23 @@ void TDrawObject::DeclareProperties(TPropertyBuilder<TDrawObject>& p) {
     p.Event("OnModify", &TDrawObject::OnModify);
 }
 
-int32_t TDrawObject::QueryInterface(const TGUID& iid, void** obj) {
-    if (iid == IBroadcaster::IID && FNotifier) {
-        FNotifier->_AddRef();
-        if (obj) *obj = static_cast<IBroadcaster*>(FNotifier.get());
+int32_t QueryBroadcasterOrSelf(IInterface* Self, TBroadcaster* Broadcaster, const TGUID& iid, void** obj) {
+    if (iid == IBroadcaster::IID && Broadcaster) {
+        Broadcaster->_AddRef();
+        if (obj) *obj = static_cast<IBroadcaster*>(Broadcaster);
         return S_OK;
     }
     if (iid == IInterface::IID) {
-        if (obj) *obj = static_cast<IInterface*>(this);
-        _AddRef();
+        if (obj) *obj = Self;
+        Self->_AddRef();
         return S_OK;
     }
     if (obj) *obj = nullptr;
     return E_NOINTERFACE;
+}
+
+int32_t TDrawObject::QueryInterface(const TGUID& iid, void** obj) {
+    return QueryBroadcasterOrSelf(static_cast<IInterface*>(this), FNotifier.get(), iid, obj);
 }
 
 void TDrawObject::Assign(TPersistent* Source) {

@@ -180,6 +180,10 @@ private:
     TCanvas* FCanvas = nullptr; // the canvas of the paint in progress on the site
 };
 
+// Answers IBroadcaster with Broadcaster's and IInterface with Self (counted through Self);
+// E_NOINTERFACE for anything else.
+int32_t QueryBroadcasterOrSelf(IInterface* Self, TBroadcaster* Broadcaster, const TGUID& iid, void** obj);
+
 // Asks Obj for I; the pointer is valid while Obj lives and is not to be kept. Drawing objects
 // are asked through their own QueryInterface (they hold several interface bases).
 template <class I> I* GetDOInterface(TObject* Obj) {

@@ -187,17 +187,7 @@ TDrawSite::~TDrawSite() {
 }
 
 int32_t TDrawSite::QueryInterface(const TGUID& iid, void** obj) {
-    if (iid == IBroadcaster::IID && FBroadcaster) {
-        FBroadcaster->_AddRef();
-        if (obj) *obj = static_cast<IBroadcaster*>(FBroadcaster.get());
-        return S_OK;
-    }
-    if (iid == IInterface::IID) {
-        if (obj) *obj = static_cast<IInterface*>(this);
-        return S_OK;
-    }
-    if (obj) *obj = nullptr;
-    return E_NOINTERFACE;
+    return QueryBroadcasterOrSelf(static_cast<IInterface*>(this), FBroadcaster.get(), iid, obj);
 }
 
 void TDrawSite::DeclareProperties(TPropertyBuilder<TDrawSite>& p) {
