@@ -8,6 +8,7 @@
 #include "document/UPivot.h"
 #include "document/USelectGhost.h"
 #include "document/UUniversalGhost.h"
+#include "doshapes.h"
 #include "framework/UScaler.h"
 
 #include <QCursor>
@@ -19,37 +20,9 @@
 namespace pemtrix {
 namespace {
 
-class TGhostBox : public TLORectBase {
-    PEMTRIX_CLASS(TGhostBox, TLORectBase)
-public:
-    explicit TGhostBox(TComponent* AOwner) : TLORectBase(AOwner) {}
-    TColor Fill = clRed;
-    bool FailAssign = false;
-    void Paint() override {
-        TCanvas* c = GetPaintCanvas();
-        c->Pen()->SetStyle(TPenStyle::psClear);
-        c->Brush()->SetStyle(TBrushStyle::bsSolid);
-        c->Brush()->SetColor(Fill);
-        c->FillRect(LogRect());
-    }
-    void SetEncloseSize(int W, int H) override {
-        SetWidth(W);
-        SetHeight(H);
-    }
-    void DrawGhost(TCanvas* Canvas) override {
-        Canvas->Rectangle(Left(), Top(), Left() + Width(), Top() + Height());
-    }
+using TGhostBox = test::TTestShape;
 
-protected:
-    void AssignTo(TPersistent* Dest) override {
-        auto* d = dynamic_cast<TGhostBox*>(Dest);
-        if (d && d->FailAssign) throw Exception("assign broke");
-        TLORectBase::AssignTo(Dest);
-        if (d) d->Fill = Fill;
-    }
-};
-
-TClassRegistration boxClass({TGhostBox::StaticClass()});
+TClassRegistration boxClass({test::TTestShape::StaticClass()});
 
 // Moves its copy by the offset.
 class TShiftGhost : public TUniversalGhost {

@@ -1,6 +1,6 @@
 // A rectangle object for tests of the routines and ghosts that work on drawing objects: filled in
 // one colour, with the ghost outline as a rectangle, optionally keeping its aspect, answering the
-// rotation interface, failing its paint or counting its destruction.
+// rotation interface, failing its paint or its assignment, or counting its destruction.
 #pragma once
 #include "document/ULORectBase.h"
 #include "framework/UScaler.h"
@@ -20,6 +20,8 @@ public:
     bool Aspect = false;
     bool Rotates = false;
     bool Fail = false;
+    // Assigning onto this shape raises (an object whose edit cannot be applied).
+    bool FailAssign = false;
     int* Destroyed = nullptr;
 
     void Paint() override {
@@ -52,6 +54,7 @@ protected:
     }
     void AssignTo(TPersistent* Dest) override {
         if (auto* d = dynamic_cast<TTestShape*>(Dest)) {
+            if (d->FailAssign) throw Exception("assign broke");
             d->Fill = Fill;
             d->Aspect = Aspect;
             d->Rotates = Rotates;
