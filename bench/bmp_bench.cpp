@@ -1,8 +1,8 @@
 // Reading a 24-bit 4000 x 3000 BMP file into a bitmap, beside a plain read of the file's bytes into
 // memory.
-#include "platform/Bitmap.h"
-#include "platform/BmpFormat.h"
-#include "platform/Classes.h"
+#include "platform/formats/BmpFormat.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/streaming/Classes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 //   LoadWorkingCopy vs CopyFile: opening a document as a working copy.
 //   Save vs CopyFile: saving a working copy to a file (written beside, synced, renamed over),
 //     against copying the file and syncing the copy.
-#include "platform/CompoundFile.h"
+#include "platform/storage/CompoundFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Decoding a 12-megapixel JPEG at full size and at 1/8 scale, beside libjpeg-turbo's own djpeg on
 // the same file with the same settings (islow DCT and fancy upsampling, the defaults of both).
 // djpeg runs as a process writing to /dev/null, so its times include starting it.
-#include "platform/Bitmap.h"
-#include "platform/JpegImage.h"
+#include "platform/formats/JpegImage.h"
+#include "platform/graphics/Bitmap.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "calendar/UHolidays.h"
 
-#include "platform/Codec.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Codec.h"
+#include "platform/base/SysUtils.h"
 
 #include <algorithm>
 #include <fstream>

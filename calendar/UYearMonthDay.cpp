@@ -1,8 +1,8 @@
 #include "calendar/UYearMonthDay.h"
 
 #include "calendar/UHolidays.h"
-#include "platform/Canvas.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
+#include "platform/graphics/Canvas.h"
 
 #include <cmath>
 #include <ctime>

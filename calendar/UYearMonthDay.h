@@ -3,8 +3,8 @@
 // walk their days with. Also the geometry of the moon-phase disc.
 #pragma once
 
-#include "platform/Color.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/graphics/Color.h"
 
 #include <cstdint>
 #include <functional>

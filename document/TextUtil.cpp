@@ -1,6 +1,6 @@
 #include "document/TextUtil.h"
 
-#include "platform/Classes.h"
+#include "platform/streaming/Classes.h"
 
 #include <QFontDatabase>
 #include <memory>

@@ -7,7 +7,7 @@
 // families the substitution table maps them to are installed. Every installed CJK face (and each
 // such Windows face) has a vertical-writing variant named "@" + face.
 #pragma once
-#include "platform/Canvas.h"
+#include "platform/graphics/Canvas.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 // Undo records and the undo history: records know how to undo, redo and repeat one edit; groups
 // bundle several records under one caption; the list keeps the last few records and walks them.
 #pragma once
-#include "platform/Object.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Object.h"
+#include "platform/base/SysUtils.h"
 
 #include <cstdint>
 #include <memory>

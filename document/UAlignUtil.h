@@ -1,9 +1,9 @@
 // Placing a run of character cells along a line (left, centred, right or justified, with extra
 // spacing), and sliding a rectangle against the inner boundary of a region.
 #pragma once
-#include "platform/Canvas.h"
-#include "platform/Region.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Region.h"
 
 #include <vector>
 

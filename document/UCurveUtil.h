@@ -6,7 +6,7 @@
 // A bulge is the signed distance from the middle of the chord P1-P3 to the arc, along the normal
 // (dy, -dx) / |d| with d = P3 - P1; a positive bulge lies above a left-to-right chord.
 #pragma once
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 namespace pemtrix {
 

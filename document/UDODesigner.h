@@ -2,7 +2,7 @@
 // dialogs, create their handles and start their drag ghosts. Every request is offered to the
 // designers from the most recently registered to the oldest; the first that answers takes it.
 #pragma once
-#include "platform/Interfaces.h"
+#include "platform/base/Interfaces.h"
 
 #include <memory>
 #include <string>

@@ -5,8 +5,8 @@
 #include "framework/UCoordUtil.h"
 #include "framework/UScaler.h"
 #include "imaging/UGRResample.h"
-#include "platform/Bitmap.h"
-#include "platform/Graphic.h"
+#include "platform/formats/Graphic.h"
+#include "platform/graphics/Bitmap.h"
 
 #include <QWidget>
 

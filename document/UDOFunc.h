@@ -6,7 +6,7 @@
 #pragma once
 #include "document/UDrawSite.h"
 #include "document/UFaceInfo.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 #include <memory>
 #include <vector>

@@ -2,8 +2,8 @@
 // object for one by GUID and use it only for the duration of the call: an object may refuse any
 // interface at run time, and no interface reference keeps an object alive.
 #pragma once
-#include "platform/Interfaces.h"
-#include "platform/Types.h"
+#include "platform/base/Interfaces.h"
+#include "platform/base/Types.h"
 
 namespace pemtrix {
 

@@ -7,7 +7,7 @@
 #include "imaging/UGRBlender.h"
 #include "imaging/UGraphicsUtil.h"
 #include "imaging/UPaletteUtil.h"
-#include "platform/Bitmap.h"
+#include "platform/graphics/Bitmap.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

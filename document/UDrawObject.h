@@ -4,10 +4,10 @@
 // changes through its own change notifier, which answers for the object (IBroadcaster).
 #pragma once
 #include "framework/UNotify.h"
-#include "platform/Canvas.h"
-#include "platform/Classes.h"
-#include "platform/Persistent.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/streaming/Classes.h"
+#include "platform/streaming/Persistent.h"
 
 #include <memory>
 #include <string>

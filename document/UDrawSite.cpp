@@ -6,7 +6,7 @@
 #include "document/USelectGhost.h"
 #include "framework/UAppFrame.h"
 #include "framework/UCanvas.h"
-#include "platform/ComponentStream.h"
+#include "platform/streaming/ComponentStream.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

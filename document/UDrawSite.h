@@ -8,7 +8,7 @@
 #include "framework/UNotify.h"
 #include "framework/UScaler.h"
 #include "framework/USupportUtil.h"
-#include "platform/Bitmap.h"
+#include "platform/graphics/Bitmap.h"
 
 #include <QRegion>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "document/UCurveUtil.h"
 #include "document/UStroke.h"
-#include "platform/Canvas.h"
+#include "platform/graphics/Canvas.h"
 
 #include <QImage>
 #include <cmath>

@@ -2,9 +2,9 @@
 // a canvas, and clip regions of its print area with or without the centre hole of CD-type faces.
 // Logical units of 0.1 mm.
 #pragma once
-#include "platform/Persistent.h"
-#include "platform/Region.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/graphics/Region.h"
+#include "platform/streaming/Persistent.h"
 
 #include <cstdint>
 #include <string>

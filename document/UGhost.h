@@ -4,9 +4,9 @@
 // there is one drag at a time in the whole program.
 #pragma once
 #include "framework/USupportUtil.h"
-#include "platform/Canvas.h"
-#include "platform/Object.h"
-#include "platform/Types.h"
+#include "platform/base/Object.h"
+#include "platform/base/Types.h"
+#include "platform/graphics/Canvas.h"
 
 #include <QPointer>
 

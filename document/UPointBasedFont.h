@@ -1,7 +1,7 @@
 // The font of every text-bearing object. It is stored by its size in points only (never its pixel
 // height), so that its height is derived again for the resolution it is used at.
 #pragma once
-#include "platform/Canvas.h"
+#include "platform/graphics/Canvas.h"
 
 namespace pemtrix {
 

@@ -1,7 +1,7 @@
 #include "document/UStringUtil.h"
 
-#include "platform/Classes.h"
-#include "platform/Codec.h"
+#include "platform/base/Codec.h"
+#include "platform/streaming/Classes.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "document/UStroke.h"
 
-#include "platform/Canvas.h"
+#include "platform/graphics/Canvas.h"
 
 #include <algorithm>
 #include <cstdlib>

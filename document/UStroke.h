@@ -1,8 +1,8 @@
 // Outlines of shapes and text: figures of integer logical points, each tagged with the kind of
 // path point it is (the GDI point types, so a path read back from a canvas is stored unchanged).
 #pragma once
-#include "platform/Persistent.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/streaming/Persistent.h"
 
 #include <cstdint>
 #include <vector>

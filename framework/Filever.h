@@ -1,7 +1,7 @@
 // Version information of a file. Executables here carry no version resource; the program's own
 // version is compiled in, and other files have none.
 #pragma once
-#include "platform/Object.h"
+#include "platform/base/Object.h"
 
 #include <optional>
 #include <string>

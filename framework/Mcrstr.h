@@ -1,8 +1,8 @@
 // The configuration macro table: Name=Value lines whose values refer to other entries as "$(Name)"
 // or "$(Name:modifier)". Expansion detects cycles and reports malformed references.
 #pragma once
-#include "platform/Classes.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
+#include "platform/streaming/Classes.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "framework/Pathutil.h"
 
-#include "platform/Classes.h"
+#include "platform/streaming/Classes.h"
 #include <fcntl.h>
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Path routines: storage paths ("\"-separated element lists) and a few file-system helpers.
 #pragma once
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Splits a line into tokens at single-byte delimiter characters, keeping double-quoted stretches
 // whole (quotes included). Works on the bytes of UTF-8 text.
 #pragma once
-#include "platform/Classes.h"
+#include "platform/streaming/Classes.h"
 
 #include <memory>
 #include <string>

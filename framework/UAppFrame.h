@@ -5,7 +5,7 @@
 #pragma once
 #include "framework/Mcrstr.h"
 #include "framework/UHookComponent.h"
-#include "platform/Persistent.h"
+#include "platform/streaming/Persistent.h"
 
 #include <exception>
 #include <functional>

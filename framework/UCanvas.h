@@ -3,9 +3,9 @@
 // canvas's tools or clip, and a snapshot of a canvas's coordinate mapping.
 #pragma once
 #include "framework/UNotify.h"
-#include "platform/Bitmap.h"
-#include "platform/Canvas.h"
-#include "platform/Interfaces.h"
+#include "platform/base/Interfaces.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 // Integer geometry on points and rectangles. Rectangles are not normalised unless said; sizes may
 // be negative. MulDiv rounds halves away from zero.
 #pragma once
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 namespace pemtrix {
 

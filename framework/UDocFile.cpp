@@ -1,7 +1,7 @@
 #include "framework/UDocFile.h"
 
 #include "framework/Pathutil.h"
-#include "platform/Codec.h"
+#include "platform/base/Codec.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 // file, byte streams on them, working copies in temporary files, and name lists of numbered
 // elements.
 #pragma once
-#include "platform/Classes.h"
-#include "platform/CompoundFile.h"
-#include "platform/DateUtils.h"
+#include "platform/base/DateUtils.h"
+#include "platform/storage/CompoundFile.h"
+#include "platform/streaming/Classes.h"
 
 #include <memory>
 #include <string>

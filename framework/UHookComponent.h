@@ -3,7 +3,7 @@
 // messages; events that the program delivers itself are the "sent" messages. Each event reaches
 // exactly one of the two lists, so a subscriber of both sees every event once.
 #pragma once
-#include "platform/Persistent.h"
+#include "platform/streaming/Persistent.h"
 
 #include <functional>
 #include <memory>

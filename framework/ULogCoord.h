@@ -1,6 +1,6 @@
 // Logical points and rectangles (0.1 mm units on sheets).
 #pragma once
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 namespace pemtrix {
 

@@ -2,9 +2,9 @@
 // connected listeners; a change notifier batches "changed" notifications; TGlobalNotify fans the
 // application's idle, activation and focus events out to every instance.
 #pragma once
-#include "platform/Interfaces.h"
-#include "platform/Persistent.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Interfaces.h"
+#include "platform/base/SysUtils.h"
+#include "platform/streaming/Persistent.h"
 
 #include <QMetaObject>
 

@@ -1,8 +1,8 @@
 #include "framework/UPluginHost.h"
 
 #include "framework/UAppFrame.h"
-#include "platform/Codec.h"
-#include "platform/CompoundFileError.h"
+#include "platform/base/Codec.h"
+#include "platform/storage/CompoundFileError.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 // crosses the boundary as NUL-terminated UTF-16 allocated with malloc; whoever receives an out
 // text frees it with free.
 #pragma once
-#include "platform/Interfaces.h"
+#include "platform/base/Interfaces.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 // Conversion between logical units (1/UnitDPI inch) and the pixels of a canvas at a zoom, and
 // installing that mapping on a canvas.
 #pragma once
-#include "platform/Canvas.h"
-#include "platform/Persistent.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/streaming/Persistent.h"
 
 namespace pemtrix {
 

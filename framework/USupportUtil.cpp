@@ -1,11 +1,11 @@
 #include "framework/USupportUtil.h"
 
-#include "platform/Bitmap.h"
-#include "platform/Canvas.h"
-#include "platform/CompoundFileError.h"
-#include "platform/Graphic.h"
-#include "platform/Persistent.h"
-#include "platform/TypInfo.h"
+#include "platform/formats/Graphic.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/storage/CompoundFileError.h"
+#include "platform/streaming/Persistent.h"
+#include "platform/streaming/TypInfo.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // General support routines: rounding, interface queries, special folders, menus, component
 // cloning and colour remapping, display and platform tests.
 #pragma once
-#include "platform/Color.h"
-#include "platform/Cursors.h"
-#include "platform/Interfaces.h"
-#include "platform/Types.h"
+#include "platform/base/Interfaces.h"
+#include "platform/base/Types.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Cursors.h"
 
 #include <functional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "imaging/UMaskedImage.h"
 #include "imaging/UPictureEX.h"
-#include "platform/Graphic.h"
+#include "platform/formats/Graphic.h"
 
 namespace pemtrix {
 

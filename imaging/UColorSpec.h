@@ -7,9 +7,9 @@
 #include "imaging/UGradationColors.h"
 #include "imaging/UImageData.h"
 #include "imaging/URectGrad.h"
-#include "platform/Canvas.h"
-#include "platform/Persistent.h"
-#include "platform/TypInfo.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/streaming/Persistent.h"
+#include "platform/streaming/TypInfo.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "imaging/UCoonsDistortion.h"
 
-#include "platform/Classes.h"
-#include "platform/ComponentStream.h"
+#include "platform/streaming/Classes.h"
+#include "platform/streaming/ComponentStream.h"
 
 #include <QUuid>
 

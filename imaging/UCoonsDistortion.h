@@ -3,7 +3,7 @@
 #pragma once
 
 #include "imaging/UTransformer.h"
-#include "platform/Interfaces.h"
+#include "platform/base/Interfaces.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "imaging/UDIB.h"
 
 #include "imaging/UZLIB.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
 
 #include <algorithm>
 #include <cstring>

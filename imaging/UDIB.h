@@ -3,10 +3,10 @@
 // canvases and turned into bitmaps.
 #pragma once
 #include "imaging/UPaletteUtil.h"
-#include "platform/Bitmap.h"
-#include "platform/BmpFormat.h"
-#include "platform/Classes.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/formats/BmpFormat.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/streaming/Classes.h"
 
 #include <cstdint>
 #include <memory>

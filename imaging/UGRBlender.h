@@ -2,9 +2,9 @@
 // rectangle clipping of 1:1 and stretched copies that the resampling code shares.
 #pragma once
 
-#include "platform/Bitmap.h"
-#include "platform/Object.h"
-#include "platform/Types.h"
+#include "platform/base/Object.h"
+#include "platform/base/Types.h"
+#include "platform/graphics/Bitmap.h"
 
 #include <cstdint>
 

@@ -2,10 +2,10 @@
 // exact colour replacement. Each reads a rectangle of Source and writes a new Dest of its size.
 #pragma once
 
-#include "platform/Bitmap.h"
-#include "platform/Color.h"
-#include "platform/Object.h"
-#include "platform/Types.h"
+#include "platform/base/Object.h"
+#include "platform/base/Types.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Color.h"
 
 #include <array>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // is its own channel: 8-, 24- and 32-bit bitmaps; other formats are left alone.
 #pragma once
 
-#include "platform/Bitmap.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/graphics/Bitmap.h"
 
 namespace pemtrix {
 

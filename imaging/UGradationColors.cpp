@@ -1,7 +1,7 @@
 #include "imaging/UGradationColors.h"
 
-#include "platform/Classes.h"
-#include "platform/ComponentStream.h"
+#include "platform/streaming/Classes.h"
+#include "platform/streaming/ComponentStream.h"
 
 #include <algorithm>
 #include <string>

@@ -4,10 +4,10 @@
 
 #include "framework/UNotify.h"
 #include "imaging/UChangeSupport.h"
-#include "platform/Color.h"
-#include "platform/Persistent.h"
-#include "platform/SysUtils.h"
-#include "platform/TypInfo.h"
+#include "platform/base/SysUtils.h"
+#include "platform/graphics/Color.h"
+#include "platform/streaming/Persistent.h"
+#include "platform/streaming/TypInfo.h"
 
 #include <memory>
 #include <vector>

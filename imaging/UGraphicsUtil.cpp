@@ -3,7 +3,7 @@
 #include "framework/UCanvas.h"
 #include "framework/UCoordUtil.h"
 #include "framework/USupportUtil.h"
-#include "platform/Canvas.h"
+#include "platform/graphics/Canvas.h"
 
 #include <algorithm>
 

@@ -3,10 +3,10 @@
 // off-screen bitmap that covers a region of a (possibly scaled) canvas.
 #pragma once
 #include "imaging/UPaletteUtil.h"
-#include "platform/Bitmap.h"
-#include "platform/Graphic.h"
-#include "platform/JpegImage.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/formats/Graphic.h"
+#include "platform/formats/JpegImage.h"
+#include "platform/graphics/Bitmap.h"
 
 #include <memory>
 

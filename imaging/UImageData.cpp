@@ -1,8 +1,8 @@
 #include "imaging/UImageData.h"
 
 #include "imaging/UMaskedImage.h"
-#include "platform/JpegImage.h"
-#include "platform/PngImage.h"
+#include "platform/formats/JpegImage.h"
+#include "platform/formats/PngImage.h"
 
 namespace pemtrix {
 

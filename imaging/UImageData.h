@@ -6,8 +6,8 @@
 #include "imaging/UChangeSupport.h"
 #include "imaging/UImageFilter.h"
 #include "imaging/UPictureEX.h"
-#include "platform/Persistent.h"
-#include "platform/TypInfo.h"
+#include "platform/streaming/Persistent.h"
+#include "platform/streaming/TypInfo.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 #include "imaging/UImageFilter.h"
 
 #include "imaging/UMaskedImage.h"
-#include "platform/Bitmap.h"
-#include "platform/Canvas.h"
-#include "platform/ComponentStream.h"
-#include "platform/JpegImage.h"
-#include "platform/Metafile.h"
+#include "platform/formats/JpegImage.h"
+#include "platform/formats/Metafile.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/streaming/ComponentStream.h"
 
 namespace pemtrix {
 

@@ -5,9 +5,9 @@
 #include "framework/UNotify.h"
 #include "imaging/UChangeSupport.h"
 #include "imaging/UGREffector.h"
-#include "platform/Graphic.h"
-#include "platform/Persistent.h"
-#include "platform/TypInfo.h"
+#include "platform/formats/Graphic.h"
+#include "platform/streaming/Persistent.h"
+#include "platform/streaming/TypInfo.h"
 
 #include <memory>
 

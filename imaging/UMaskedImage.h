@@ -2,9 +2,9 @@
 // drawing: a cached 1-bit mask (1 where the picture has the transparent colour) and a copy of the
 // picture that is white there.
 #pragma once
-#include "platform/Bitmap.h"
-#include "platform/Color.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Color.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -2,8 +2,8 @@
 // and conversions between palettes and DIB colour tables. A palette is a list of entries; "no
 // palette" is a null handle.
 #pragma once
-#include "platform/Bitmap.h"
-#include "platform/Classes.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/streaming/Classes.h"
 
 #include <memory>
 #include <string>

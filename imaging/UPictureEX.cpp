@@ -2,7 +2,7 @@
 
 #include "imaging/UResStream.h"
 #include "imaging/UZLIB.h"
-#include "platform/ComponentStream.h"
+#include "platform/streaming/ComponentStream.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -5,9 +5,9 @@
 #pragma once
 #include "framework/UNotify.h"
 #include "imaging/UMaskedImage.h"
-#include "platform/Graphic.h"
-#include "platform/JpegImage.h"
-#include "platform/Persistent.h"
+#include "platform/formats/Graphic.h"
+#include "platform/formats/JpegImage.h"
+#include "platform/streaming/Persistent.h"
 
 #include <functional>
 #include <memory>

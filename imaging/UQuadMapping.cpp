@@ -2,7 +2,7 @@
 
 #include "imaging/UMaskedImage.h"
 #include "imaging/UTransformer.h"
-#include "platform/Canvas.h"
+#include "platform/graphics/Canvas.h"
 
 #include <algorithm>
 #include <cmath>

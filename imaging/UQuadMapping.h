@@ -3,9 +3,9 @@
 // quadrilateral built on it (nearest sample, 16.16 fixed-point stepping), and the rotation of
 // bitmaps and of their transparency masks built on that.
 #pragma once
-#include "platform/Bitmap.h"
-#include "platform/Color.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Color.h"
 
 #include <cstdint>
 

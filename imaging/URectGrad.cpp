@@ -3,7 +3,7 @@
 #include "framework/UCanvas.h"
 #include "imaging/UGRResample.h"
 #include "imaging/UGraphicsUtil.h"
-#include "platform/Canvas.h"
+#include "platform/graphics/Canvas.h"
 
 #include <algorithm>
 #include <cmath>

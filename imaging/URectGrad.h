@@ -2,10 +2,10 @@
 // indexes for the shape, a ramp of 1024 colours), which is then stretched over the target.
 #pragma once
 
-#include "platform/Bitmap.h"
-#include "platform/Color.h"
-#include "platform/Object.h"
-#include "platform/Types.h"
+#include "platform/base/Object.h"
+#include "platform/base/Types.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Color.h"
 
 #include <array>
 #include <cstdint>

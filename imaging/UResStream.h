@@ -1,7 +1,7 @@
 // One resource read out of a 32-bit .RES file, or out of the program's own resources.
 #pragma once
-#include "platform/Classes.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
+#include "platform/streaming/Classes.h"
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -2,8 +2,8 @@
 // degrees about a centre (clockwise on the screen for a positive angle, y pointing down).
 #pragma once
 
-#include "platform/Persistent.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/streaming/Persistent.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 // ("ZLIBCompress", 0x1A, uint32 payload size). Readers probe first and read the same data
 // uncompressed when the probe fails.
 #pragma once
-#include "platform/Classes.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
+#include "platform/streaming/Classes.h"
 #include <cstdint>
 #include <string>
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "framework/UNotify.h"
-#include "platform/Interfaces.h"
-#include "platform/Printers.h"
-#include "platform/Types.h"
+#include "platform/base/Interfaces.h"
+#include "platform/base/Types.h"
+#include "platform/print/Printers.h"
 
 #include <cstdint>
 #include <string>

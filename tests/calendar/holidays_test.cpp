@@ -1,7 +1,7 @@
 // The holiday table reader.
 #include "calendar/UHolidays.h"
-#include "platform/Codec.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Codec.h"
+#include "platform/base/SysUtils.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>

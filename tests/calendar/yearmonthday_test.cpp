@@ -1,7 +1,7 @@
 // Date arithmetic, the day tables and the date cursor.
 #include "calendar/UYearMonthDay.h"
-#include "platform/Canvas.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
+#include "platform/graphics/Canvas.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "document/TextUtil.h"
 
 #include "document/UPointBasedFont.h"
-#include "platform/Classes.h"
-#include "platform/ComponentStream.h"
+#include "platform/streaming/Classes.h"
+#include "platform/streaming/ComponentStream.h"
 
 #include <QFontDatabase>
 #include <QImage>

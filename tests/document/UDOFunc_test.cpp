@@ -4,7 +4,7 @@
 #include "document/UDOFunc.h"
 
 #include "doshapes.h"
-#include "platform/Bitmap.h"
+#include "platform/graphics/Bitmap.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "document/ULORectBase.h"
 #include "framework/UAppFrame.h"
 #include "framework/UScaler.h"
-#include "platform/ComponentStream.h"
+#include "platform/streaming/ComponentStream.h"
 
 #include <QApplication>
 #include <QClipboard>

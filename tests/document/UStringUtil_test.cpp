@@ -1,8 +1,8 @@
 // Character-wise string routines and the Japanese conversions, as tables of cases.
 #include "document/UStringUtil.h"
 
-#include "platform/Classes.h"
-#include "platform/Codec.h"
+#include "platform/base/Codec.h"
+#include "platform/streaming/Classes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Path recording helpers shared by the geometry tests.
 #pragma once
-#include "platform/Canvas.h"
+#include "platform/graphics/Canvas.h"
 
 #include <QImage>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Path routines: storage paths and the file-system helpers.
 #include "framework/Pathutil.h"
-#include "platform/Classes.h"
+#include "platform/streaming/Classes.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>

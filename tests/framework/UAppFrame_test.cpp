@@ -2,7 +2,7 @@
 // window placement and the proxy-password scrambler.
 #include "framework/UAppFrame.h"
 #include "framework/UExecuteCheck.h"
-#include "platform/ComponentStream.h"
+#include "platform/streaming/ComponentStream.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>

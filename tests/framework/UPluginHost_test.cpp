@@ -2,7 +2,7 @@
 // and libraries that are not plug-ins.
 #include "framework/UAppFrame.h"
 #include "framework/UPluginHost.h"
-#include "platform/CompoundFileError.h"
+#include "platform/storage/CompoundFileError.h"
 #include "tests/framework/plugins/PluginKit.h"
 #include "tests/testsupport.h"
 

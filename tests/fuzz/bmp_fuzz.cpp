@@ -1,9 +1,9 @@
 // Fuzz target: BMP files and packed DIBs. Broken input must raise EInvalidGraphic (or a stream read
 // error) and nothing else; whatever decodes must write and read back to the same pixels.
-#include "platform/Bitmap.h"
-#include "platform/BmpFormat.h"
-#include "platform/Classes.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
+#include "platform/formats/BmpFormat.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/streaming/Classes.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Fuzz target for the compound-file reader: open the input as a compound file, walk the whole tree
 // reading every stream, then copy it into a working copy and read that back. Damaged input must
 // raise the storage error and nothing else.
-#include "platform/CompoundFile.h"
+#include "platform/storage/CompoundFile.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // Fuzz target: the holiday table text (it arrives by download).
 #include "calendar/UHolidays.h"
-#include "platform/Codec.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Codec.h"
+#include "platform/base/SysUtils.h"
 
 #include <cstddef>
 #include <cstdint>

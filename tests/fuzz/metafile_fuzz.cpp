@@ -1,6 +1,6 @@
 // Fuzz target: metafiles (enhanced and Windows records), loaded and drawn.
-#include "platform/Classes.h"
-#include "platform/Metafile.h"
+#include "platform/formats/Metafile.h"
+#include "platform/streaming/Classes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,13 +1,13 @@
 // Fuzz target: the PNG, GIF, icon and JPEG readers and picture data. Broken input must raise
 // EInvalidGraphic (or a stream read error) and nothing else.
-#include "platform/Bitmap.h"
-#include "platform/Classes.h"
-#include "platform/GifImage.h"
-#include "platform/Graphic.h"
-#include "platform/IconImage.h"
-#include "platform/JpegImage.h"
-#include "platform/PngImage.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
+#include "platform/formats/GifImage.h"
+#include "platform/formats/Graphic.h"
+#include "platform/formats/IconImage.h"
+#include "platform/formats/JpegImage.h"
+#include "platform/formats/PngImage.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/streaming/Classes.h"
 
 #include <cstdint>
 

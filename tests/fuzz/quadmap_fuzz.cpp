@@ -2,8 +2,8 @@
 // the window; a mapped bitmap must have its bounding box's size and only the back colour or source
 // pixels; nothing may read or write outside a bitmap.
 #include "imaging/UQuadMapping.h"
-#include "platform/Canvas.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
+#include "platform/graphics/Canvas.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Fuzz target: text as it arrives from files: code page detection and conversion, line, comma and
 // delimited splitting, number parsing, and format strings.
-#include "platform/Classes.h"
-#include "platform/Codec.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Codec.h"
+#include "platform/base/SysUtils.h"
+#include "platform/streaming/Classes.h"
 
 #include <cstddef>
 #include <cstdint>

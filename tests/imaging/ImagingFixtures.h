@@ -1,8 +1,8 @@
 // Shared helpers of the imaging tests: files, outside tools, BMP building and pixel comparison.
 #pragma once
 #include "TestFiles.h"
-#include "platform/Bitmap.h"
-#include "platform/Classes.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/streaming/Classes.h"
 #include "tests/testsupport.h"
 
 #include <cstdint>

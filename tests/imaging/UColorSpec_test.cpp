@@ -4,8 +4,8 @@
 
 #include "imaging/RegisterImaging.h"
 #include "imaging/UMaskedImage.h"
-#include "platform/Classes.h"
-#include "platform/ComponentStream.h"
+#include "platform/streaming/Classes.h"
+#include "platform/streaming/ComponentStream.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // layout.
 #include "imaging/UCoonsDistortion.h"
 
-#include "platform/Classes.h"
+#include "platform/streaming/Classes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Gradient colour lists: editing, notifications and streaming as nested properties of an owner.
 #include "imaging/UGradationColors.h"
 
-#include "platform/Classes.h"
-#include "platform/ComponentStream.h"
+#include "platform/streaming/Classes.h"
+#include "platform/streaming/ComponentStream.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "ImagingFixtures.h"
 #include "imaging/UGraphicsUtil.h"
 #include "imaging/UMaskedImage.h"
-#include "platform/Canvas.h"
+#include "platform/graphics/Canvas.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include "imaging/RegisterImaging.h"
 #include "imaging/UMaskedImage.h"
-#include "platform/Classes.h"
-#include "platform/ComponentStream.h"
-#include "platform/JpegImage.h"
+#include "platform/formats/JpegImage.h"
+#include "platform/streaming/Classes.h"
+#include "platform/streaming/ComponentStream.h"
 
 #include <gtest/gtest.h>
 

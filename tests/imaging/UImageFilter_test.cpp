@@ -3,8 +3,8 @@
 #include "imaging/UImageFilter.h"
 
 #include "imaging/UMaskedImage.h"
-#include "platform/Classes.h"
-#include "platform/ComponentStream.h"
+#include "platform/streaming/Classes.h"
+#include "platform/streaming/ComponentStream.h"
 
 #include <gtest/gtest.h>
 

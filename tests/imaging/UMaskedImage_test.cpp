@@ -3,7 +3,7 @@
 #include "ImagingFixtures.h"
 #include "imaging/UMaskedImage.h"
 #include "imaging/UZLIB.h"
-#include "platform/Canvas.h"
+#include "platform/graphics/Canvas.h"
 
 #include <gtest/gtest.h>
 

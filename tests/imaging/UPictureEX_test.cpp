@@ -5,7 +5,7 @@
 #include "imaging/UPictureEX.h"
 #include "imaging/UResStream.h"
 #include "imaging/UZLIB.h"
-#include "platform/ComponentStream.h"
+#include "platform/streaming/ComponentStream.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 #include "ImagingFixtures.h"
 #include "imaging/UMaskedImage.h"
 #include "imaging/UTransformer.h"
-#include "platform/Canvas.h"
-#include "platform/PngImage.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
+#include "platform/formats/PngImage.h"
+#include "platform/graphics/Canvas.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // painting through a bitmap canvas.
 #include "imaging/URectGrad.h"
 
-#include "platform/Canvas.h"
+#include "platform/graphics/Canvas.h"
 
 #include <gtest/gtest.h>
 

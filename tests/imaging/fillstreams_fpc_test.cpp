@@ -4,8 +4,8 @@
 // read what the other wrote.
 #include "imaging/UCoonsDistortion.h"
 #include "imaging/UGradationColors.h"
-#include "platform/Classes.h"
-#include "platform/ComponentStream.h"
+#include "platform/streaming/Classes.h"
+#include "platform/streaming/ComponentStream.h"
 #include "tests/cupsfixture.h"
 #include "tests/imaging/TestFiles.h"
 #include "tests/testsupport.h"

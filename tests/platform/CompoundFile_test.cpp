@@ -1,6 +1,6 @@
 // The compound-file engine: round trips, names and order, the on-disk tree, saving, locking,
 // working copies, damaged files, and the outside readers and writers of the format.
-#include "platform/CompoundFile.h"
+#include "platform/storage/CompoundFile.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>

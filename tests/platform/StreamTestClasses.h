@@ -1,10 +1,10 @@
 // Test classes with a published property of every kind, shared by the component stream tests and
 // the component stream fuzz target.
 #pragma once
-#include "platform/Color.h"
-#include "platform/ComponentStream.h"
-#include "platform/Persistent.h"
-#include "platform/TypInfo.h"
+#include "platform/graphics/Color.h"
+#include "platform/streaming/ComponentStream.h"
+#include "platform/streaming/Persistent.h"
+#include "platform/streaming/TypInfo.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 // Bitmaps: pixel formats and their conversions, the DIB row layout, sharing on Assign, the canvas on
 // every format, transparency and the pixel limit.
-#include "platform/Bitmap.h"
-#include "platform/Canvas.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "tests/platform/picture_support.h"
 
 #include <QPainter>

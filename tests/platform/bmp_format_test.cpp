@@ -1,6 +1,6 @@
 // BMP reading and writing against ImageMagick's writer and reader, and refusal of broken files.
-#include "platform/BmpFormat.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
+#include "platform/formats/BmpFormat.h"
 #include "tests/platform/picture_support.h"
 #include "tests/testsupport.h"
 

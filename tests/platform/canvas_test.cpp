@@ -1,6 +1,6 @@
 // Pixel tests of the canvas on image targets: raster operations, hatches, pens, clipping, mapping,
 // paths, block transfers and text.
-#include "platform/Canvas.h"
+#include "platform/graphics/Canvas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/Classes.h"
-#include "platform/Codec.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Codec.h"
+#include "platform/base/SysUtils.h"
+#include "platform/streaming/Classes.h"
 #include "tests/testsupport.h"
 
 #include <fstream>

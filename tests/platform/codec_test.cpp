@@ -1,5 +1,5 @@
-#include "platform/Codec.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Codec.h"
+#include "platform/base/SysUtils.h"
 #include "tests/testsupport.h"
 
 #include <atomic>

@@ -2,7 +2,7 @@
 // reading, unknown properties and classes, ancestor flags, resources, and hostile input.
 #include "tests/platform/StreamTestClasses.h"
 
-#include "platform/Codec.h"
+#include "platform/base/Codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/DateUtils.h"
-#include "platform/SysUtils.h"
+#include "platform/base/DateUtils.h"
+#include "platform/base/SysUtils.h"
 
 #include <cmath>
 #include <cstdlib>

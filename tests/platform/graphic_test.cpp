@@ -1,10 +1,10 @@
 // Pictures: the format registry, loading by extension, and picture data as component streams hold
 // it (class name, then the graphic's own data).
-#include "platform/Bitmap.h"
-#include "platform/Graphic.h"
-#include "platform/JpegImage.h"
-#include "platform/PngImage.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
+#include "platform/formats/Graphic.h"
+#include "platform/formats/JpegImage.h"
+#include "platform/formats/PngImage.h"
+#include "platform/graphics/Bitmap.h"
 #include "tests/platform/picture_support.h"
 #include "tests/testsupport.h"
 

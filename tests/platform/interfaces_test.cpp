@@ -1,5 +1,5 @@
-#include "platform/Interfaces.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Interfaces.h"
+#include "platform/base/SysUtils.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,8 +1,8 @@
 // JPEG images against libjpeg-turbo's own tools: decoding at every scale, fast and smooth, grey
 // output, encoding, and refusal of broken or oversized files.
-#include "platform/Bitmap.h"
-#include "platform/JpegImage.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
+#include "platform/formats/JpegImage.h"
+#include "platform/graphics/Bitmap.h"
 #include "tests/platform/picture_support.h"
 #include "tests/testsupport.h"
 

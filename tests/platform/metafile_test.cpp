@@ -1,8 +1,8 @@
 // Metafiles: recording through the metafile canvas, playback of enhanced and placeable metafiles
 // written here record by record, the stored forms, and damaged files.
-#include "platform/Metafile.h"
+#include "platform/formats/Metafile.h"
 
-#include "platform/Classes.h"
+#include "platform/streaming/Classes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Helpers of the picture tests: running the outside tools, reading their PPM/PGM/raw output, and
 // making reference pictures.
 #pragma once
-#include "platform/Bitmap.h"
-#include "platform/Classes.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/streaming/Classes.h"
 
 #include <gtest/gtest.h>
 

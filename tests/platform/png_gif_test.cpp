@@ -1,10 +1,10 @@
 // PNG and GIF pictures against ImageMagick: decoding with transparency, palette and grey files,
 // writing that ImageMagick reads back, animation frames, and broken files.
-#include "platform/Bitmap.h"
-#include "platform/GifImage.h"
-#include "platform/IconImage.h"
-#include "platform/PngImage.h"
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
+#include "platform/formats/GifImage.h"
+#include "platform/formats/IconImage.h"
+#include "platform/formats/PngImage.h"
+#include "platform/graphics/Bitmap.h"
 #include "tests/platform/picture_support.h"
 #include "tests/testsupport.h"
 

@@ -1,6 +1,6 @@
 // The printer layer against a private CUPS scheduler with virtual printers.
-#include "platform/Canvas.h"
-#include "platform/Printers.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/print/Printers.h"
 #include "tests/cupsfixture.h"
 
 #include <QPainter>

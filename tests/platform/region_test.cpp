@@ -1,6 +1,6 @@
 // Regions as pixel sets and the path recorder's point kinds.
-#include "platform/GdiPath.h"
-#include "platform/Region.h"
+#include "platform/graphics/GdiPath.h"
+#include "platform/graphics/Region.h"
 
 #include <gtest/gtest.h>
 

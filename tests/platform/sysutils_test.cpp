@@ -1,4 +1,4 @@
-#include "platform/SysUtils.h"
+#include "platform/base/SysUtils.h"
 #include "tests/testsupport.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "platform/Color.h"
-#include "platform/SysUtils.h"
-#include "platform/Types.h"
+#include "platform/base/SysUtils.h"
+#include "platform/base/Types.h"
+#include "platform/graphics/Color.h"
 
 #include <QColor>
 #include <gtest/gtest.h>

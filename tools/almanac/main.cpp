@@ -5,7 +5,7 @@
 //   pemtrix_almanac <output folder> [--events <file>]
 //
 // --events also writes every computed event (kind, longitude, JST date and time) for the checks.
-#include "platform/Codec.h"
+#include "platform/base/Codec.h"
 #include "tools/almanac/AlmanacTables.h"
 #include "tools/almanac/HolidayLaw.h"
 
