@@ -1,0 +1,51 @@
+// Internals shared by the sources of the canvas (Canvas*.cpp): colour conversion, rounding and
+// the pixel formats that painting reaches directly.
+#pragma once
+#include "platform/graphics/Canvas.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+
+namespace pemtrix::canvas_internal {
+
+inline QRgb RgbOf(TColor c) {
+    const uint32_t v = static_cast<uint32_t>(ColorToRGB(c));
+    return qRgb(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+}
+
+inline int RoundInt(double v) {
+    if (!std::isfinite(v)) return 0;
+    v = std::clamp(v, -2147483648.0, 2147483647.0);
+    return static_cast<int>(std::lround(v));
+}
+
+enum class PixKind { Rgb32, Rgb24, Bgr24, Gray8, Index, Other };
+
+inline PixKind KindOf(QImage::Format f) {
+    switch (f) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return PixKind::Rgb32;
+    case QImage::Format_RGB888:
+        return PixKind::Rgb24;
+    case QImage::Format_BGR888:
+        return PixKind::Bgr24;
+    case QImage::Format_Grayscale8:
+        return PixKind::Gray8;
+    case QImage::Format_Indexed8:
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+        return PixKind::Index;
+    default:
+        return PixKind::Other;
+    }
+}
+
+inline bool PaintableFormat(QImage::Format f) {
+    const PixKind k = KindOf(f);
+    return k == PixKind::Rgb32 || k == PixKind::Rgb24 || k == PixKind::Bgr24;
+}
+
+} // namespace pemtrix::canvas_internal
