@@ -46,24 +46,22 @@ void TDOLayerAction::ApplyOrder(const std::vector<TDrawObject*>& Order) {
 TDOChangeAction::TDOChangeAction(TDrawObject* Obj) : FTarget(Obj) {
     Flags = afUndoable | afRedoable;
     if (!Obj) throw EInvalidOperation("No object to record");
-    FBefore = static_cast<TDrawObject*>(CloneComponent(Obj, Obj->Owner()));
-    FAfter = static_cast<TDrawObject*>(CloneComponent(Obj, Obj->Owner()));
+    FBefore.reset(static_cast<TDrawObject*>(CloneComponent(Obj, Obj->Owner())));
+    FAfter.reset(static_cast<TDrawObject*>(CloneComponent(Obj, Obj->Owner())));
     FListener = std::make_unique<TListener>([this](TObject* S, const TGUID& ID) { Listen(S, ID); });
-    for (TDrawObject* o : {FTarget, FBefore, FAfter})
+    for (TDrawObject* o : {FTarget, FBefore.get(), FAfter.get()})
         FListener->Connect(o->Notifier()->BroadcasterInterface());
 }
 
 TDOChangeAction::~TDOChangeAction() {
     FListener.reset();
-    delete FBefore;
-    delete FAfter;
 }
 
 void TDOChangeAction::Listen(TObject* Sender, const TGUID& ID) {
     if (ID == NID_GoingAway) {
         if (Sender == FTarget) FTarget = nullptr;
-        if (Sender == FBefore) FBefore = nullptr;
-        if (Sender == FAfter) FAfter = nullptr;
+        if (Sender == FBefore.get()) (void)FBefore.release(); // freed by its owner
+        if (Sender == FAfter.get()) (void)FAfter.release();
     } else if (ID == NID_Changed && Sender == FTarget) {
         FChanged = true;
     }
@@ -79,13 +77,13 @@ void TDOChangeAction::Commit(std::unique_ptr<TDOChangeAction> Action, TActionLis
 
 void TDOChangeAction::Undo() {
     if (!FTarget || !FBefore) return;
-    FTarget->Assign(FBefore);
+    FTarget->Assign(FBefore.get());
     FTarget->SetSelected(true);
 }
 
 void TDOChangeAction::Redo() {
     if (!FTarget || !FAfter) return;
-    FTarget->Assign(FAfter);
+    FTarget->Assign(FAfter.get());
     FTarget->SetSelected(true);
 }
 

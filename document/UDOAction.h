@@ -43,8 +43,9 @@ public:
 private:
     void Listen(TObject* Sender, const TGUID& ID);
     TDrawObject* FTarget;
-    TDrawObject* FBefore = nullptr; // owned
-    TDrawObject* FAfter = nullptr;  // owned
+    // The copies belong to the record, and to the target's owner as components: when the owner
+    // frees them first, the record lets go of them.
+    std::unique_ptr<TDrawObject> FBefore, FAfter;
     bool FChanged = false;
     std::unique_ptr<TListener> FListener;
 };

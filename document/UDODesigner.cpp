@@ -40,9 +40,12 @@ bool TDODesignerList::InsertObject(TDrawSite* Site, const std::string& ClassName
     return Walk([&](IDODesigner* d) { return d->InsertObject(Site, ClassName); });
 }
 
-TLabelObject* TDODesignerList::NewObject(const std::string& ClassName) {
-    TLabelObject* result = nullptr;
-    Walk([&](IDODesigner* d) { return (result = d->NewObject(ClassName)) != nullptr; });
+std::unique_ptr<TLabelObject> TDODesignerList::NewObject(const std::string& ClassName) {
+    std::unique_ptr<TLabelObject> result;
+    Walk([&](IDODesigner* d) {
+        result.reset(d->NewObject(ClassName));
+        return result != nullptr;
+    });
     return result;
 }
 

@@ -65,7 +65,8 @@ public:
     int Count() const { return static_cast<int>(FDesigners.size()); }
 
     bool InsertObject(TDrawSite* Site, const std::string& ClassName);
-    TLabelObject* NewObject(const std::string& ClassName);
+    // A new object of the class from the first designer that makes one; the caller owns it.
+    std::unique_ptr<TLabelObject> NewObject(const std::string& ClassName);
     // False when no designer handled the object; otherwise the handles of an object on a site
     // are rebuilt and the answer is whether the dialog was accepted.
     bool Edit(TLabelObject* Obj);

@@ -7,6 +7,7 @@
 #include "imaging/UGRBlender.h"
 #include "imaging/UGraphicsUtil.h"
 #include "imaging/UPaletteUtil.h"
+#include "platform/base/ScopeExit.h"
 #include "platform/graphics/Bitmap.h"
 
 #include <QCoreApplication>
@@ -146,13 +147,8 @@ int32_t TDrawObject::QueryInterface(const TGUID& iid, void** obj) {
 
 void TDrawObject::Assign(TPersistent* Source) {
     BeginUpdate();
-    try {
-        TComponent::Assign(Source);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    ScopeExit end([this] { EndUpdate(); });
+    TComponent::Assign(Source);
 }
 
 void TDrawObject::AssignTo(TPersistent* Dest) {
@@ -184,7 +180,7 @@ void TDrawObject::SetParent(TDrawSite* Site) {
     if (Site) Site->AddDrawObject(this);
 }
 
-void TDrawObject::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+void TDrawObject::SetPixelBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     TRect r{ALeft, ATop, ALeft + AWidth, ATop + AHeight};
     if (r == FBounds) return;
     Invalidate();
@@ -317,15 +313,11 @@ std::unique_ptr<TBitmap> TDrawObject::RenderToBitmap() {
     TRect bounds;
     GetLogBounds(bounds);
     std::unique_ptr<TBitmap> bitmap = CreateOffscreenBitmap(canvas, bounds, pf24bit, 5, false, HPALETTE{});
-    TCanvas* saved = FPaintTarget;
-    FPaintTarget = bitmap->Canvas();
-    try {
+    {
+        ScopeExit restore([this, saved = FPaintTarget] { FPaintTarget = saved; });
+        FPaintTarget = bitmap->Canvas();
         Paint();
-    } catch (...) {
-        FPaintTarget = saved;
-        throw;
     }
-    FPaintTarget = saved;
     TCoordMap::ResetMapping(bitmap->Canvas());
     return bitmap;
 }
@@ -335,20 +327,15 @@ void TDrawObject::PaintTo(TCanvas* Canvas) {
     GetLogBounds(r);
     if (!Canvas->RectVisible(r)) return;
     IUnknownPtr keep = SaveCanvas(Canvas, true);
-    TCanvas* saved = FPaintTarget;
+    ScopeExit restore([this, saved = FPaintTarget] {
+        FControlState &= ~csPaintCopy;
+        FPaintTarget = saved;
+    });
     FPaintTarget = Canvas;
     CopyCanvasTools(Canvas, DefaultPaintTools());
     FControlState |= csPaintCopy;
-    try {
-        Canvas->IntersectClipRect(r.Left, r.Top, r.Right, r.Bottom);
-        PaintBlended();
-    } catch (...) {
-        FControlState &= ~csPaintCopy;
-        FPaintTarget = saved;
-        throw;
-    }
-    FControlState &= ~csPaintCopy;
-    FPaintTarget = saved;
+    Canvas->IntersectClipRect(r.Left, r.Top, r.Right, r.Bottom);
+    PaintBlended();
 }
 
 void TDrawObject::PaintOnSite(TCanvas* Canvas) {
@@ -360,7 +347,7 @@ void TDrawObject::PaintOnSite(TCanvas* Canvas) {
             Canvas->Pen()->SetColor(clRed);
             Canvas->Brush()->SetStyle(TBrushStyle::bsDiagCross);
             Canvas->Brush()->SetColor(clRed);
-            Canvas->Rectangle(0, 0, Width(), Height());
+            Canvas->Rectangle(0, 0, PixelWidth(), PixelHeight());
             Canvas->Font()->SetName("System");
             Canvas->Font()->SetSize(12);
             Canvas->Brush()->SetStyle(TBrushStyle::bsClear);
@@ -371,7 +358,7 @@ void TDrawObject::PaintOnSite(TCanvas* Canvas) {
                 Canvas->Pen()->SetWidth(1);
                 Canvas->Pen()->SetColor(clBlue);
                 Canvas->Brush()->SetStyle(TBrushStyle::bsClear);
-                Canvas->Rectangle(0, 0, Width(), Height());
+                Canvas->Rectangle(0, 0, PixelWidth(), PixelHeight());
             }
             SetLogicalMapping(Canvas, 0);
             PaintBlended();
@@ -387,13 +374,14 @@ void TDrawObject::PaintOnSite(TCanvas* Canvas) {
 }
 
 void TDrawObject::MouseDown(int Button, unsigned Shift, int X, int Y) {
-    if (FParent && !(Shift & 64 /* double click */))
-        FParent->StartDrag(X + Left(), Y + Top(), -1, Shift, this, static_cast<Qt::MouseButton>(Button));
+    if (FParent && !(Shift & ssDouble))
+        FParent->StartDrag(X + PixelLeft(), Y + PixelTop(), -1, Shift, this,
+                           static_cast<Qt::MouseButton>(Button));
 }
 
 bool TDrawObject::CMHitTest(const TPoint& P) {
     if (!FParent) return false;
-    return HitTest(FParent->ClientToLog(TPoint{P.X + Left(), P.Y + Top()}));
+    return HitTest(FParent->ClientToLog(TPoint{P.X + PixelLeft(), P.Y + PixelTop()}));
 }
 
 void TDrawObject::BringToFrontInLayer() {

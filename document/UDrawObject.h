@@ -69,13 +69,13 @@ public:
     TComponent* GetParentComponent() const override;
     void SetParentComponent(TComponent* Value) override;
 
-    // Pixel bounds on the site (never stored).
-    int Left() const { return FBounds.Left; }
-    int Top() const { return FBounds.Top; }
-    int Width() const { return FBounds.Width(); }
-    int Height() const { return FBounds.Height(); }
-    TRect BoundsRect() const { return FBounds; }
-    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    // Pixel bounds on the site, derived from the logical bounds by the site (never stored).
+    int PixelLeft() const { return FBounds.Left; }
+    int PixelTop() const { return FBounds.Top; }
+    int PixelWidth() const { return FBounds.Width(); }
+    int PixelHeight() const { return FBounds.Height(); }
+    TRect PixelBounds() const { return FBounds; }
+    void SetPixelBounds(int ALeft, int ATop, int AWidth, int AHeight);
     bool Visible() const { return FVisible; }
     void SetVisible(bool v);
     bool Enabled() const { return FEnabled; }
@@ -158,7 +158,7 @@ private:
     bool IsAppendixStored() const { return FAppendix && FAppendix->Count() > 0; }
     bool PaintThroughAlphaMap(int Ratio);
 
-    friend class TDrawSite;
+    friend class TDrawSite; // links the object to its site
     std::unique_ptr<TChangeNotify> FNotifier;
     std::unique_ptr<TListener> FListener;
     std::unique_ptr<TStringList> FAppendix;

@@ -6,158 +6,20 @@
 #include "document/USelectGhost.h"
 #include "framework/UAppFrame.h"
 #include "framework/UCanvas.h"
-#include "platform/streaming/ComponentStream.h"
+#include "platform/base/ScopeExit.h"
 
 #include <QAbstractScrollArea>
-#include <QApplication>
-#include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
-#include <cstring>
 
 namespace pemtrix {
-
-// ------------------------------------------------------------------------------------ TDOList
-
-int TDOList::IndexOf(const TDrawObject* o) const {
-    auto it = std::find(FItems.begin(), FItems.end(), o);
-    return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
-}
-
-void TDOList::FreeAll() {
-    std::vector<TDrawObject*> items;
-    items.swap(FItems);
-    for (TDrawObject* o : items) delete o;
-}
-
-void TDOList::SaveToStream(TStream* Stream) {
-    const int32_t n = Count();
-    Stream->WriteBuffer(&n, 4);
-    for (TDrawObject* o : FItems) WriteComponent(Stream, o);
-}
-
-namespace {
-
-// Deeper nesting than any group of groups a user builds.
-constexpr int MaxObjectNesting = 64;
-
-// Walks one component (header, properties, children) without creating anything. Every class it
-// names must be registered; Foreign is set when one of them is not a drawing-object class.
-// Answers the component's class.
-TClass ScanObject(TReader& Reader, int Depth, bool& Foreign) {
-    if (Depth > MaxObjectNesting) throw EReadError("Objects nested too deeply");
-    TFilerFlags flags;
-    int childPos;
-    Reader.ReadPrefix(flags, childPos);
-    const std::string name = Reader.ReadStr();
-    TClass cls = name.empty() ? nullptr : GetClass(name);
-    if (!cls) throw EReadError("Class " + (name.empty() ? std::string("?") : name) + " not found");
-    if (!cls->InheritsFrom(TDrawObject::StaticClass()) || !cls->CreateWithOwner) Foreign = true;
-    Reader.ReadStr(); // the component's name
-    while (!Reader.EndOfList()) {
-        Reader.ReadStr();
-        Reader.SkipValue();
-    }
-    Reader.ReadListEnd();
-    while (!Reader.EndOfList()) ScanObject(Reader, Depth + 1, Foreign);
-    Reader.ReadListEnd();
-    return cls;
-}
-
-} // namespace
-
-void TDOList::LoadFromStream(TStream* Stream) {
-    Clear();
-    int32_t n = 0;
-    Stream->ReadBuffer(&n, 4);
-    if (n < 0 || n > Stream->Size() - Stream->Position()) throw EReadError("Object block count out of range");
-    std::vector<TDrawObject*> read;
-    try {
-        for (int32_t k = 0; k < n; ++k) {
-            // The whole object is checked before anything is created from it.
-            const int64_t start = Stream->Position();
-            char sig[4] = {};
-            const bool signature = Stream->Read(sig, 4) == 4 && std::memcmp(sig, "TPF0", 4) == 0;
-            Stream->SetPosition(start);
-            TClass cls;
-            bool foreign = false;
-            {
-                TReader scan(Stream);
-                if (signature) scan.ReadSignature();
-                cls = ScanObject(scan, 0, foreign);
-            }
-            const int64_t end = Stream->Position();
-            // Components of other classes (or holding such) are skipped without being created.
-            if (foreign) continue;
-            Stream->SetPosition(start);
-            auto* obj = static_cast<TDrawObject*>(cls->CreateWithOwner(nullptr));
-            read.push_back(obj);
-            if (signature) {
-                ReadComponent(Stream, obj);
-            } else {
-                // An old block without the signature: this object's bytes with one put in front.
-                TMemoryStream tmp;
-                tmp.WriteBuffer("TPF0", 4);
-                tmp.CopyFrom(Stream, end - start);
-                tmp.SetPosition(0);
-                ReadComponent(&tmp, obj);
-            }
-            Stream->SetPosition(end);
-        }
-    } catch (...) {
-        for (TDrawObject* o : read) delete o;
-        throw;
-    }
-    for (TDrawObject* o : read) FItems.push_back(o);
-}
-
-std::string ClipboardFormatName(const std::string& Format) {
-    return ExpandMacros(Format);
-}
-
-void TDOList::CopyToClipboard(const std::string& Format) {
-    if (FItems.empty()) return;
-    TDOList clones;
-    try {
-        for (TDrawObject* o : FItems) {
-            auto* c = static_cast<TDrawObject*>(o->ClassType()->CreateWithOwner(nullptr));
-            clones.Add(c);
-            c->Assign(o);
-            c->SetName(o->Name());
-        }
-        TMemoryStream m;
-        clones.SaveToStream(&m);
-        auto* data = new QMimeData;
-        data->setData(QString::fromStdString(ClipboardFormatName(Format)),
-                      QByteArray(static_cast<const char*>(m.Memory()), static_cast<qsizetype>(m.Size())));
-        QApplication::clipboard()->setMimeData(data);
-    } catch (...) {
-        clones.FreeAll();
-        throw;
-    }
-    clones.FreeAll();
-}
-
-void TDOList::PasteFromClipboard(const std::string& Format) {
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    const QString mime = QString::fromStdString(ClipboardFormatName(Format));
-    if (!data || !data->hasFormat(mime)) return;
-    const QByteArray bytes = data->data(mime);
-    TMemoryStream m;
-    m.WriteBuffer(bytes.constData(), bytes.size());
-    m.SetPosition(0);
-    LoadFromStream(&m);
-    // Pasted objects join a site that may hold the originals: their names would clash.
-    for (TDrawObject* o : FItems) o->SetName("");
-}
 
 // ---------------------------------------------------------------------------------- TDrawSite
 
@@ -179,10 +41,10 @@ TDrawSite::~TDrawSite() {
         GhostList().Cancel();
     }
     FreePivots();
-    // Objects owned elsewhere leave the site; owned ones go with the components.
-    for (TDrawObject* o : std::vector<TDrawObject*>(FObjects)) o->FParent = nullptr;
-    FObjects.clear();
+    // Owned objects go with the components (each leaves the site as it goes); objects owned
+    // elsewhere stay alive and leave it.
     DestroyComponents();
+    for (TDrawObject* o : std::vector<TDrawObject*>(FObjects)) Relink(o, nullptr);
     FListener.reset();
 }
 
@@ -294,7 +156,7 @@ void TDrawSite::UpdateObjectBounds(TDrawObject* Obj) {
     auto pixels = [](int v) { return std::clamp(v, -(1 << 30), 1 << 30); };
     const TRect c = LogRectToClient(r);
     const TRect d{pixels(c.Left), pixels(c.Top), pixels(c.Right) + 1, pixels(c.Bottom) + 1};
-    Obj->SetBounds(d.Left, d.Top, d.Width(), d.Height());
+    Obj->SetPixelBounds(d.Left, d.Top, d.Width(), d.Height());
 }
 
 void TDrawSite::Relayout() {
@@ -325,15 +187,44 @@ int TDrawSite::IndexOfObject(const TDrawObject* Obj) const {
     return it == FObjects.end() ? -1 : static_cast<int>(it - FObjects.begin());
 }
 
+void TDrawSite::Relink(TDrawObject* Obj, TDrawSite* Site) {
+    TDrawSite* old = Obj->FParent;
+    if (old == Site) return;
+    if (old) {
+        Obj->Invalidate();
+        old->FObjects.erase(std::find(old->FObjects.begin(), old->FObjects.end(), Obj));
+        Obj->FParent = nullptr;
+        if (Obj->Notifier() && old->FListener)
+            old->FListener->Disconnect(Obj->Notifier()->BroadcasterInterface());
+        if (old->FPressedObject == Obj) old->FPressedObject = nullptr;
+        old->FPivotsDirty = true;
+    }
+    if (Site) {
+        Obj->FParent = Site;
+        Site->FObjects.push_back(Obj);
+        Site->FPivotsDirty = true;
+        Site->FListener->Connect(Obj->Notifier()->BroadcasterInterface());
+    }
+}
+
+void TDrawSite::Relink(TPivot* Pivot, TDrawSite* Site) {
+    TDrawSite* old = Pivot->FSite;
+    if (old == Site) return;
+    if (old) {
+        old->InvalidateDeviceRect(Pivot->PixelBounds());
+        old->FPivots.erase(std::find(old->FPivots.begin(), old->FPivots.end(), Pivot));
+        Pivot->FSite = nullptr;
+    }
+    if (Site) {
+        Pivot->FSite = Site;
+        Site->FPivots.push_back(Pivot);
+        Site->InvalidateDeviceRect(Pivot->PixelBounds());
+    }
+}
+
 void TDrawSite::AddDrawObject(TDrawObject* Obj) {
     if (!Obj) return;
-    if (Obj->FParent != this) {
-        if (Obj->FParent) Obj->FParent->RemoveDrawObject(Obj);
-        Obj->FParent = this;
-        FObjects.push_back(Obj);
-        FPivotsDirty = true;
-        FListener->Connect(Obj->Notifier()->BroadcasterInterface());
-    }
+    Relink(Obj, this);
     UpdateObjectBounds(Obj);
     Obj->BringToFrontInLayer();
     Obj->Invalidate();
@@ -341,14 +232,7 @@ void TDrawSite::AddDrawObject(TDrawObject* Obj) {
 }
 
 void TDrawSite::RemoveDrawObject(TDrawObject* Obj) {
-    const int i = IndexOfObject(Obj);
-    if (i < 0) return;
-    Obj->Invalidate();
-    FObjects.erase(FObjects.begin() + i);
-    Obj->FParent = nullptr;
-    if (Obj->Notifier() && FListener) FListener->Disconnect(Obj->Notifier()->BroadcasterInterface());
-    if (FPressedObject == Obj) FPressedObject = nullptr;
-    FPivotsDirty = true;
+    if (Obj && Obj->Parent() == this) Relink(Obj, nullptr);
 }
 
 void TDrawSite::SetChildOrder(TComponent* Child, int Order) {
@@ -389,7 +273,7 @@ void TDrawSite::SelectAll(bool Select) {
 
 void TDrawSite::SelectInRect(const TRect& R) {
     for (auto it = FObjects.rbegin(); it != FObjects.rend(); ++it) {
-        const TRect b = (*it)->BoundsRect();
+        const TRect b = (*it)->PixelBounds();
         if (b.Left >= R.Left && b.Top >= R.Top && b.Right <= R.Right && b.Bottom <= R.Bottom)
             (*it)->SetSelected(true);
     }
@@ -437,15 +321,12 @@ void TDrawSite::ObjectNotify(TObject* Sender, const TGUID& ID) {
 void TDrawSite::PlacePivot(TPivot* Pivot, const TPoint& P) {
     const TPoint c = LogToClient(P);
     const int s = Pivot->HandleSize();
-    Pivot->SetBounds(TRect{c.X - s / 2, c.Y - s / 2, c.X - s / 2 + s, c.Y - s / 2 + s});
-    Pivot->SetSite(this);
+    Pivot->SetPixelBounds(TRect{c.X - s / 2, c.Y - s / 2, c.X - s / 2 + s, c.Y - s / 2 + s});
+    Relink(Pivot, this);
 }
 
 void TDrawSite::RemovePivot(TPivot* Pivot) {
-    auto it = std::find(FPivots.begin(), FPivots.end(), Pivot);
-    if (it == FPivots.end()) return;
-    InvalidateDeviceRect(Pivot->BoundsRect());
-    FPivots.erase(it);
+    if (Pivot && Pivot->Site() == this) Relink(Pivot, nullptr);
 }
 
 bool TDrawSite::HidePivots() {
@@ -516,18 +397,15 @@ void TDrawSite::DrawOnSurface(const std::function<void(TCanvas* Canvas)>& Fn, co
     EnsureSurface();
     if (FSurface.isNull()) return;
     TCanvas surface(&FSurface);
-    TCanvas* outer = FPainting;
-    FPainting = &surface;
-    try {
+    {
+        ScopeExit restore([this, &surface, outer = FPainting] {
+            FPainting = outer;
+            surface.ReleaseHandle();
+        });
+        FPainting = &surface;
         if (Clip) surface.IntersectClipRect(Clip->Left, Clip->Top, Clip->Right, Clip->Bottom);
         Fn(&surface);
-    } catch (...) {
-        FPainting = outer;
-        surface.ReleaseHandle();
-        throw;
     }
-    FPainting = outer;
-    surface.ReleaseHandle();
     if (Present) {
         if (Clip)
             update(QRect(Clip->Left, Clip->Top, Clip->Width(), Clip->Height()));
@@ -550,15 +428,9 @@ void TDrawSite::Paint(TCanvas* Canvas) {
     TakeTools(Canvas);
     if (FColor != clNone) Canvas->FillRect(TRect{0, 0, width(), height()});
     if (OnPaint) {
-        const int saved = Canvas->SaveDC();
-        try {
-            FScaler->ApplyToCanvas(Canvas);
-            OnPaint(this);
-        } catch (...) {
-            Canvas->RestoreDC(saved);
-            throw;
-        }
-        Canvas->RestoreDC(saved);
+        ScopeExit restore([Canvas, saved = Canvas->SaveDC()] { Canvas->RestoreDC(saved); });
+        FScaler->ApplyToCanvas(Canvas);
+        OnPaint(this);
     }
 }
 
@@ -570,13 +442,14 @@ void TDrawSite::PaintBuffer(const TRect& R) {
     buffer.SetPixelFormat(pf24bit);
     buffer.SetSize(R.Width(), R.Height());
     TCanvas* canvas = buffer.Canvas();
-    FPainting = canvas;
-    try {
+    {
+        ScopeExit restore([this] { FPainting = nullptr; });
+        FPainting = canvas;
         canvas->SetWindowOrg(R.Left, R.Top);
         Paint(canvas);
         for (TDrawObject* o : std::vector<TDrawObject*>(FObjects)) {
             if (!o->Visible()) continue;
-            TRect b = o->BoundsRect(), x;
+            TRect b = o->PixelBounds(), x;
             if (!IntersectRect(x, b, R)) continue;
             const int saved = canvas->SaveDC();
             canvas->SetWindowOrg(R.Left - b.Left, R.Top - b.Top);
@@ -586,7 +459,7 @@ void TDrawSite::PaintBuffer(const TRect& R) {
         }
         for (TPivot* p : FPivots) {
             if (!p->Visible()) continue;
-            TRect b = p->BoundsRect(), x;
+            TRect b = p->PixelBounds(), x;
             if (!IntersectRect(x, b, R)) continue;
             const int saved = canvas->SaveDC();
             canvas->SetWindowOrg(R.Left - b.Left, R.Top - b.Top);
@@ -594,11 +467,7 @@ void TDrawSite::PaintBuffer(const TRect& R) {
             p->Paint(canvas);
             canvas->RestoreDC(saved);
         }
-    } catch (...) {
-        FPainting = nullptr;
-        throw;
     }
-    FPainting = nullptr;
     canvas->ReleaseHandle();
     const QImage img = buffer.ToImage();
     {
@@ -620,10 +489,9 @@ void TDrawSite::PaintBuffer(const TRect& R) {
 void TDrawSite::PaintAfter() {
     TCanvas* c = GetPaintCanvas();
     if (OnPaintAfter) {
-        const int saved = c->SaveDC();
+        ScopeExit restore([c, saved = c->SaveDC()] { c->RestoreDC(saved); });
         FScaler->ApplyToCanvas(c);
         OnPaintAfter(this);
-        c->RestoreDC(saved);
     }
     if (FBorder) {
         c->Brush()->SetStyle(TBrushStyle::bsClear);
@@ -660,32 +528,25 @@ void TDrawSite::DrawObjectTo(TDrawObject* Obj) {
 
 void TDrawSite::DrawTo(TCanvas* Canvas, TPoint Origin, int Scale) {
     IUnknownPtr keep = SaveCanvas(Canvas, true);
-    const int oldScale = FScaler->Scale();
-    FPaintTarget = Canvas;
-    TakeTools(Canvas);
-    FControlState |= csPaintCopy;
-    auto restore = [&] {
+    ScopeExit restore([this, oldScale = FScaler->Scale()] {
         FPaintTarget = nullptr;
         FScaler->SetScale(oldScale);
         FControlState &= ~csPaintCopy;
-    };
-    try {
-        Canvas->OffsetWindowOrg(-Origin.X, -Origin.Y);
-        FScaler->SetScale(Scale);
-        FScaler->ApplyToCanvas(Canvas);
-        if (OnPaint) OnPaint(this);
-        int index = 0;
-        for (TDrawObject* o : std::vector<TDrawObject*>(FObjects)) {
-            if (o->Visible()) DrawObjectTo(o);
-            DrawToProgress(index++);
-        }
-        for (size_t k = 0; k < FPivots.size(); ++k) DrawToProgress(index++);
-        PaintAfter();
-    } catch (...) {
-        restore();
-        throw;
+    });
+    FPaintTarget = Canvas;
+    TakeTools(Canvas);
+    FControlState |= csPaintCopy;
+    Canvas->OffsetWindowOrg(-Origin.X, -Origin.Y);
+    FScaler->SetScale(Scale);
+    FScaler->ApplyToCanvas(Canvas);
+    if (OnPaint) OnPaint(this);
+    int index = 0;
+    for (TDrawObject* o : std::vector<TDrawObject*>(FObjects)) {
+        if (o->Visible()) DrawObjectTo(o);
+        DrawToProgress(index++);
     }
-    restore();
+    for (size_t k = 0; k < FPivots.size(); ++k) DrawToProgress(index++);
+    PaintAfter();
 }
 
 int TDrawSite::FitScale(TCanvas* Canvas, const TRect& R, bool FitWidth, bool FitHeight) {
@@ -712,7 +573,7 @@ void TDrawSite::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
 TDrawObject* TDrawSite::ControlAt(const QPoint& P) const {
     for (auto it = FObjects.rbegin(); it != FObjects.rend(); ++it) {
         TDrawObject* o = *it;
-        const TRect b = o->BoundsRect();
+        const TRect b = o->PixelBounds();
         if (!o->Visible() || !o->Enabled() || !PtInRect(b, TPoint{P.x(), P.y()})) continue;
         if (o->CMHitTest(TPoint{P.x() - b.Left, P.y() - b.Top})) return o;
     }
@@ -720,9 +581,9 @@ TDrawObject* TDrawSite::ControlAt(const QPoint& P) const {
 }
 
 TPivot* TDrawSite::PivotAt(const QPoint& P) const {
-    if (GhostListBusy && GhostListBusy()) return nullptr; // handles ignore the mouse during a drag
+    if (GhostListBusy()) return nullptr; // handles ignore the mouse during a drag
     for (auto it = FPivots.rbegin(); it != FPivots.rend(); ++it)
-        if ((*it)->Visible() && PtInRect((*it)->BoundsRect(), TPoint{P.x(), P.y()})) return *it;
+        if ((*it)->Visible() && PtInRect((*it)->PixelBounds(), TPoint{P.x(), P.y()})) return *it;
     return nullptr;
 }
 
@@ -771,7 +632,7 @@ void TDrawSite::MouseDown(Qt::MouseButton Button, TShiftState Shift, int X, int 
             TDrawObject* o = ObjectAt(p);
             if (!o || !o->Selectable()) {
                 if (!(Shift & ssShift)) SelectAll(false);
-                (new TSelectGhost)->AddToGhostList();
+                GhostList().Add(std::make_unique<TSelectGhost>());
             }
         }
         if (list.Count() > 0) {
@@ -868,9 +729,9 @@ void TDrawSite::mousePressEvent(QMouseEvent* e) {
         // A non-selectable object is empty space, with or without Shift.
         if (o && !o->Selectable()) o = nullptr;
         if (pv)
-            pv->MouseDown(e->button(), p.x() - pv->BoundsRect().Left, p.y() - pv->BoundsRect().Top);
+            pv->MouseDown(e->button(), p.x() - pv->PixelBounds().Left, p.y() - pv->PixelBounds().Top);
         else if (o)
-            o->MouseDown(e->button(), shift, p.x() - o->Left(), p.y() - o->Top());
+            o->MouseDown(e->button(), shift, p.x() - o->PixelLeft(), p.y() - o->PixelTop());
         else
             MouseDown(e->button(), shift, p.x(), p.y());
     });

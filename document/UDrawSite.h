@@ -1,9 +1,9 @@
 // The editing surface and painter of a sheet: one widget that holds its drawing objects in
 // z-order (index 0 at the bottom) and their handles, converts between logical units and pixels
 // through its scaler, paints everything double-buffered into its own surface image, and paints
-// the page onto any other canvas for printing and previews (DrawTo). Also the list of drawing
-// objects and the block in which such lists travel through the clipboard and files.
+// the page onto any other canvas for printing and previews (DrawTo).
 #pragma once
+#include "document/UDOList.h"
 #include "document/UDrawObject.h"
 #include "framework/UNotify.h"
 #include "framework/UScaler.h"
@@ -30,44 +30,6 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 using TKeyEvent = std::function<void(TObject* Sender, int& Key, TShiftState Shift)>;
 // A typed character (one byte; Key is what the handler leaves).
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
-
-// A list of drawing-object references; it owns its items only through FreeAll. Lists gathered
-// from a site are ordered top-most first.
-class TDOList {
-public:
-    int Count() const { return static_cast<int>(FItems.size()); }
-    TDrawObject* Items(int i) const { return FItems.at(static_cast<size_t>(i)); }
-    void SetItem(int i, TDrawObject* o) { FItems.at(static_cast<size_t>(i)) = o; }
-    void Add(TDrawObject* o) { FItems.push_back(o); }
-    void Clear() { FItems.clear(); }
-    int IndexOf(const TDrawObject* o) const;
-    void FreeAll();
-    const std::vector<TDrawObject*>& Vector() const { return FItems; }
-
-    // A signed 32-bit count, then each object as a component stream.
-    void SaveToStream(TStream* Stream);
-    // Clears the list, then reads the objects of a block. The count is checked against the bytes
-    // left, and each object is checked whole before it is created: components of other
-    // registered classes (or holding such) are skipped, unknown classes and broken data raise
-    // EReadError and leave the list empty. The objects read belong to the caller.
-    void LoadFromStream(TStream* Stream);
-    // Clones of the objects, keeping their names, under the private format; nothing for an empty
-    // list.
-    void CopyToClipboard(const std::string& Format = DefaultObjectClipboardFormat);
-    // Reads the objects of the private format when the clipboard holds it (names cleared, no
-    // owner, no parent); leaves the list alone otherwise.
-    void PasteFromClipboard(const std::string& Format = DefaultObjectClipboardFormat);
-
-    // The private clipboard format of drawing objects: the application's name.
-    static constexpr const char* DefaultObjectClipboardFormat = "$(AppName)";
-
-private:
-    std::vector<TDrawObject*> FItems;
-};
-
-// The name under which object blocks of a private clipboard format travel: Format with its
-// macros expanded (so "$(AppName)" becomes the application's name).
-std::string ClipboardFormatName(const std::string& Format);
 
 class TDrawSite : public QWidget, public TComponent, public IInterface {
     Q_OBJECT
@@ -163,6 +125,7 @@ public:
     int DrawObjectCount() const { return static_cast<int>(FObjects.size()); }
     TDrawObject* DrawObjects(int i) const { return FObjects.at(static_cast<size_t>(i)); }
     int IndexOfObject(const TDrawObject* Obj) const;
+    // Places the object on the site at the top of its layer band (taking it off another site).
     void AddDrawObject(TDrawObject* Obj);
     // Takes the object off the site (it stays alive).
     void RemoveDrawObject(TDrawObject* Obj);
@@ -189,12 +152,14 @@ public:
     void GhostListCleared(TObject* Sender);
 
     // ---- handles -----------------------------------------------------------------------------
+    // Centres the handle on the logical point P and places it on the site above every object.
     void PlacePivot(TPivot* Pivot, const TPoint& P);
     bool HidePivots();
     void FreePivots();
     void UpdatePivots();
     int PivotCount() const { return static_cast<int>(FPivots.size()); }
     TPivot* Pivots(int i) const { return FPivots.at(static_cast<size_t>(i)); }
+    // Takes the handle off the site (it stays alive).
     void RemovePivot(TPivot* Pivot);
 
     // ---- painting ----------------------------------------------------------------------------
@@ -245,8 +210,11 @@ protected:
 
 private:
     static void DeclareProperties(TPropertyBuilder<TDrawSite>& p);
-    friend class TDrawObject;
-    friend class TPivot;
+    // The one place where a child joins or leaves a site (nullptr: leaves its site): the child's
+    // link to its site, the site's list of such children and the site's listening change together
+    // here and nowhere else.
+    static void Relink(TDrawObject* Obj, TDrawSite* Site);
+    static void Relink(TPivot* Pivot, TDrawSite* Site);
     // Gives Canvas the site's tools: default copy mode, font and pen, the brush in Color (clear
     // for clNone).
     void TakeTools(TCanvas* Canvas) const;

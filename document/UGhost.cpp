@@ -8,17 +8,10 @@ namespace pemtrix {
 
 namespace {
 constexpr TShiftState KeptShift = ssShift | ssAlt | ssCtrl;
-
-bool ListBusy() {
-    return GhostList().Count() > 0;
-}
 } // namespace
 
-// Label objects and handles stop answering hit tests while a drag holds ghosts.
-bool (*GhostListBusy)() = ListBusy;
-
-void TGhost::AddToGhostList() {
-    GhostList().Add(std::unique_ptr<TGhost>(this));
+bool GhostListBusy() {
+    return GhostList().Count() > 0;
 }
 
 TGhostList::TGhostList() : FPen(std::make_unique<TPen>()), FBrush(std::make_unique<TBrush>()) {

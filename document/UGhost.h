@@ -37,9 +37,6 @@ public:
     // Applies the result; Shift holds only Shift, Alt and Ctrl.
     virtual void Finish(TShiftState Shift) = 0;
 
-    // Hands the ghost (made with new) to the global list, which owns it from then on.
-    void AddToGhostList();
-
 private:
     TRect FLimitRect{0, 0, 0, 0};
     QPointer<TDrawSite> FSite;
@@ -108,5 +105,8 @@ private:
 
 // The one ghost list of the process.
 TGhostList& GhostList();
+// Whether the ghost list holds ghosts (a drag is being set up or runs): label objects and handles
+// then stop answering hit tests, so the mouse reaches the site.
+bool GhostListBusy();
 
 } // namespace pemtrix

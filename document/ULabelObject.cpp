@@ -2,6 +2,7 @@
 
 #include "document/UDODesigner.h"
 #include "document/UDrawSite.h"
+#include "document/UGhost.h"
 #include "framework/UCanvas.h"
 
 namespace pemtrix {
@@ -102,7 +103,7 @@ void TLabelObject::DblClick() {
 }
 
 bool TLabelObject::CMHitTest(const TPoint& P) {
-    if (GhostListBusy && GhostListBusy()) return false;
+    if (GhostListBusy()) return false;
     return TDrawObject::CMHitTest(P);
 }
 
@@ -117,7 +118,7 @@ void TLabelPivot::Paint(TCanvas* Canvas) {
     Canvas->Pen()->SetColor(clWhite);
     Canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
     Canvas->Brush()->SetColor(clBlack);
-    Canvas->Rectangle(0, 0, BoundsRect().Width(), BoundsRect().Height());
+    Canvas->Rectangle(0, 0, PixelBounds().Width(), PixelBounds().Height());
 }
 
 } // namespace pemtrix

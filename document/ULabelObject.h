@@ -101,8 +101,4 @@ public:
     void Paint(TCanvas* Canvas) override;
 };
 
-// Whether the ghost list holds ghosts (a drag is being set up or runs); defined by the ghost
-// module.
-extern bool (*GhostListBusy)();
-
 } // namespace pemtrix

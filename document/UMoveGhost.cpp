@@ -5,9 +5,11 @@
 #include "document/UDrawSite.h"
 #include "framework/UCoordUtil.h"
 #include "framework/USupportUtil.h"
+#include "platform/base/ScopeExit.h"
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace pemtrix {
 
@@ -159,14 +161,15 @@ void TMoveGhost::Move(TShiftState Shift, const TPoint& Offset) {
         OffsetRect(r, d.X == NoSnap ? 0 : d.X, d.Y == NoSnap ? 0 : d.Y);
     }
 
-    int a = NoAngle;
+    // The angle to turn the copy by, when it turns at all.
+    std::optional<int> a;
     if (c.CircumMove) {
         // Both start again from B: circular moves are not snapped.
         if (IsRadialMove())
             r = RadialMove(b);
         else
             a = MoveOnCircle(b, c.CircumPhased ? c.PhaseAngle : 0, r);
-        if (!c.CircumRotate) a = NoAngle;
+        if (!c.CircumRotate) a.reset();
     } else if (c.ParallelMove) {
         if (std::abs(int64_t(r.Top) - b.Top) < std::abs(int64_t(r.Left) - b.Left))
             r = TRect{r.Left, b.Top, r.Right, b.Top + RectHeight(r)};
@@ -177,14 +180,14 @@ void TMoveGhost::Move(TShiftState Shift, const TPoint& Offset) {
     const TPoint keep = OffsetToKeepCenterInside(r, LimitRect());
     OffsetRect(r, keep.X, keep.Y);
 
-    if (!c.CircumMove) a = c.RotateAroundCenter ? AngleAroundCenter(b, r) : NoAngle;
+    if (!c.CircumMove && c.RotateAroundCenter) a = AngleAroundCenter(b, r);
 
     IDORotate* targetTurn = GetDOInterface<IDORotate>(Target());
     IDORotate* copyTurn = GetDOInterface<IDORotate>(GhostCopy());
     if (targetTurn && copyTurn) {
         copyTurn->SetAngle(targetTurn->GetAngle());
         MoveCopyTo(r.TopLeft());
-        if (a != NoAngle) TurnCopy(copyTurn, targetTurn->GetAngle() + a);
+        if (a) TurnCopy(copyTurn, targetTurn->GetAngle() + *a);
     } else {
         MoveCopyTo(r.TopLeft());
     }
@@ -205,18 +208,12 @@ void TMoveGhost::Draw() {
         const TPoint z = PageCenter(), m = RectCenter(b);
         const int r = ToInt(RoundHalfAway(std::hypot(m.X - z.X, m.Y - z.Y)));
         const double theta = Angle(m.X - z.X, m.Y - z.Y);
-        const TPenStyle style = canvas->Pen()->Style();
+        ScopeExit restore([canvas, style = canvas->Pen()->Style()] { canvas->Pen()->SetStyle(style); });
         canvas->Pen()->SetStyle(TPenStyle::psDash);
-        try {
-            canvas->Ellipse(z.X - r, z.Y - r, z.X + r, z.Y + r);
-            canvas->MoveTo(z.X, z.Y);
-            canvas->LineTo(z.X + ToInt(RoundHalfAway(std::cos(theta) * 2 * z.X)),
-                           z.Y + ToInt(RoundHalfAway(std::sin(theta) * 2 * z.X)));
-        } catch (...) {
-            canvas->Pen()->SetStyle(style);
-            throw;
-        }
-        canvas->Pen()->SetStyle(style);
+        canvas->Ellipse(z.X - r, z.Y - r, z.X + r, z.Y + r);
+        canvas->MoveTo(z.X, z.Y);
+        canvas->LineTo(z.X + ToInt(RoundHalfAway(std::cos(theta) * 2 * z.X)),
+                       z.Y + ToInt(RoundHalfAway(std::sin(theta) * 2 * z.X)));
     }
     TUniversalGhost::Draw();
 }

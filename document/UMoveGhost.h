@@ -27,9 +27,6 @@ struct TMoveOptions {
 // The options new move ghosts take; set by the layout editor's commands.
 extern TMoveOptions MoveOptions;
 
-// An angle that is not to be applied.
-constexpr int NoAngle = 2147483647;
-
 class TMoveGhost : public TUniversalGhost {
 public:
     TMoveGhost(TDrawObject* Obj, int Kind);

@@ -17,14 +17,6 @@ void TPivot::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent == FTarget) FTarget = nullptr;
 }
 
-void TPivot::SetSite(TDrawSite* Site) {
-    if (Site == FSite) return;
-    if (FSite) FSite->RemovePivot(this);
-    FSite = Site;
-    if (FSite) FSite->FPivots.push_back(this);
-    if (FSite) FSite->InvalidateDeviceRect(FBounds);
-}
-
 void TPivot::SetVisible(bool v) {
     if (v == FVisible) return;
     FVisible = v;

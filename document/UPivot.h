@@ -17,12 +17,13 @@ public:
     int HandleSize() const { return FHandleSize; }
     TCursor Cursor() const { return FCursor; }
     void SetCursor(TCursor v) { FCursor = v; }
-    TRect BoundsRect() const { return FBounds; }
-    void SetBounds(const TRect& R) { FBounds = R; }
+    // Pixel bounds on the site.
+    TRect PixelBounds() const { return FBounds; }
+    void SetPixelBounds(const TRect& R) { FBounds = R; }
     bool Visible() const { return FVisible; }
     void SetVisible(bool v);
+    // The site the handle is placed on (TDrawSite::PlacePivot).
     TDrawSite* Site() const { return FSite; }
-    void SetSite(TDrawSite* Site);
 
     // True when the handle is drawn by inverting the pixels under it.
     virtual bool IsInverted() const;
@@ -35,6 +36,7 @@ protected:
     int FHandleSize = 5;
 
 private:
+    friend class TDrawSite; // places and removes the handle
     int FKind;
     TDrawObject* FTarget;
     TCursor FCursor;

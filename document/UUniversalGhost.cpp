@@ -2,6 +2,7 @@
 
 #include "document/UDOAction.h"
 #include "document/ULORectBase.h"
+#include "platform/base/ScopeExit.h"
 
 #include <cstdlib>
 
@@ -11,7 +12,7 @@ TSnapProvider SnapProvider;
 
 TUniversalGhost::TUniversalGhost(TDrawObject* Obj, int Kind) : FTarget(Obj), FKind(Kind) {
     if (!Obj) throw EInvalidOperation("No object to drag");
-    FGhostCopy = static_cast<TDrawObject*>(CloneComponent(Obj, nullptr));
+    FGhostCopy.reset(static_cast<TDrawObject*>(CloneComponent(Obj, nullptr)));
     // The object may be destroyed while the drag runs: forget it then.
     FListener = std::make_unique<TListener>([this](TObject* Sender, const TGUID& ID) {
         if (ID == NID_GoingAway && Sender == FTarget) FTarget = nullptr;
@@ -21,7 +22,6 @@ TUniversalGhost::TUniversalGhost(TDrawObject* Obj, int Kind) : FTarget(Obj), FKi
 
 TUniversalGhost::~TUniversalGhost() {
     FListener.reset();
-    delete FGhostCopy;
 }
 
 void TUniversalGhost::Start(const TPoint& P) {
@@ -30,26 +30,24 @@ void TUniversalGhost::Start(const TPoint& P) {
 
 void TUniversalGhost::Draw() {
     if (!Site()) return;
-    if (auto* d = GetDOInterface<IDODraw>(FGhostCopy)) d->DrawGhost(Site()->GetPaintCanvas());
+    if (auto* d = GetDOInterface<IDODraw>(FGhostCopy.get())) d->DrawGhost(Site()->GetPaintCanvas());
 }
 
 void TUniversalGhost::Finish(TShiftState Shift) {
     (void)Shift;
     if (!FTarget) return;
     if (FCaption.empty()) {
-        FTarget->Assign(FGhostCopy);
+        FTarget->Assign(FGhostCopy.get());
         return;
     }
     auto record = std::make_unique<TDOChangeAction>(FTarget);
     record->Caption = FCaption;
-    FTarget->SetGhostAssigning(true);
-    try {
-        FTarget->Assign(FGhostCopy);
-    } catch (...) {
-        FTarget->SetGhostAssigning(false);
-        throw;
+    {
+        TDrawObject* target = FTarget;
+        target->SetGhostAssigning(true);
+        ScopeExit assigned([target] { target->SetGhostAssigning(false); });
+        target->Assign(FGhostCopy.get());
     }
-    FTarget->SetGhostAssigning(false);
     TDOChangeAction::Commit(std::move(record), UndoList());
 }
 

@@ -28,7 +28,7 @@ public:
     TUniversalGhost(TDrawObject* Obj, int Kind);
     ~TUniversalGhost() override;
 
-    TDrawObject* GhostCopy() const { return FGhostCopy; }
+    TDrawObject* GhostCopy() const { return FGhostCopy.get(); }
     // Nil once the object has been destroyed.
     TDrawObject* Target() const { return FTarget; }
     const TPoint& StartPoint() const { return FStartPoint; }
@@ -49,7 +49,7 @@ public:
     void SnapPoint(const TPoint& P, TPoint& Q);
 
 private:
-    TDrawObject* FGhostCopy = nullptr; // owned
+    std::unique_ptr<TDrawObject> FGhostCopy;
     TDrawObject* FTarget;
     TPoint FStartPoint{0, 0};
     int FKind;

@@ -184,9 +184,9 @@ TEST(UDrawObject, RectangleGeometryFromAnyIntegers) {
     TTestBox* far = s.Box({0, 0, 10, 10});
     far->SetLeft(hi);
     far->SetWidth(hi);
-    const TRect b = far->BoundsRect();
+    const TRect b = far->PixelBounds();
     EXPECT_LE(b.Left, b.Right);
-    EXPECT_EQ(int64_t(far->TDrawObject::Width()), int64_t(b.Right) - b.Left);
+    EXPECT_EQ(int64_t(far->PixelWidth()), int64_t(b.Right) - b.Left);
 }
 
 TEST(UDrawObject, InterfacesAreAskedFor) {
@@ -236,7 +236,7 @@ TEST(UDrawSite, PaintsObjectsBlendedAndFailed) {
     Site s;
     TTestBox* red = s.Box({10, 10, 30, 30});
     TTestBox* blue = s.Box({20, 20, 40, 40}, clBlue);
-    EXPECT_EQ(red->BoundsRect(), (TRect{10, 10, 31, 31}));
+    EXPECT_EQ(red->PixelBounds(), (TRect{10, 10, 31, 31}));
     EXPECT_EQ(s.At(5, 5), QColor(Qt::white));
     EXPECT_EQ(s.At(15, 15), QColor(Qt::red));
     EXPECT_EQ(s.At(25, 25), QColor(Qt::blue)); // the later object lies above
@@ -275,7 +275,7 @@ TEST(UDrawSite, LabelHandlesPaintAndGoWithTheirObject) {
     TTestBox* box = s.Box({10, 10, 30, 30}, clWhite);
     auto* p = new TLabelPivot(box, 0, crSizeNWSE);
     s.site.PlacePivot(p, TPoint{50, 50});
-    EXPECT_EQ(p->BoundsRect(), (TRect{47, 47, 53, 53}));
+    EXPECT_EQ(p->PixelBounds(), (TRect{47, 47, 53, 53}));
     EXPECT_EQ(s.At(50, 50), QColor(Qt::black));
     EXPECT_EQ(s.At(47, 47), QColor(Qt::white)); // the frame
     box->SetMovable(false);
@@ -499,7 +499,7 @@ TEST(UDrawSite, StreamsItsOwnObjectsAndReadsThemBack) {
     EXPECT_EQ(ra->Owner(), &read);
     EXPECT_EQ(ra->Parent(), &read);
     EXPECT_EQ(ra->LogRect(), a->LogRect());
-    EXPECT_EQ(ra->BoundsRect(), a->BoundsRect());
+    EXPECT_EQ(ra->PixelBounds(), a->PixelBounds());
     EXPECT_EQ(ra->BlendRatio(), 40);
     EXPECT_EQ(rb->LogRect(), b->LogRect());
     EXPECT_FALSE(rb->Movable());
@@ -707,7 +707,7 @@ TEST(UDrawSite, SiteRebroadcastsObjectNotifications) {
     a->SetLeft(12);
     EXPECT_EQ(c.Of(NID_Changed), 1);
     EXPECT_TRUE(s.site.Modified());
-    EXPECT_EQ(a->BoundsRect().Left, 12);
+    EXPECT_EQ(a->PixelBounds().Left, 12);
     a->SetSelected(true);
     EXPECT_EQ(c.Of(NID_SelectionChanged), 1);
     // The end of an object on the site is heard on the site too, with the object as sender.

@@ -52,7 +52,7 @@ public:
     bool CreateGhost(TLabelObject* Obj, int Kind) override {
         if (!dynamic_cast<TGhostBox*>(Obj)) return false;
         Kinds.push_back(Kind);
-        (new TShiftGhost(Obj, "移動"))->AddToGhostList();
+        GhostList().Add(std::make_unique<TShiftGhost>(Obj, "移動"));
         return true;
     }
     bool CreatePivots(TLabelObject* Obj) override {
@@ -140,7 +140,7 @@ std::vector<QPoint> Diff(const QImage& a, const QImage& b) {
 TEST_F(GhostSite, OutlinesAreXorDotsThatEraseThemselves) {
     TGhostBox* box = Box({20, 20, 60, 50});
     const QImage before = Settled();
-    (new TShiftGhost(box, "移動"))->AddToGhostList();
+    GhostList().Add(std::make_unique<TShiftGhost>(box, "移動"));
     GhostList().BeginTrack(&site, site.GetLogClientRect(), TPoint{30, 30}, 0);
     const QImage drawn = site.Surface().copy();
 
@@ -257,7 +257,7 @@ TEST_F(GhostSite, FinishThatRaisesStillEndsTheDrag) {
     // A ghost that raises while tracking ends the drag too, and the outline the other ghost has
     // drawn goes with a repaint.
     const QImage before = Settled();
-    (new TShiftGhost(box, "移動"))->AddToGhostList();
+    GhostList().Add(std::make_unique<TShiftGhost>(box, "移動"));
     auto probe = std::make_unique<TProbeGhost>(c, "c");
     probe->FailOnDraw = 3; // after the move, once the other outline is drawn again
     GhostList().Add(std::move(probe));
@@ -290,7 +290,7 @@ TEST_F(GhostSite, RubberBandIsClampedAndSelectsWhatLiesInside) {
     const int pageRight = site.GetLogClientRect().Right;
     for (const Case& k : cases) {
         site.SelectAll(false);
-        (new TSelectGhost)->AddToGhostList();
+        GhostList().Add(std::make_unique<TSelectGhost>());
         EXPECT_TRUE(GhostList().IsSelecting());
         GhostList().BeginTrack(&site, site.GetLogClientRect(), k.from, 0);
         GhostList().Track(0, k.to);
@@ -314,7 +314,7 @@ TEST_F(GhostSite, ObjectGhostAssignsWithOrWithoutUndo) {
     watch.Connect(box->Notifier()->BroadcasterInterface());
 
     auto drag = [&](const std::string& caption, TPoint to) {
-        (new TShiftGhost(box, caption))->AddToGhostList();
+        GhostList().Add(std::make_unique<TShiftGhost>(box, caption));
         auto* g = static_cast<TUniversalGhost*>(GhostList().Items(0));
         EXPECT_NE(g->GhostCopy(), box);
         EXPECT_EQ(g->GhostCopy()->Owner(), nullptr);
@@ -354,7 +354,7 @@ TEST_F(GhostSite, ObjectGhostAssignsWithOrWithoutUndo) {
     EXPECT_EQ(GhostList().Count(), 0);
 
     // The object destroyed during the drag: the ghost forgets it.
-    (new TShiftGhost(box, "移動"))->AddToGhostList();
+    GhostList().Add(std::make_unique<TShiftGhost>(box, "移動"));
     GhostList().BeginTrack(&site, site.GetLogClientRect(), TPoint{15, 15}, 0);
     GhostList().Track(0, TPoint{18, 18});
     delete box;
@@ -412,7 +412,7 @@ TEST_F(GhostSite, InvertedHandleInvertsBackWhenHidden) {
     const QImage before = Settled();
     auto* handle = new TPivot(box, 0, crSizeAll); // a movable object's plain handle inverts
     site.PlacePivot(handle, TPoint{40, 40});
-    EXPECT_EQ(handle->BoundsRect(), (TRect{38, 38, 43, 43}));
+    EXPECT_EQ(handle->PixelBounds(), (TRect{38, 38, 43, 43}));
     const QImage shown = Settled();
     for (const QPoint& p : Diff(before, shown)) EXPECT_TRUE(QRect(38, 38, 5, 5).contains(p));
     for (int y = 38; y < 43; ++y)
@@ -584,7 +584,7 @@ TEST_F(GhostSite, HandlesDuringADragAndSeveralSelected) {
     EXPECT_EQ(b->LogRect(), (TRect{60, 15, 80, 35}));
     ASSERT_EQ(site.PivotCount(), 2);
     EXPECT_TRUE(site.Pivots(0)->Visible());
-    EXPECT_EQ(site.Pivots(0)->BoundsRect().Left, 17);
+    EXPECT_EQ(site.Pivots(0)->PixelBounds().Left, 17);
 
     // Shift-press on a selected object without moving deselects it.
     QTest::mouseClick(&site, Qt::LeftButton, Qt::ShiftModifier, QPoint(65, 20));

@@ -319,7 +319,7 @@ class TMoveDesigner : public TDODesigner {
 public:
     bool CreateGhost(TLabelObject* Obj, int Kind) override {
         if (!dynamic_cast<TTestShape*>(Obj)) return false;
-        if (Kind == hkMove) (new TMoveGhost(Obj, Kind))->AddToGhostList();
+        if (Kind == hkMove) GhostList().Add(std::make_unique<TMoveGhost>(Obj, Kind));
         return true;
     }
 };
