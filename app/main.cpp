@@ -1,5 +1,6 @@
 // Program entry: starts the Qt application. The subsystems are registered here in order,
 // lowest first, as they land.
+#include "document/RegisterDocument.h"
 #include "imaging/RegisterImaging.h"
 #include "papers/PapersRegistration.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("pemtrix");
     pemtrix::RegisterImaging();
+    pemtrix::RegisterDocument();
     pemtrix::RegisterPapers();
     QMainWindow window;
     window.setWindowTitle("Pemtrix");
