@@ -4,6 +4,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" packages.txt test-packages.txt
+# Every outside program the tests start must be there before the long build (CTest checks it too).
+"$top/scripts/check-tools.sh" test
 build="$top/build/test"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" -DPEMTRIX_SANITIZE=ON -DPEMTRIX_TESTS=ON
 # Sanitized compiles and links take up to about 1.5 GB each: keep the parallelism within memory.
