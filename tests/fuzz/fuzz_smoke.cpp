@@ -1,8 +1,12 @@
 // Short deterministic run of a fuzz target: every file of the corpus folder given as the first
 // argument, then mutations of them (bit flips, truncations, inserted and overwritten bytes) from a
 // fixed seed, for at most a given number of mutations and seconds (third argument, 30 by default).
-// Under the sanitizers this catches the crashes a real fuzzing run would find first.
-#include <QGuiApplication>
+// Under the sanitizers this catches the crashes a real fuzzing run would find first. Like libFuzzer
+// it calls the target's LLVMFuzzerInitialize where there is one, and makes no application itself,
+// so a target that needs one and does not make it fails here too; it deletes the application the
+// target made before it returns, so that LeakSanitizer sees only leaks of the target. A missing or empty
+// corpus folder fails the run: mutations of nothing test nothing.
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +19,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 using Bytes = std::vector<uint8_t>;
 
@@ -23,26 +28,30 @@ static void Run(const Bytes& b) {
 }
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    std::vector<Bytes> corpus;
-    if (argc > 1 && std::filesystem::is_directory(argv[1])) {
-        std::vector<std::filesystem::path> files;
-        for (auto& e : std::filesystem::directory_iterator(argv[1]))
-            if (e.is_regular_file()) files.push_back(e.path());
-        std::sort(files.begin(), files.end());
-        for (auto& f : files) {
-            std::ifstream in(f, std::ios::binary);
-            corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
+    if (argc < 2 || !std::filesystem::is_directory(argv[1])) {
+        std::cerr << "fuzz smoke: no corpus folder " << (argc > 1 ? argv[1] : "(none given)") << "\n";
+        return 1;
     }
-    if (corpus.empty()) corpus.push_back({});
+    std::vector<std::filesystem::path> files;
+    for (auto& e : std::filesystem::directory_iterator(argv[1]))
+        if (e.is_regular_file()) files.push_back(e.path());
+    if (files.empty()) {
+        std::cerr << "fuzz smoke: the corpus folder " << argv[1] << " has no inputs\n";
+        return 1;
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<Bytes> corpus;
+    for (auto& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const int iterations = argc > 2 ? std::atoi(argv[2]) : 3000;
+    const int seconds = argc > 3 ? std::atoi(argv[3]) : 30;
+    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
     for (auto& c : corpus) Run(c);
 
     std::mt19937 rng(12345);
-    const int iterations = argc > 2 ? std::atoi(argv[2]) : 3000;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(argc > 3 ? std::atoi(argv[3]) : 30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int done = 0;
     for (int i = 0; i < iterations && std::chrono::steady_clock::now() < deadline; ++i, ++done) {
         Bytes b = corpus[rng() % corpus.size()];
@@ -72,6 +81,7 @@ int main(int argc, char** argv) {
         }
         Run(b);
     }
+    delete QCoreApplication::instance();
     std::cout << "fuzz smoke: " << corpus.size() << " corpus inputs, " << done << " mutations\n";
     return 0;
 }

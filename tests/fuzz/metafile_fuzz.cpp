@@ -1,4 +1,5 @@
 // Fuzz target: metafiles (enhanced and Windows records), loaded and drawn.
+#include "FuzzApp.h"
 #include "platform/formats/Metafile.h"
 #include "platform/streaming/Classes.h"
 
@@ -6,6 +7,11 @@
 #include <cstdint>
 
 using namespace pemtrix;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz::StartOffscreenApplication(argc, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMemoryStream in;
