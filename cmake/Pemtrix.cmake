@@ -7,6 +7,12 @@ if(PEMTRIX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Environment of every test run: LeakSanitizer on, with the leaks of Qt and fontconfig that are
+# kept on purpose suppressed (each with its reason in the file).
+set(PEMTRIX_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/lsan.supp)
+set(PEMTRIX_SANITIZER_ENV
+    "ASAN_OPTIONS=detect_leaks=1" "LSAN_OPTIONS=suppressions=${PEMTRIX_LSAN_SUPPRESSIONS}:print_suppressions=0")
+
 # Fuzz builds instrument every library for coverage, so that the fuzzers see into the code they feed.
 if(PEMTRIX_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_compile_options(-fsanitize=fuzzer-no-link)
@@ -44,7 +50,7 @@ function(pemtrix_add_tests folder)
     set_target_properties(${_target} PROPERTIES AUTOMOC ON)
     add_test(NAME ${folder}.${_name} COMMAND ${_target})
     set_tests_properties(${folder}.${_name} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PEMTRIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};PEMTRIX_BINARY_DIR=${CMAKE_BINARY_DIR};ASAN_OPTIONS=detect_leaks=0"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PEMTRIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};PEMTRIX_BINARY_DIR=${CMAKE_BINARY_DIR};${PEMTRIX_SANITIZER_ENV}"
       TIMEOUT 600)
   endforeach()
 endfunction()
