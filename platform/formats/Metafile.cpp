@@ -6,6 +6,7 @@
 #include "platform/streaming/Classes.h"
 
 #include <QPainter>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <variant>
@@ -870,7 +871,8 @@ void TMetafile::LoadFromStream(TStream* stream) {
             enhanced = true;
             const int fl = b.I32(24), ft = b.I32(28), fr = b.I32(32), fb = b.I32(36);
             const int devX = b.I32(72), devY = b.I32(76), mmX = b.I32(80), mmY = b.I32(84);
-            if (fr < fl || fb < ft || devX <= 0 || devY <= 0 || mmX <= 0 || mmY <= 0)
+            if (fr < fl || fb < ft || devX <= 0 || devY <= 0 || mmX <= 0 || mmY <= 0 ||
+                int64_t(fr) - fl > INT32_MAX || int64_t(fb) - ft > INT32_MAX)
                 throw EInvalidGraphic("Invalid metafile");
             // The frame (0.01 mm) in pixels of the reference device, where the records draw.
             const double px = double(devX) / (mmX * 100.0), py = double(devY) / (mmY * 100.0);
