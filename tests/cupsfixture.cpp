@@ -111,10 +111,12 @@ CupsServer::CupsServer() {
                                          "/log/error_log\nPageLog " + FDir + "/log/page_log\nServerBin " +
                                          FDir + "/bin\n");
     std::string conf = (d / "cupsd.conf").string(), files = (d / "cups-files.conf").string();
+    if (access("/usr/sbin/cupsd", X_OK) != 0)
+        throw std::runtime_error("/usr/sbin/cupsd is missing (install the Debian package cups)");
     pid_t pid = fork();
     if (pid == 0) {
         setsid();
-        execlp("cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), (char*)nullptr);
+        execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), (char*)nullptr);
         _exit(127);
     }
     FPid = pid;
@@ -123,7 +125,7 @@ CupsServer::CupsServer() {
         int st;
         if (waitpid(FPid, &st, WNOHANG) == FPid) {
             FPid = -1;
-            throw std::runtime_error("cupsd did not start (is the cups package installed?)");
+            throw std::runtime_error("cupsd did not start: " + Log());
         }
         if (std::chrono::steady_clock::now() > until)
             throw std::runtime_error("cupsd did not answer in time");
@@ -155,7 +157,7 @@ std::string CupsServer::Log() const {
 }
 
 void CupsServer::Admin(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"lpadmin", "-h", FAddress};
+    std::vector<std::string> argv{"/usr/sbin/lpadmin", "-h", FAddress};
     argv.insert(argv.end(), args.begin(), args.end());
     int status = 0;
     std::string out = RunProgram(argv, &status);
@@ -181,7 +183,7 @@ void CupsServer::RemoveQueue(const std::string& name) {
 
 void CupsServer::RejectJobs(const std::string& name) {
     int status = 0;
-    std::string out = RunProgram({"cupsreject", "-h", FAddress, name}, &status);
+    std::string out = RunProgram({"/usr/sbin/cupsreject", "-h", FAddress, name}, &status);
     if (status != 0) throw std::runtime_error("cupsreject failed: " + out);
 }
 
