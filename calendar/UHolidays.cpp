@@ -30,8 +30,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 // Fields of comma text: separated by commas and, outside double quotes, by characters up to the
-// space; a doubled quote inside quotes is one quote. A NUL byte ends the text, as it ends the
-// string that the class library parses.
+// space; a doubled quote inside quotes is one quote. A comma at the end of the text opens no
+// field, so "1," has no second field. A NUL byte ends the text, as it ends the string that the
+// class library parses.
 std::vector<std::string> SplitCommaText(const std::string& s) {
     std::vector<std::string> fields;
     size_t p = 0;
@@ -58,13 +59,12 @@ std::vector<std::string> SplitCommaText(const std::string& s) {
             }
         } else {
             const size_t start = p;
-            while (p<n&& static_cast<unsigned char>(s[p])> ' ' && s[p] != ',') ++p;
+            while (p < n && (static_cast<unsigned char>(s[p]) > ' ') && s[p] != ',') ++p;
             field = s.substr(start, p - start);
         }
         fields.push_back(std::move(field));
         while (blank(p)) ++p;
         if (p < n && s[p] == ',') {
-            if (p + 1 == n) fields.emplace_back();
             do ++p;
             while (blank(p));
         }
@@ -239,15 +239,15 @@ void THolidays::Clear() {
 void THolidays::LoadFromFile(const std::string& fileName) {
     Clear();
     std::ifstream f(fileName, std::ios::binary);
-    if (!f) throw EFOpenError(Format("Cannot open file \"%s\"", fileName));
+    if (!f) throw EFOpenError(Format("ファイル「%s」を開けません", fileName));
     std::string bytes;
     char buf[65536];
     while (f.read(buf, sizeof buf) || f.gcount() > 0) {
         bytes.append(buf, static_cast<size_t>(f.gcount()));
         if (static_cast<int64_t>(bytes.size()) > kMaxFileSize)
-            throw EReadError(Format("\"%s\" is too large for a holiday table", fileName));
+            throw EReadError(Format("「%s」は祝日表として大きすぎます", fileName));
     }
-    if (f.bad()) throw EReadError(Format("Cannot read file \"%s\"", fileName));
+    if (f.bad()) throw EReadError(Format("ファイル「%s」を読めません", fileName));
     LoadFromText(DecodeText(bytes));
 }
 
@@ -265,12 +265,11 @@ void THolidays::LoadFromText(const std::string& text) {
         for (size_t i = *nameHeader + 1; i < lines.size() && lines[i].find(',') != std::string::npos; ++i) {
             const std::vector<std::string> fields = SplitCommaText(lines[i]);
             if (fields.size() < 2)
-                throw EStringListError(
-                    Format("Holiday table line %d: a name line without a name", int(i + 1)));
+                throw EStringListError(Format("祝日表の %d 行目: 名前がありません", int(i + 1)));
             const int64_t index = DecimalField(fields[0]);
             if (index < 0 || index > kMaxIndex)
-                throw EStringListError(Format("Holiday table line %d: name index %s out of bounds (0..%d)",
-                                              int(i + 1), fields[0], kMaxIndex));
+                throw EStringListError(Format("祝日表の %d 行目: 番号 %s が範囲 0..%d の外です", int(i + 1),
+                                              fields[0], kMaxIndex));
             if (static_cast<int>(fNames.size()) <= index) fNames.resize(static_cast<size_t>(index) + 1);
             fNames[static_cast<size_t>(index)] = fields[1];
         }

@@ -41,18 +41,18 @@ void TYMDCacheData::SetValue(int year, int month, int day, uint16_t value) {
 
 void TYMDCacheData::LoadFromFile(const std::string& fileName) {
     std::ifstream f(fileName, std::ios::binary);
-    if (!f) throw EFOpenError(Format("Cannot open file \"%s\"", fileName));
+    if (!f) throw EFOpenError(Format("ファイル「%s」を開けません", fileName));
     // Read one byte more than a table holds, so a longer file is noticed without reading it all.
     std::string bytes(kByteSize + 1, '\0');
     f.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     const auto got = static_cast<size_t>(f.gcount());
-    if (f.bad()) throw EReadError(Format("Cannot read file \"%s\"", fileName));
-    if (got != static_cast<size_t>(kByteSize))
-        throw EReadError(Format("\"%s\" is not a day table: %s bytes where %d are expected", fileName,
-                                got > static_cast<size_t>(kByteSize)
-                                    ? std::string("more than ") + IntToStr(kByteSize)
-                                    : IntToStr(static_cast<int64_t>(got)),
-                                kByteSize));
+    if (f.bad()) throw EReadError(Format("ファイル「%s」を読めません", fileName));
+    if (got > static_cast<size_t>(kByteSize))
+        throw EReadError(
+            Format("「%s」は日付表ではありません（%d バイトを超えています）", fileName, kByteSize));
+    // Byte i of the file is byte i of the table; the cells beyond a short file's end are 0.
+    bytes.resize(got);
+    bytes.resize(static_cast<size_t>(kByteSize), '\0');
     for (int i = 0; i < kCellCount; ++i)
         fCells[static_cast<size_t>(i)] = static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * i]) |
                                                                static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
@@ -294,13 +294,13 @@ void TYearMonthDay::PrevDay() {
 
 void TYearMonthDay::BackToWeekday(int w) {
     if (w < 0 || w > 6) return;
-    // A week holds every weekday once, so at most six steps are needed; a day without a known
-    // weekday ends the walk with an error.
-    for (int steps = 0;; ++steps) {
-        const int wd = GetDayOfWeek();
-        if (wd == w) return;
-        if (wd < 0 || wd > 6 || steps >= 6)
-            throw Exception(Format("date walk left the almanac range at %d-%d-%d", FYear, FMonth, FDay));
+    // A week holds every weekday once, so six steps reach any weekday; the cap ends the walk on a
+    // table whose weekdays are inconsistent. Days the table has no weekday for (before 1989,
+    // after 2151, empty cells) take the formula's.
+    for (int steps = 0; steps <= 6; ++steps) {
+        int wd = GetDayOfWeek();
+        if (wd < 0 || wd > 6) wd = DayOfWeekFormula(FYear, FMonth, FDay);
+        if (wd == w || steps == 6) return;
         PrevDay();
     }
 }

@@ -32,8 +32,9 @@ public:
     uint16_t GetValue(int year, int month, int day) const;
     uint32_t GetBits(int year, int month, int day, int shift, uint32_t mask) const;
     void SetValue(int year, int month, int day, uint16_t value);
-    // The raw table image (little-endian cells). A file that is not exactly kByteSize bytes is
-    // refused with EReadError and the table keeps its content; an unreadable one raises EFOpenError.
+    // The raw table image (little-endian cells); the cells beyond the end of a shorter file are 0.
+    // A file longer than kByteSize bytes is refused with EReadError and the table keeps its
+    // content; an unreadable one raises EFOpenError.
     void LoadFromFile(const std::string& fileName);
     void Clear();
 
@@ -94,8 +95,8 @@ public:
     void PrevMonth();
     void NextDay();
     void PrevDay();
-    // Steps back to the weekday w (0..6); raises Exception when it meets a day whose weekday is
-    // unknown (outside the almanac table) instead of walking on.
+    // Steps back to the weekday w (0..6), at most six days. Where the almanac table knows no
+    // weekday (outside its years, or an empty cell) the formula answers.
     void BackToWeekday(int w);
     int GetSolarTerm();
     int GetRokuyo();

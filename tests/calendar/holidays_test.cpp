@@ -131,7 +131,7 @@ TEST(HolidayNames, IndexesNamesAndSectionRules) {
 }
 
 TEST(HolidayNames, BadNameLinesRefuseTheFile) {
-    for (const char* bad : {"1,   ", "-1,元日", "10000,元日", "99999999999999,元日"}) {
+    for (const char* bad : {"1,", "1,   ", "\"1,2\"", "-1,元日", "10000,元日", "99999999999999,元日"}) {
         THolidays h;
         h.LoadFromText("[HolidayName]\n2,振替休日\n[HolidayDef]\n*;1;1;2\n");
         ASSERT_EQ(h.GetHolidayIndex(2003, 1, 1), 2);

@@ -123,12 +123,25 @@ TEST(DayTable, LoadsTheRawLittleEndianImage) {
     EXPECT_EQ(t.GetValue(2000, 3, 1), 0);
 }
 
-TEST(DayTable, RefusesFilesOfTheWrongSizeAndKeepsItsContent) {
+TEST(DayTable, ShortFilesLeaveTheMissingCellsZeroAndLongerOnesAreRefused) {
+    const size_t full = TYMDCacheData::kByteSize;
+    // Every file byte is 0x11: a whole cell reads 0x1111, a cell cut after its low byte 0x0011.
+    for (size_t size : {size_t(0), size_t(1), size_t(2), size_t(7), size_t(60001), full - 1, full}) {
+        TYMDCacheData t;
+        t.SetValue(2151, 12, 31, 42);
+        t.LoadFromFile(WriteFile("short.tbl", std::string(size, '\x11')));
+        for (size_t cell : {size_t(0), size / 2 - (size >= 2 ? 1 : 0), size / 2, size / 2 + 1,
+                            size_t(TYMDCacheData::kCellCount - 1)}) {
+            if (cell >= size_t(TYMDCacheData::kCellCount)) continue;
+            const int y = 1989 + int(cell / 372), m = 1 + int(cell % 372 / 31), d = 1 + int(cell % 31);
+            const uint16_t expected = 2 * cell + 1 < size ? 0x1111 : 2 * cell < size ? 0x0011 : 0;
+            EXPECT_EQ(t.GetValue(y, m, d), expected) << size << " bytes, cell " << cell;
+        }
+    }
     TYMDCacheData t;
     t.SetValue(2000, 1, 1, 42);
-    for (size_t size : {size_t(0), size_t(1), size_t(TYMDCacheData::kByteSize - 1),
-                        size_t(TYMDCacheData::kByteSize + 1), size_t(TYMDCacheData::kByteSize * 2)}) {
-        const std::string path = WriteFile("bad.tbl", std::string(size, '\x11'));
+    for (size_t size : {full + 1, full * 2}) {
+        const std::string path = WriteFile("long.tbl", std::string(size, '\x11'));
         try {
             t.LoadFromFile(path);
             ADD_FAILURE() << "a file of " << size << " bytes was accepted";
@@ -251,7 +264,7 @@ TEST(DateCursor, Steps) {
     }
 }
 
-TEST(DateCursor, BackToWeekdayWalksAtMostAWeekAndStopsOutsideTheTable) {
+TEST(DateCursor, BackToWeekdayWalksBackToTheWeekday) {
     TablesScope none(nullptr, nullptr);
     TYearMonthDay c;
     c.SetYear(2002);
@@ -265,23 +278,53 @@ TEST(DateCursor, BackToWeekdayWalksAtMostAWeekAndStopsOutsideTheTable) {
     c.BackToWeekday(7); // ignored
     c.BackToWeekday(-1);
     EXPECT_EQ(c.GetDay(), 27);
+}
 
-    // With the almanac table, days before 1989 have no weekday: the walk stops with an error.
+TEST(DateCursor, BackToWeekdayTakesTheFormulaWhereTheTableHasNoWeekday) {
+    // A table with the true weekdays, except for one empty cell inside its range.
     TYMDCacheData w6;
-    w6.SetValue(1989, 1, 1, 1); // a Sunday
+    for (int y = TYMDCacheData::kFirstYear; y <= TYMDCacheData::kLastYear; ++y)
+        for (int m = 1; m <= 12; ++m)
+            for (int d = 1; d <= CalDaysInMonth(y, m); ++d)
+                w6.SetValue(y, m, d, uint16_t(DayOfWeekFormula(y, m, d) + 1));
+    w6.SetValue(2000, 1, 8, 0);
     TablesScope with(nullptr, &w6);
-    TYearMonthDay e;
-    e.FYear = 1989;
-    e.FMonth = 1;
-    e.FDay = 1;
-    e.FPending = true;
-    EXPECT_THROW(e.BackToWeekday(1), Exception);
-    // A day inside the table whose weekday is missing stops it too.
-    TYearMonthDay f;
-    f.SetYear(2000);
-    f.SetMonth(1);
-    f.SetDay(10);
-    EXPECT_THROW(f.BackToWeekday(0), Exception);
+    // Walks that leave the table (a block reaching back to 1988, a month from 2152 on) or cross
+    // the empty cell.
+    const chr::year_month_day starts[] = {Ymd(1989, 1, 1), Ymd(1989, 1, 3), Ymd(2152, 1, 1),  Ymd(2155, 3, 1),
+                                          Ymd(2000, 1, 9), Ymd(2000, 1, 8), Ymd(2151, 12, 31)};
+    for (const chr::year_month_day& start : starts) {
+        for (int w = 0; w <= 6; ++w) {
+            const chr::sys_days from{start};
+            const int back = (int(chr::weekday{from}.c_encoding()) - w + 7) % 7;
+            const chr::year_month_day want{from - chr::days{back}};
+            TYearMonthDay c;
+            c.FYear = int(start.year());
+            c.FMonth = int(unsigned(start.month()));
+            c.FDay = int(unsigned(start.day()));
+            c.FPending = true;
+            ASSERT_NO_THROW(c.BackToWeekday(w));
+            EXPECT_EQ(c.GetYear() * 10000 + c.GetMonth() * 100 + c.GetDay(),
+                      int(want.year()) * 10000 + int(unsigned(want.month())) * 100 +
+                          int(unsigned(want.day())))
+                << "from " << int(start.year()) << "-" << unsigned(start.month()) << "-"
+                << unsigned(start.day()) << " back to weekday " << w;
+        }
+    }
+}
+
+TEST(DateCursor, BackToWeekdayStopsAfterSixStepsOnAnInconsistentTable) {
+    TYMDCacheData w6;
+    for (int y = 1999; y <= 2000; ++y)
+        for (int m = 1; m <= 12; ++m)
+            for (int d = 1; d <= 31; ++d) w6.SetValue(y, m, d, 2); // every day a Monday
+    TablesScope with(nullptr, &w6);
+    TYearMonthDay c;
+    c.SetYear(2000);
+    c.SetMonth(1);
+    c.SetDay(3);
+    c.BackToWeekday(0);
+    EXPECT_EQ(c.GetYear() * 10000 + c.GetMonth() * 100 + c.GetDay(), 19991228);
 }
 
 TEST(DateCursor, IsLastWeek) {
