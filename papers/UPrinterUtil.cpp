@@ -90,7 +90,7 @@ uint32_t GetPrintJobStatus(const IPrinterOpenerPtr& printer, int JobID) {
 
 int GetPrinterJobCount(const IPrinterOpenerPtr& printer) {
     try {
-        return int(Printer().Jobs(QueueOf(printer), false).size());
+        return Printer().JobCount(QueueOf(printer));
     } catch (const EPrinter&) {
         return 0;
     }

@@ -79,7 +79,9 @@ private:
 IPrinterOpenerPtr CurrentPrinterHandle();
 bool IsPrinterSpooled(const IPrinterOpenerPtr& printer);
 uint32_t GetPrintJobStatus(const IPrinterOpenerPtr& printer, int JobID);
+// The queue's unfinished jobs of every user.
 int GetPrinterJobCount(const IPrinterOpenerPtr& printer);
+// This user's newest unfinished job: another user's job is never taken for ours.
 int GetNewestPrintJobID(const IPrinterOpenerPtr& printer);
 // -1, 0 or 1 as a is earlier than, equal to or later than b (seconds since the epoch).
 int CompareSystemTimes(long long a, long long b);

@@ -42,8 +42,11 @@ test)
   need poppler-utils pdfinfo
   need poppler-utils pdftoppm
   need cups /usr/sbin/cupsd
-  need cups /usr/sbin/lpadmin
-  need cups /usr/sbin/cupsreject
+  need cups-client /usr/sbin/lpadmin
+  need cups-client /usr/sbin/cupsreject
+  need cups-client /usr/sbin/cupsdisable
+  need cups-client /usr/bin/lp
+  need cups-client /usr/bin/cancel
   need binutils-mingw-w64-x86-64 x86_64-w64-mingw32-windres
   need cpp cpp # windres's preprocessor
   need qt6-base-dev-tools /usr/lib/qt6/libexec/rcc --version

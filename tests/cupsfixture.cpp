@@ -57,6 +57,17 @@ void WriteFile(const fs::path& p, const std::string& text) {
     out << text;
 }
 
+// The client's own configuration folder for the whole test program (its instances); set before
+// the CUPS client first reads its settings.
+const std::string& ClientRoot() {
+    static const std::string dir = [] {
+        std::string d = ScratchDir();
+        setenv("CUPS_SERVERROOT", d.c_str(), 1);
+        return d;
+    }();
+    return dir;
+}
+
 } // namespace
 
 std::string RunProgram(const std::vector<std::string>& argv, int* status) {
@@ -79,6 +90,7 @@ std::string RunProgram(const std::vector<std::string>& argv, int* status) {
 }
 
 CupsServer::CupsServer() {
+    ClientRoot();
     FDir = ScratchDir();
     fs::path d(FDir);
     chmod(FDir.c_str(), 0755); // the scheduler's filters and backends run as another user
@@ -102,7 +114,7 @@ CupsServer::CupsServer() {
     FAddress = "127.0.0.1:" + std::to_string(port);
     WriteFile(d / "cupsd.conf",
               "Listen " + FAddress +
-                  "\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+                  "\nLogLevel warn\nAccessLogLevel all\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
                   "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                   "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
     WriteFile(d / "cups-files.conf", "ServerRoot " + FDir + "\nRequestRoot " + FDir + "/spool\nCacheDir " +
@@ -156,12 +168,21 @@ std::string CupsServer::Log() const {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void CupsServer::Admin(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"/usr/sbin/lpadmin", "-h", FAddress};
+std::string CupsServer::AccessLog() const {
+    std::ifstream in(fs::path(FDir) / "log/access_log");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void CupsServer::Run(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{program, "-h", FAddress};
     argv.insert(argv.end(), args.begin(), args.end());
     int status = 0;
     std::string out = RunProgram(argv, &status);
-    if (status != 0) throw std::runtime_error("lpadmin failed: " + out);
+    if (status != 0) throw std::runtime_error(program + " failed: " + out);
+}
+
+void CupsServer::Admin(const std::vector<std::string>& args) {
+    Run("/usr/sbin/lpadmin", args);
 }
 
 std::string CupsServer::OutputDir(const std::string& name) const {
@@ -182,9 +203,33 @@ void CupsServer::RemoveQueue(const std::string& name) {
 }
 
 void CupsServer::RejectJobs(const std::string& name) {
+    Run("/usr/sbin/cupsreject", {name});
+}
+
+void CupsServer::DisableQueue(const std::string& name) {
+    Run("/usr/sbin/cupsdisable", {name});
+}
+
+void CupsServer::AddInstance(const std::string& queue, const std::string& instance) {
+    std::ofstream(fs::path(ClientRoot()) / "lpoptions", std::ios::app)
+        << "Dest " << queue << "/" << instance << "\n";
+}
+
+int CupsServer::Submit(const std::string& queue, const std::string& file,
+                       const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"/usr/bin/lp", "-h", FAddress, "-d", queue};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back(file);
     int status = 0;
-    std::string out = RunProgram({"/usr/sbin/cupsreject", "-h", FAddress, name}, &status);
-    if (status != 0) throw std::runtime_error("cupsreject failed: " + out);
+    const std::string out = RunProgram(argv, &status);
+    const std::string mark = "request id is " + queue + "-";
+    const auto at = out.find(mark);
+    if (status != 0 || at == std::string::npos) throw std::runtime_error("lp failed: " + out);
+    return std::atoi(out.c_str() + at + mark.size());
+}
+
+void CupsServer::CancelJob(int id) {
+    Run("/usr/bin/cancel", {std::to_string(id)});
 }
 
 std::vector<std::string> CupsServer::Received(const std::string& name) const {

@@ -22,16 +22,26 @@ public:
     void RemoveQueue(const std::string& name);
     // Stops the queue from accepting jobs.
     void RejectJobs(const std::string& name);
+    // Stops the queue from printing: it accepts jobs and keeps them pending.
+    void DisableQueue(const std::string& name);
+    // Adds the client-side instance "queue/instance" that this process's CUPS client lists.
+    void AddInstance(const std::string& queue, const std::string& instance);
+    // Submits a file with lp and the given further arguments (-U user, -H hold); answers the job id.
+    int Submit(const std::string& queue, const std::string& file, const std::vector<std::string>& args);
+    void CancelJob(int id);
     std::string OutputDir(const std::string& name) const;
     // The PDF files that the queue has received, oldest first.
     std::vector<std::string> Received(const std::string& name) const;
     // The scheduler's error log, for failure messages.
     std::string Log() const;
+    // The scheduler's access log: one line for every request, naming its operation.
+    std::string AccessLog() const;
     // Stops the scheduler (the client then finds nothing to talk to).
     void Stop();
 
 private:
     void Admin(const std::vector<std::string>& args);
+    void Run(const std::string& program, const std::vector<std::string>& args);
     std::string FDir;
     std::string FAddress;
     int FPid = -1;

@@ -34,24 +34,6 @@ int GiveUpOnTimeout(http_t*, void*) {
     return 0;
 }
 
-// One connection to the scheduler for the duration of one call.
-class Connection {
-public:
-    Connection() {
-        FHttp = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMsec,
-                             nullptr);
-        if (!FHttp) throw EPrinter(Format("印刷システム (CUPS) に接続できません: %s", {cupsServer()}));
-        httpSetTimeout(FHttp, kRequestSeconds, GiveUpOnTimeout, nullptr);
-    }
-    ~Connection() { httpClose(FHttp); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    http_t* get() const { return FHttp; }
-
-private:
-    http_t* FHttp;
-};
-
 struct DestList {
     cups_dest_t* dests = nullptr;
     int count = 0;
@@ -67,11 +49,49 @@ std::string DestName(const cups_dest_t& d) {
     return n;
 }
 
+// The queue of a destination name: an instance ("queue/instance") is a set of options of its
+// queue, and the scheduler knows jobs only by queue.
+std::string QueueOfDest(const std::string& dest) {
+    return dest.substr(0, dest.find('/'));
+}
+
+// An IPP request's answer, freed with the holder.
+struct Response {
+    ipp_t* ipp;
+    explicit Response(ipp_t* r) : ipp(r) {}
+    ~Response() { ippDelete(ipp); }
+    Response(const Response&) = delete;
+    Response& operator=(const Response&) = delete;
+};
+
+// A request about a queue, made as this user.
+ipp_t* NewRequest(ipp_op_t op, const std::string& queue) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", queue.c_str());
+    ipp_t* r = ippNewRequest(op);
+    ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return r;
+}
+
 int ToPixels(int hundredthsMm, int dpi) {
     return MulDiv(hundredthsMm, dpi, 2540);
 }
 
 } // namespace
+
+// The connection to the scheduler, kept for the queries of the printer object and opened again
+// when the server setting changes. The client library reconnects a connection the scheduler has
+// closed while it was idle.
+struct TPrinter::Link {
+    std::string Server;
+    int Port = 0;
+    http_t* Http = nullptr;
+    ~Link() {
+        if (Http) httpClose(Http);
+    }
+};
 
 struct TPrinter::Queue {
     std::string Name;
@@ -106,11 +126,35 @@ TPrinter::~TPrinter() {
     if (FJob) Abort();
 }
 
+http_t* TPrinter::Http() {
+    const std::string server = cupsServer();
+    const int port = ippPort();
+    if (FLink && (FLink->Server != server || FLink->Port != port)) FLink.reset();
+    if (!FLink) {
+        auto link = std::make_unique<Link>();
+        link->Http = httpConnect2(server.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMsec,
+                                  nullptr);
+        if (!link->Http) throw EPrinter(Format("印刷システム (CUPS) に接続できません: %s", {server}));
+        httpSetTimeout(link->Http, kRequestSeconds, GiveUpOnTimeout, nullptr);
+        link->Server = server;
+        link->Port = port;
+        FLink = std::move(link);
+    }
+    return FLink->Http;
+}
+
+void TPrinter::RequestFailed() {
+    // A failure of the scheduler or of the transport: the next query starts on a new connection.
+    if (cupsLastError() >= IPP_STATUS_ERROR_INTERNAL) FLink.reset();
+}
+
 void TPrinter::LoadQueues() {
-    Connection c;
-    DestList list(c.get());
+    DestList list(Http());
+    if (list.count == 0) RequestFailed();
     FNames.clear();
     for (int i = 0; i < list.count; ++i) FNames.push_back(DestName(list.dests[i]));
+    cups_dest_t* d = cupsGetDest(nullptr, nullptr, list.count, list.dests);
+    FDefaultName = d ? DestName(*d) : std::string();
     FLoaded = true;
 }
 
@@ -120,6 +164,7 @@ const std::vector<std::string>& TPrinter::Printers() {
             LoadQueues();
         } catch (const EPrinter&) {
             FNames.clear();
+            FDefaultName.clear();
         }
     }
     return FNames;
@@ -128,26 +173,28 @@ const std::vector<std::string>& TPrinter::Printers() {
 void TPrinter::Refresh() {
     FLoaded = false;
     FQueue.reset();
+    FLink.reset();
 }
 
 std::string TPrinter::DefaultPrinterName() {
-    Connection c;
-    DestList list(c.get());
-    cups_dest_t* d = cupsGetDest(nullptr, nullptr, list.count, list.dests);
-    return d ? DestName(*d) : std::string();
+    Printers();
+    return FDefaultName;
+}
+
+std::string TPrinter::PrinterName() {
+    const auto& names = Printers();
+    const std::string& name = FChosen.empty() ? FDefaultName : FChosen;
+    if (std::find(names.begin(), names.end(), name) == names.end() || name.empty()) {
+        if (FChosen.empty()) throw EPrinter("通常使うプリンタが選択されていません");
+        throw EPrinter(Format("プリンタ「%s」が見つかりません", {FChosen}));
+    }
+    return name;
 }
 
 int TPrinter::PrinterIndex() {
+    const std::string name = PrinterName();
     const auto& names = Printers();
-    if (FIndex >= 0 && FIndex < int(names.size())) return FIndex;
-    std::string def;
-    try {
-        def = DefaultPrinterName();
-    } catch (const EPrinter&) {
-    }
-    auto it = std::find(names.begin(), names.end(), def);
-    if (def.empty() || it == names.end()) throw EPrinter("通常使うプリンタが選択されていません");
-    return int(it - names.begin());
+    return int(std::find(names.begin(), names.end(), name) - names.begin());
 }
 
 void TPrinter::SetPrinterIndex(int index) {
@@ -155,13 +202,9 @@ void TPrinter::SetPrinterIndex(int index) {
     const auto& names = Printers();
     if (index < -1 || index >= int(names.size()))
         throw EPrinter(Format("プリンタの番号 %d は範囲外です", {index}));
-    FIndex = index;
+    FChosen = index < 0 ? std::string() : names[size_t(index)];
     FQueue.reset();
     FPaperName.clear();
-}
-
-std::string TPrinter::PrinterName() {
-    return Printers()[PrinterIndex()];
 }
 
 TPrinter::Queue& TPrinter::Current() {
@@ -169,8 +212,9 @@ TPrinter::Queue& TPrinter::Current() {
     if (FQueue && FQueue->Name == name) return *FQueue;
     auto q = std::make_unique<Queue>();
     q->Name = name;
-    Connection c;
-    DestList list(c.get());
+    http_t* http = Http();
+    DestList list(http);
+    if (list.count == 0) RequestFailed();
     std::string base = name, instance;
     if (auto slash = name.find('/'); slash != std::string::npos) {
         base = name.substr(0, slash);
@@ -180,22 +224,22 @@ TPrinter::Queue& TPrinter::Current() {
         cupsGetDest(base.c_str(), instance.empty() ? nullptr : instance.c_str(), list.count, list.dests);
     if (!d) throw EPrinter(Format("プリンタ「%s」が見つかりません", {name}));
     cupsCopyDest(d, 0, &q->Dest);
-    if (cups_dinfo_t* info = cupsCopyDestInfo(c.get(), q->Dest)) {
-        int n = cupsGetDestMediaCount(c.get(), q->Dest, info, CUPS_MEDIA_FLAGS_DEFAULT);
+    if (cups_dinfo_t* info = cupsCopyDestInfo(http, q->Dest)) {
+        int n = cupsGetDestMediaCount(http, q->Dest, info, CUPS_MEDIA_FLAGS_DEFAULT);
         // The queue's own default media (cupsGetDestMediaDefault would answer the locale's).
         std::string def;
-        if (ipp_attribute_t* a = cupsFindDestDefault(c.get(), q->Dest, info, CUPS_MEDIA))
+        if (ipp_attribute_t* a = cupsFindDestDefault(http, q->Dest, info, CUPS_MEDIA))
             if (const char* m = ippGetString(a, 0, nullptr)) def = m;
         for (int i = 0; i < n; ++i) {
             cups_size_t s{};
-            if (!cupsGetDestMediaByIndex(c.get(), q->Dest, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &s)) continue;
+            if (!cupsGetDestMediaByIndex(http, q->Dest, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &s)) continue;
             if (s.width <= 0 || s.length <= 0) continue;
             TPrinterPaper p;
             p.Name = s.media;
             pwg_media_t* pwg = pwgMediaForPWG(s.media);
             const char* shown =
                 pwg && pwg->ppd ? pwg->ppd
-                                : cupsLocalizeDestMedia(c.get(), q->Dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &s);
+                                : cupsLocalizeDestMedia(http, q->Dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &s);
             p.DisplayName = shown ? shown : s.media;
             p.Width = s.width;
             p.Height = s.length;
@@ -206,7 +250,7 @@ TPrinter::Queue& TPrinter::Current() {
             if (q->DefaultPaper < 0 && def == s.media) q->DefaultPaper = int(q->Papers.size());
             q->Papers.push_back(p);
         }
-        if (ipp_attribute_t* a = cupsFindDestDefault(c.get(), q->Dest, info, "printer-resolution")) {
+        if (ipp_attribute_t* a = cupsFindDestDefault(http, q->Dest, info, "printer-resolution")) {
             int yres = 0;
             ipp_res_t units = IPP_RES_PER_INCH;
             int xres = ippGetResolution(a, 0, &yres, &units);
@@ -214,6 +258,8 @@ TPrinter::Queue& TPrinter::Current() {
             if (xres >= 72 && xres <= 4800) q->Resolution = xres;
         }
         cupsFreeDestInfo(info);
+    } else {
+        RequestFailed();
     }
     if (q->Papers.empty()) {
         // A queue that tells nothing of its media prints on A4 without margins.
@@ -302,7 +348,7 @@ void TPrinter::BeginDoc() {
     auto job = std::make_unique<PrintJob>();
     job->File.setFileTemplate(QDir::tempPath() + "/pemtrix-print-XXXXXX.pdf");
     if (!job->File.open()) throw EPrinter("印刷用の一時ファイルを作れません");
-    job->Writer = std::make_unique<QPdfWriter>(job->File.fileName());
+    job->Writer = std::make_unique<QPdfWriter>(&job->File);
     job->Writer->setResolution(dpi);
     job->Writer->setTitle(QString::fromStdString(FTitle));
     job->Writer->setCreator("Pemtrix");
@@ -354,19 +400,44 @@ void TPrinter::Abort() {
     FAborted = true;
 }
 
+namespace {
+// Whether the file holds a whole PDF as the writer ends one: the end marker, and the trailer's
+// offset pointing at the cross-reference table. A file cut short (a full disk, a size limit) or
+// missing a piece fails one of them.
+bool IsCompletePdf(QFileDevice& f) {
+    const qint64 size = f.size();
+    const qint64 tailAt = std::max<qint64>(0, size - 64);
+    if (size < 32 || !f.seek(tailAt)) return false;
+    const QByteArray tail = f.read(size - tailAt);
+    const qsizetype start = tail.lastIndexOf("startxref"), end = tail.lastIndexOf("%%EOF");
+    if (start < 0 || end < start || !tail.trimmed().endsWith("%%EOF")) return false;
+    bool ok = false;
+    const qint64 xref = tail.mid(start + 9, end - start - 9).trimmed().toLongLong(&ok);
+    if (!ok || xref < 0 || xref > size - 4 || !f.seek(xref)) return false;
+    return f.read(4) == "xref";
+}
+} // namespace
+
 void TPrinter::EndDoc() {
     if (!FJob) throw EPrinter("印刷中ではありません");
     FJob->Canvas.reset();
-    FJob->Painter.end();
+    const bool ended = FJob->Painter.end();
     FJob->Writer.reset();
     std::unique_ptr<PrintJob> job = std::move(FJob);
+    QFileDevice& pdf = job->File;
+    // Only a document written whole is submitted.
+    if (!ended || !pdf.flush() || pdf.error() != QFileDevice::NoError || !IsCompletePdf(pdf))
+        throw EPrinter("印刷用の PDF を最後まで書けませんでした");
+    if (!pdf.seek(0)) throw EPrinter("印刷用の PDF を読めません");
     Queue& q = Current();
-    QFile pdf(job->File.fileName());
-    if (!pdf.open(QIODevice::ReadOnly)) throw EPrinter("印刷用の PDF を読めません");
 
-    Connection c;
-    cups_dinfo_t* info = cupsCopyDestInfo(c.get(), q.Dest);
-    if (!info) throw EPrinter(Format("プリンタ「%s」に接続できません: %s", {q.Name, LastCupsError()}));
+    http_t* http = Http();
+    cups_dinfo_t* info = cupsCopyDestInfo(http, q.Dest);
+    if (!info) {
+        const std::string error = LastCupsError();
+        RequestFailed();
+        throw EPrinter(Format("プリンタ「%s」に接続できません: %s", {q.Name, error}));
+    }
     cups_option_t* options = nullptr;
     int n = 0;
     std::string media = Paper().Name;
@@ -375,37 +446,42 @@ void TPrinter::EndDoc() {
     n = cupsAddOption("copies", copies.c_str(), n, &options);
     int id = 0;
     std::string error;
-    ipp_status_t st = cupsCreateDestJob(c.get(), q.Dest, info, &id, FTitle.c_str(), n, options);
+    ipp_status_t st = cupsCreateDestJob(http, q.Dest, info, &id, FTitle.c_str(), n, options);
     if (st > IPP_STATUS_OK_CONFLICTING || id <= 0) {
         error = LastCupsError();
-    } else if (cupsStartDestDocument(c.get(), q.Dest, info, id, FTitle.c_str(), CUPS_FORMAT_PDF, 0, nullptr,
+    } else if (cupsStartDestDocument(http, q.Dest, info, id, FTitle.c_str(), CUPS_FORMAT_PDF, 0, nullptr,
                                      1) != HTTP_STATUS_CONTINUE) {
         error = LastCupsError();
     } else {
         char buf[65536];
         qint64 got = 0;
         while (error.empty() && (got = pdf.read(buf, sizeof buf)) > 0)
-            if (cupsWriteRequestData(c.get(), buf, size_t(got)) != HTTP_STATUS_CONTINUE)
-                error = LastCupsError();
+            if (cupsWriteRequestData(http, buf, size_t(got)) != HTTP_STATUS_CONTINUE) error = LastCupsError();
         if (got < 0 && error.empty()) error = "印刷用の PDF を読めません";
-        if (cupsFinishDestDocument(c.get(), q.Dest, info) > IPP_STATUS_OK_CONFLICTING && error.empty())
+        if (cupsFinishDestDocument(http, q.Dest, info) > IPP_STATUS_OK_CONFLICTING && error.empty())
             error = LastCupsError();
     }
-    if (!error.empty() && id > 0) cupsCancelDestJob(c.get(), q.Dest, id); // leave no half-submitted job
+    if (!error.empty() && id > 0) cupsCancelDestJob(http, q.Dest, id); // leave no half-submitted job
     cupsFreeOptions(n, options);
     cupsFreeDestInfo(info);
-    if (!error.empty()) throw EPrinter(Format("印刷ジョブを「%s」に送れませんでした: %s", {q.Name, error}));
+    if (!error.empty()) {
+        FLink.reset(); // a transfer cut off midway leaves the connection unusable
+        throw EPrinter(Format("印刷ジョブを「%s」に送れませんでした: %s", {q.Name, error}));
+    }
     FJobId = id;
     if (OnJobStarted) OnJobStarted(id);
 }
 
 std::vector<TPrintJobInfo> TPrinter::Jobs(const std::string& printer, bool all) {
-    Connection c;
     cups_job_t* jobs = nullptr;
-    int n =
-        cupsGetJobs2(c.get(), &jobs, printer.c_str(), 1, all ? CUPS_WHICHJOBS_ALL : CUPS_WHICHJOBS_ACTIVE);
+    const std::string queue = QueueOfDest(printer);
+    int n = cupsGetJobs2(Http(), &jobs, queue.c_str(), 1, all ? CUPS_WHICHJOBS_ALL : CUPS_WHICHJOBS_ACTIVE);
     std::vector<TPrintJobInfo> out;
-    if (n < 0) throw EPrinter(Format("印刷ジョブの一覧を読めません: %s", {LastCupsError()}));
+    if (n < 0) {
+        const std::string error = LastCupsError();
+        RequestFailed();
+        throw EPrinter(Format("印刷ジョブの一覧を読めません: %s", {error}));
+    }
     for (int i = 0; i < n; ++i) {
         const cups_job_t& j = jobs[i];
         out.push_back({j.id, int(j.state), (long long)j.creation_time, j.title ? j.title : "",
@@ -416,9 +492,58 @@ std::vector<TPrintJobInfo> TPrinter::Jobs(const std::string& printer, bool all) 
 }
 
 std::optional<TPrintJobInfo> TPrinter::Job(const std::string& printer, int id) {
-    for (const auto& j : Jobs(printer, true))
-        if (j.Id == id) return j;
-    return std::nullopt;
+    if (id <= 0) return std::nullopt;
+    const std::string queue = QueueOfDest(printer);
+    ipp_t* request = NewRequest(IPP_OP_GET_JOB_ATTRIBUTES, queue);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+    static const char* const kWanted[] = {
+        "job-id",         "job-state", "time-at-creation", "job-name", "job-originating-user-name",
+        "job-printer-uri"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  int(std::size(kWanted)), nullptr, kWanted);
+    Response response(cupsDoRequest(Http(), request, "/"));
+    const ipp_status_t status = cupsLastError();
+    if (status == IPP_STATUS_ERROR_NOT_FOUND) return std::nullopt;
+    if (!response.ipp || status > IPP_STATUS_OK_CONFLICTING) {
+        const std::string error = LastCupsError();
+        RequestFailed();
+        throw EPrinter(Format("印刷ジョブの状態を読めません: %s", {error}));
+    }
+    auto text = [&](const char* name, ipp_tag_t tag) {
+        ipp_attribute_t* a = ippFindAttribute(response.ipp, name, tag);
+        const char* v = a ? ippGetString(a, 0, nullptr) : nullptr; // names with or without a language
+        return std::string(v ? v : "");
+    };
+    auto number = [&](const char* name, ipp_tag_t tag) {
+        ipp_attribute_t* a = ippFindAttribute(response.ipp, name, tag);
+        return a ? ippGetInteger(a, 0) : 0;
+    };
+    // A job of another queue is not this queue's job.
+    const std::string uri = text("job-printer-uri", IPP_TAG_URI);
+    const std::string jobQueue = uri.substr(uri.rfind('/') + 1);
+    if (jobQueue != queue) return std::nullopt;
+    TPrintJobInfo info;
+    info.Id = number("job-id", IPP_TAG_INTEGER);
+    info.State = number("job-state", IPP_TAG_ENUM);
+    info.CreationTime = number("time-at-creation", IPP_TAG_INTEGER);
+    info.Title = text("job-name", IPP_TAG_ZERO);
+    info.User = text("job-originating-user-name", IPP_TAG_ZERO);
+    info.Printer = jobQueue;
+    return info;
+}
+
+int TPrinter::JobCount(const std::string& printer) {
+    ipp_t* request = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, QueueOfDest(printer));
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "queued-job-count");
+    Response response(cupsDoRequest(Http(), request, "/"));
+    if (!response.ipp || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        const std::string error = LastCupsError();
+        RequestFailed();
+        throw EPrinter(Format("印刷ジョブの数を読めません: %s", {error}));
+    }
+    ipp_attribute_t* a = ippFindAttribute(response.ipp, "queued-job-count", IPP_TAG_INTEGER);
+    return a ? ippGetInteger(a, 0) : 0;
 }
 
 TPrinter& Printer() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QPainter;
+typedef struct _http_s http_t;
 
 namespace pemtrix {
 
@@ -65,10 +66,11 @@ public:
     // The queues that CUPS offers, by name; read again by Refresh.
     const std::vector<std::string>& Printers();
     void Refresh();
-    // Name of the default queue, empty when there is none.
+    // Name of the default queue, empty when there is none; read with the queues.
     std::string DefaultPrinterName();
     // Index of the current queue in Printers(); the default queue until SetPrinterIndex chose
-    // another. Raises EPrinter when no queue can be selected.
+    // another. A chosen queue is kept by name across Refresh. Raises EPrinter when no queue can be
+    // selected or the chosen one has gone.
     int PrinterIndex();
     void SetPrinterIndex(int index); // -1 selects the default queue
     std::string PrinterName();       // the current queue; raises as PrinterIndex does
@@ -110,24 +112,38 @@ public:
     // A canvas over the job's page, in device pixels from the printable area's corner.
     TCanvas* Canvas();
     int JobId() const { return FJobId; }
-    // Fired with the job id each time EndDoc has handed a job to the spooler.
+    // Fired with the job id each time EndDoc has handed a job to the spooler. One listener: the
+    // job-id peeker of the printer utilities sets it while it lives.
     std::function<void(int JobId)> OnJobStarted;
 
+    // The queries below take a destination name of Printers(); an instance ("queue/instance")
+    // answers for its queue.
     // Jobs of this user on a queue (all states when all is true, else those not yet finished).
     std::vector<TPrintJobInfo> Jobs(const std::string& printer, bool all);
-    // One job by id, or nothing when CUPS no longer knows it.
+    // One job of the queue by id, or nothing when CUPS no longer knows it.
     std::optional<TPrintJobInfo> Job(const std::string& printer, int id);
+    // The queue's jobs of every user that are not yet finished.
+    int JobCount(const std::string& printer);
 
 private:
     struct PrintJob;
     struct Queue;
+    struct Link;
     Queue& Current();
     void LoadQueues();
     void ReleaseJob();
+    // The kept connection to the scheduler; raises EPrinter when it cannot be opened.
+    http_t* Http();
+    // After a failed request: drops the connection when the failure was the transport's.
+    void RequestFailed();
 
+    // The queues and the default as last read; the current queue's media and resolution, read
+    // once per choice of queue.
     std::vector<std::string> FNames;
+    std::string FDefaultName;
     bool FLoaded = false;
-    int FIndex = -1; // -1: the default queue
+    std::string FChosen; // empty: the default queue
+    std::unique_ptr<Link> FLink;
     std::unique_ptr<Queue> FQueue;
     std::string FPaperName;
     TPrinterOrientation FOrientation = poPortrait;

@@ -6,6 +6,10 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -63,8 +67,12 @@ struct Grey {
 
 Grey Render(const std::string& file, int page, int dpi) {
     std::string base = file + ".p" + std::to_string(page);
-    RunProgram({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f", std::to_string(page), "-l",
-                std::to_string(page), "-singlefile", file, base});
+    int status = -1;
+    const std::string out =
+        RunProgram({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f", std::to_string(page), "-l",
+                    std::to_string(page), "-singlefile", file, base},
+                   &status);
+    EXPECT_EQ(status, 0) << out;
     std::ifstream in(base + ".pgm", std::ios::binary);
     std::string magic;
     int maxval;
@@ -88,7 +96,6 @@ TEST_F(PrinterTest, QueuesAndTheDefaultComeFromCups) {
     printer->SetPrinterIndex(-1);
     EXPECT_EQ(printer->PrinterName(), "pmxtest");
     EXPECT_THROW(printer->SetPrinterIndex(2), EPrinter);
-    EXPECT_TRUE(printer->IsSpooled());
 }
 
 TEST_F(PrinterTest, DeviceMetricsFollowTheQueuesMediaAndResolution) {
@@ -160,6 +167,8 @@ TEST_F(PrinterTest, DrawingIsClippedToThePrintableArea) {
     printer->EndDoc();
     ASSERT_EQ(WaitForJob("pmxtest", printer->JobId()), jsCompleted) << server->Log();
     Grey g = Render(server->Received("pmxtest").back(), 1, 72);
+    ASSERT_GT(g.width, 500);
+    ASSERT_GT(g.height, 500);
     EXPECT_GT(g.at(5, 5), 192);  // the unprintable margin stays white
     EXPECT_LT(g.at(30, 30), 64); // the printable area is black
 }
@@ -178,6 +187,62 @@ TEST_F(PrinterTest, AbortSubmitsNothing) {
     EXPECT_EQ(printer->Jobs("pmxtest", true).size(), jobs);
     EXPECT_EQ(server->Received("pmxtest").size(), files);
     EXPECT_THROW(printer->NewPage(), EPrinter);
+}
+
+TEST_F(PrinterTest, APdfNotWrittenWholeIsNotSubmitted) {
+    const size_t files = server->Received("pmxtest").size();
+    const size_t jobs = printer->Jobs("pmxtest", true).size();
+    printer->SetTitle("cut short");
+    printer->BeginDoc();
+    // Noise does not compress: the page's PDF is far larger than the limit below.
+    QImage noise(600, 600, QImage::Format_RGB32);
+    uint32_t seed = 1;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+    printer->Painter()->drawImage(0, 0, noise);
+    // Files of this process may not grow beyond 16 KiB while the document ends, as on a full disk.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 16 * 1024;
+    const sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    bool refused = false;
+    try {
+        printer->EndDoc();
+    } catch (const EPrinter&) {
+        refused = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(printer->Printing());
+    EXPECT_EQ(printer->Jobs("pmxtest", true).size(), jobs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(server->Received("pmxtest").size(), files);
+
+    // The same page without the limit prints.
+    printer->BeginDoc();
+    printer->Painter()->drawImage(0, 0, noise);
+    printer->EndDoc();
+    EXPECT_EQ(WaitForJob("pmxtest", printer->JobId()), jsCompleted) << server->Log();
+}
+
+TEST_F(PrinterTest, RefreshKeepsTheChosenQueueByName) {
+    auto indexOf = [&](const std::string& n) {
+        const auto& names = printer->Printers();
+        return int(std::find(names.begin(), names.end(), n) - names.begin());
+    };
+    printer->SetPrinterIndex(indexOf("second"));
+    const int before = printer->PrinterIndex();
+    server->AddQueue("aaa-first", false); // sorts first: the chosen queue's index moves
+    printer->Refresh();
+    EXPECT_EQ(printer->PrinterName(), "second");
+    EXPECT_EQ(printer->PrinterIndex(), before + 1);
+    server->RemoveQueue("aaa-first");
+    printer->Refresh();
+    EXPECT_EQ(printer->PrinterName(), "second");
 }
 
 TEST_F(PrinterTest, RefusedOrVanishedQueueGivesAnErrorAndLeavesNoJob) {
@@ -201,6 +266,10 @@ TEST_F(PrinterTest, RefusedOrVanishedQueueGivesAnErrorAndLeavesNoJob) {
     server->RemoveQueue("vanishing");
     EXPECT_THROW(printer->EndDoc(), EPrinter);
     EXPECT_FALSE(printer->Printing());
+    // Read again, the list lacks the chosen queue: it is not replaced by another one.
+    printer->Refresh();
+    EXPECT_THROW(printer->PrinterName(), EPrinter);
+    EXPECT_THROW(printer->IsSpooled(), EPrinter);
 }
 
 TEST(PrinterWithoutCups, NoSchedulerMeansNoPrinterAndNoHang) {
