@@ -168,6 +168,10 @@ TEST_F(GeneratedTables, HolidaysOfSampleYearsByTheLaw) {
         {2026, 9, 23, "秋分の日"},
         {2032, 9, 21, "国民の休日"},
         {2037, 9, 22, "国民の休日"},
+        // The autumnal equinox of 2074 falls three minutes after a JST midnight: pinned, so that a
+        // change of the Sun's model cannot move the holiday unnoticed.
+        {2074, 9, 22, ""},
+        {2074, 9, 23, "秋分の日"},
         // The last year of the table keeps the present law.
         {2150, 1, 1, "元日"},
         {2150, 1, 12, "成人の日"},
