@@ -28,7 +28,8 @@ TImageData::~TImageData() {
 
 bool TImageData::IsEmpty() const {
     const TGraphic* g = fPicture->Graphic();
-    return (!g || g->Empty()) && !fPicture->StoredElsewhere();
+    // A picture whose pixels stay in the document's picture store is not empty, even unloaded.
+    return (!g || g->Empty()) && !fPicture->KeepIdentity();
 }
 
 bool TImageData::IsRasterPicture() const {

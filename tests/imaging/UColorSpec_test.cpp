@@ -79,6 +79,39 @@ TEST(ColorSpec, NewSpecWritesNothingAndAPictureFillWithoutPictureIsSolid) {
     EXPECT_EQ(h.Fill()->Kind(), cskSolid);
 }
 
+// Only the kept-identity flag (pixels in the document's picture store) keeps an unloaded picture
+// fill a picture fill; the stored-elsewhere flag alone says nothing about the pixels.
+TEST(ColorSpec, AnEmptyPictureKeptInTheStoreStaysAPictureFill) {
+    const struct {
+        bool keep, elsewhere;
+        TColorSpecKind want;
+    } cases[] = {
+        {true, true, cskBitmap},
+        {true, false, cskBitmap},
+        {false, true, cskSolid},
+    };
+    for (const auto& c : cases) {
+        THolder h;
+        h.Fill()->SetKind(cskBitmap);
+        TPictureEx* p = h.Fill()->ImageData()->Picture();
+        p->SetStorageID("7");
+        p->SetKeepIdentity(c.keep);
+        p->SetStoredElsewhere(c.elsewhere);
+        EXPECT_EQ(h.Fill()->ImageData()->IsEmpty(), c.want == cskSolid) << c.keep << c.elsewhere;
+        EXPECT_EQ(h.Fill()->Kind(), c.want) << c.keep << c.elsewhere;
+        // What is saved keeps the kind, so the fill reads back as it was.
+        THolder back;
+        back.Fill()->ImageData()->Picture()->SetKeepIdentity(c.keep);
+        TMemoryStream m;
+        const std::string bytes = Written(h);
+        m.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+        m.SetPosition(0);
+        ReadComponent(&m, &back);
+        EXPECT_EQ(bytes.find("Fill.Kind") != std::string::npos, c.want == cskBitmap) << c.keep << c.elsewhere;
+        EXPECT_EQ(back.Fill()->Kind(), c.want) << c.keep << c.elsewhere;
+    }
+}
+
 TEST(ColorSpec, StreamedBitmapPropertyLoadsThePicture) {
     // A stream that carries the picture as "Fill.Bitmap.Data": the bitmap's own data block.
     TBitmap picture;
