@@ -8,18 +8,13 @@
 
 namespace pemtrix {
 
-namespace {
-// More colours than any gradient needs; a stream asking for more is refused.
-constexpr int kMaxColors = 1 << 20;
-} // namespace
-
 TGradationColors::TGradationColors() : TChangeSupport(this), fColors{0xFFFFFF, 0} {}
 
 TGradationColors::~TGradationColors() = default;
 
 void TGradationColors::SetCount(int n) {
     if (n < 0 || n == GetCount()) return;
-    if (n > kMaxColors) throw ERangeError("Too many gradient colours: " + std::to_string(n));
+    if (n > kMaxGradColors) throw ERangeError("Too many gradient colours: " + std::to_string(n));
     fColors.resize(size_t(n), 0);
     Changed();
 }
@@ -37,6 +32,7 @@ void TGradationColors::SetColor(int i, TColor c) {
 }
 
 void TGradationColors::SetRepeatCount(int v) {
+    v = std::min(v, kMaxGradRepeatCount);
     if (v == fRepeatCount) return;
     fRepeatCount = v;
     Changed();
@@ -57,8 +53,8 @@ std::vector<TColor> TGradationColors::GetColorArray() const {
     std::vector<TColor> out;
     const int n = GetCount();
     if (n <= 0 || fRepeatCount < 1) return out;
-    const int64_t total = int64_t(n) * fRepeatCount;
-    if (total > kMaxColors) throw ERangeError("Too many gradient colours: " + std::to_string(total));
+    const int64_t repeats = std::min<int64_t>(fRepeatCount, std::max(1, kMaxGradColors / n));
+    const int64_t total = int64_t(n) * repeats;
     out.reserve(size_t(total));
     for (int64_t j = 0; j < total; ++j) out.push_back(fColors[size_t(j % n)]);
     return out;
@@ -91,7 +87,7 @@ void TGradationColors::ReadColors(TStream* stream) {
     int32_t n = 0;
     stream->ReadBuffer(&n, 4);
     // The count must be sane and its colours must be there before anything changes.
-    if (n < 0 || n > kMaxColors || int64_t(n) * 4 > stream->Size() - stream->Position())
+    if (n < 0 || n > kMaxGradColors || int64_t(n) * 4 > stream->Size() - stream->Position())
         throw EReadError("Invalid gradient colour count: " + std::to_string(n));
     std::vector<int32_t> colors(static_cast<size_t>(n));
     if (n > 0) stream->ReadBuffer(colors.data(), int64_t(n) * 4);

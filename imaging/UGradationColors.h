@@ -22,6 +22,11 @@ public:
     using Exception::Exception;
 };
 
+// The largest repeat count kept: a gradient ramp has 1024 steps, so more repeats cannot show.
+constexpr int kMaxGradRepeatCount = 1024;
+// The most colours a list holds and a colour array has.
+constexpr int kMaxGradColors = 1 << 20;
+
 class TGradationColors : public TPersistent, public TChangeSupport {
     PEMTRIX_CLASS(TGradationColors, TPersistent)
 public:
@@ -33,11 +38,13 @@ public:
     TColor GetColor(int i) const;
     void SetColor(int i, TColor c);
     int RepeatCount() const { return fRepeatCount; }
+    // Values above kMaxGradRepeatCount (a stream may hold any) are taken as kMaxGradRepeatCount.
     void SetRepeatCount(int v);
     // Colour k swapped with colour Count-1-k, in one change.
     void Reverse();
     // Count x RepeatCount colours, entry j = colour (j mod Count); empty for no colours or a repeat
-    // count below 1.
+    // count below 1. A long list repeats only as often as kMaxGradColors entries allow (at least
+    // once), so painting never fails on what a document holds.
     std::vector<TColor> GetColorArray() const;
     bool IsDefault() const;
 

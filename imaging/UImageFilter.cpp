@@ -7,6 +7,8 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/streaming/ComponentStream.h"
 
+#include <algorithm>
+
 namespace pemtrix {
 
 namespace {
@@ -50,15 +52,11 @@ void TClipFilter::AssignTo(TPersistent* dest) {
     if (auto* d = dynamic_cast<TClipFilter*>(dest)) d->SetClipRect(fClipRect);
 }
 
-bool TClipFilter::IsActiveFor(TPicture* picture) {
+bool TClipFilter::IsActive(TPicture* picture) {
     TGraphic* g = picture ? picture->Graphic() : nullptr;
     if (!RectEmpty(fClipRect) && !SameRect(fClipRect, WholeOf(g))) return true;
     if (Transparent) return dynamic_cast<TSafetyBitmap*>(g) == nullptr;
     return false;
-}
-
-bool TClipFilter::IsActive() {
-    return IsActiveFor(fLastSource);
 }
 
 void TClipFilter::DefineProperties(TFiler* filer) {
@@ -90,7 +88,6 @@ void TClipFilter::DefineProperties(TFiler* filer) {
 }
 
 void TClipFilter::Apply(TPicture* source, TPicture* dest, TRect& bounds) {
-    fLastSource = source;
     TGraphic* g = source->Graphic();
     if (!g || g->Empty()) {
         dest->Assign(source);
@@ -115,9 +112,9 @@ void TClipFilter::ClipToBitmap(TGraphic* source, TPicture* dest, const TRect& c)
     CheckImageSize(w, h);
     auto bmp = std::make_unique<TSafetyBitmap>();
     if (auto* sb = dynamic_cast<TBitmap*>(source)) {
-        // The source's pixel format and colour table; the pixels are painted over below.
-        bmp->Assign(sb);
-        bmp->SetSize(int(w), int(h));
+        // The source's pixel format and colour table, nothing else: its transparency settings
+        // belong to the source, and the image data marks the result itself when it is transparent.
+        bmp->NewImage(sb->PixelFormat(), int(w), int(h), sb->ColorTable());
     } else {
         bmp->NewImage(pf24bit, int(w), int(h));
     }
@@ -171,6 +168,7 @@ void TGREFilter::Apply(TPicture* source, TPicture* dest, TRect& bounds) {
 }
 
 void TBlurFilter::SetBlurCount(int v) {
+    v = std::clamp(v, -kMaxBlurCount, kMaxBlurCount);
     if (v == fBlurCount) return;
     fBlurCount = v;
     Changed();

@@ -22,7 +22,9 @@ public:
     virtual bool CanApply(TPicture* picture) = 0;
     // Writes the filtered Source into Dest; Bounds becomes Dest's whole rectangle.
     virtual void Apply(TPicture* source, TPicture* dest, TRect& bounds) = 0;
-    virtual bool IsActive() = 0;
+    // Whether applying the filter to the picture changes it. The picture is passed on every call:
+    // a filter keeps no pointer to a picture it has seen.
+    virtual bool IsActive(TPicture* picture) = 0;
 
     // The platform's assignment, in one update of this filter.
     void Assign(TPersistent* source) override;
@@ -45,9 +47,7 @@ public:
 
     bool CanApply(TPicture*) override { return true; }
     void Apply(TPicture* source, TPicture* dest, TRect& bounds) override;
-    bool IsActive() override;
-    // IsActive for the picture the filter is about to clip.
-    bool IsActiveFor(TPicture* picture);
+    bool IsActive(TPicture* picture) override;
 
     void DefineProperties(TFiler* filer) override;
 
@@ -58,7 +58,6 @@ private:
     void ClipToBitmap(TGraphic* source, TPicture* dest, const TRect& c);
     void ClipToMetafile(TGraphic* source, TPicture* dest, const TRect& c);
     TRect fClipRect{};
-    TPicture* fLastSource = nullptr;
 };
 
 class TGREFilter : public TImageFilter {
@@ -71,12 +70,17 @@ public:
     virtual std::unique_ptr<TGREffector> CreateEffector() = 0;
 };
 
+// The strongest blur and sharpening kept: each step is one more pass over the whole picture, and a
+// stream may hold any number.
+constexpr int kMaxBlurCount = 10;
+
 class TBlurFilter : public TGREFilter {
     PEMTRIX_CLASS(TBlurFilter, TGREFilter)
 public:
     int BlurCount() const { return fBlurCount; }
+    // Positive: blur passes; negative: sharpening; kept within -kMaxBlurCount..kMaxBlurCount.
     void SetBlurCount(int v);
-    bool IsActive() override { return fBlurCount != 0; }
+    bool IsActive(TPicture*) override { return fBlurCount != 0; }
     std::unique_ptr<TGREffector> CreateEffector() override;
 
 protected:
@@ -96,7 +100,7 @@ public:
     void SetBrightness(int v);
     int Contrast() const { return fContrast; }
     void SetContrast(int v);
-    bool IsActive() override { return fBrightness != 0 || fContrast != 0; }
+    bool IsActive(TPicture*) override { return fBrightness != 0 || fContrast != 0; }
     std::unique_ptr<TGREffector> CreateEffector() override;
 
 protected:
@@ -115,7 +119,7 @@ class TMonotoneFilter : public TGREFilter {
 public:
     TColor RefColor() const { return fRefColor; }
     void SetRefColor(TColor v);
-    bool IsActive() override { return fRefColor != clNone; }
+    bool IsActive(TPicture*) override { return fRefColor != clNone; }
     std::unique_ptr<TGREffector> CreateEffector() override;
 
 protected:

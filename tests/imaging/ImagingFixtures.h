@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/streaming/Classes.h"
+#include "platform/streaming/ComponentStream.h"
 #include "tests/testsupport.h"
 
 #include <cstdint>
@@ -141,6 +142,25 @@ inline Bytes Bmp24(const Pixels& p) {
 inline void Put(TMemoryStream& s, const Bytes& b) {
     s.Clear();
     s.WriteBuffer(b.data(), int64_t(b.size()));
+    s.SetPosition(0);
+}
+
+// A component stream of one unnamed component of the class with one integer property, as a
+// hand-made document may hold it (any value the format can carry); the position is left at 0.
+inline void PutIntProperty(TMemoryStream& s, const std::string& className, const std::string& name,
+                           int64_t value) {
+    s.Clear();
+    {
+        TWriter w(&s);
+        w.WriteSignature();
+        w.WriteStr(className);
+        w.WriteStr("");
+        w.WritePropName(name);
+        w.WriteInteger(value);
+        w.WriteListEnd(); // properties
+        w.WriteListEnd(); // children
+        w.FlushBuffer();
+    }
     s.SetPosition(0);
 }
 

@@ -1,4 +1,5 @@
 // Gradient colour lists: editing, notifications and streaming as nested properties of an owner.
+#include "ImagingFixtures.h"
 #include "imaging/UGradationColors.h"
 
 #include "platform/streaming/Classes.h"
@@ -139,4 +140,37 @@ TEST(GradationColors, HostileColorsDataIsRefused) {
     g.ReadColors(&m);
     EXPECT_EQ(g.GetCount(), 0);
     EXPECT_TRUE(g.GetColorArray().empty());
+}
+
+// A stored repeat count beyond what a ramp can show is kept at the largest one, and a colour array
+// never grows past its bound, so a fill read from any document paints instead of failing.
+TEST(GradationColors, RepeatCountAndColourArrayAreBounded) {
+    const struct {
+        int64_t stored;
+        int want;
+        size_t entries; // of the default two colours
+    } cases[] = {
+        {1000000000, kMaxGradRepeatCount, 2 * size_t(kMaxGradRepeatCount)},
+        {kMaxGradRepeatCount + 1, kMaxGradRepeatCount, 2 * size_t(kMaxGradRepeatCount)},
+        {7, 7, 14},
+        {-5, -5, 0},
+    };
+    for (const auto& c : cases) {
+        TMemoryStream m;
+        test::PutIntProperty(m, "THolder", "GradColors.RepeatCount", c.stored);
+        THolder back;
+        ReadComponent(&m, &back);
+        EXPECT_EQ(back.GradColors()->RepeatCount(), c.want) << c.stored;
+        EXPECT_EQ(back.GradColors()->GetColorArray().size(), c.entries) << c.stored;
+    }
+    // The longest list repeats once; a long one as often as the bound allows.
+    TGradationColors g;
+    g.SetRepeatCount(kMaxGradRepeatCount);
+    g.SetCount(kMaxGradColors);
+    EXPECT_EQ(g.GetColorArray().size(), size_t(kMaxGradColors));
+    g.SetCount(kMaxGradColors / 3);
+    g.SetColor(0, 5);
+    const std::vector<TColor> a = g.GetColorArray();
+    ASSERT_EQ(a.size(), 3 * size_t(kMaxGradColors / 3));
+    EXPECT_EQ(a[size_t(kMaxGradColors / 3)], TColor(5));
 }

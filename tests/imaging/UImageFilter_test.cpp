@@ -1,5 +1,6 @@
 // Image filters on small bitmap pictures: clipping, the raster effects, notifications and the
 // stored clip rectangle.
+#include "ImagingFixtures.h"
 #include "imaging/UImageFilter.h"
 
 #include "imaging/UMaskedImage.h"
@@ -78,13 +79,75 @@ TEST(ImageFilter, ClipCutsTheRectangleAndPaintsUncoveredPartsWithTheBackColour) 
     EXPECT_EQ(Bmp(dst)->Pixel(1, 1), Source(3, 3));
     EXPECT_EQ(Bmp(dst)->Pixel(2, 0), TColor(0x00FF00));
     EXPECT_EQ(Bmp(dst)->Pixel(0, 2), TColor(0x00FF00));
-    EXPECT_TRUE(f.IsActive());
 
     // The whole picture without transparency: a plain copy of the same class.
     f.SetClipRect({0, 0, 4, 4});
     f.Apply(&src, &dst, bounds);
     EXPECT_EQ(dst.Graphic()->ClassType(), TBitmap::StaticClass());
-    EXPECT_FALSE(f.IsActive());
+}
+
+// A clipped bitmap has the source's pixel format and colour table, but not its transparency.
+TEST(ImageFilter, ClipKeepsFormatAndColoursButNotTransparency) {
+    TBitmap b;
+    const std::vector<TRGBQuad> table = {{10, 20, 30, 0}, {40, 50, 60, 0}, {255, 255, 255, 0}};
+    b.NewImage(pf8bit, 4, 3, table);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) b.ScanLine(y)[x] = uint8_t((x + y) % 2);
+    b.SetTransparentColor(TColor(0xFFFFFF)); // not in the picture
+    b.SetTransparent(true);
+    TPicture src, dst;
+    src.SetGraphic(&b);
+    TClipFilter f;
+    f.SetClipRect({1, 0, 3, 3});
+    TRect bounds;
+    f.Apply(&src, &dst, bounds);
+    auto* out = dynamic_cast<TSafetyBitmap*>(dst.Graphic());
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->PixelFormat(), pf8bit);
+    EXPECT_EQ(out->ColorTable().size(), table.size());
+    EXPECT_EQ(out->Pixel(0, 0), TColor(0x28323C)); // index 1 of the copied table
+    EXPECT_EQ(out->Pixel(1, 0), TColor(0x0A141E));
+    EXPECT_FALSE(out->Transparent());
+    EXPECT_FALSE(dst.Graphic()->Transparent());
+}
+
+// The clip filter is active for a picture when its rectangle cuts it, or when it must make a safe
+// bitmap for transparency; it answers for the picture it is given, whatever it clipped last.
+TEST(ImageFilter, ClipIsActiveForThePictureItIsGiven) {
+    TPicture plain, safe, none, clipped;
+    Fill(plain);
+    TSafetyBitmap sb;
+    sb.NewImage(pf24bit, 4, 4);
+    safe.SetGraphic(&sb);
+    const struct {
+        TRect clip;
+        bool transparent;
+        TPicture* picture;
+        bool want;
+    } cases[] = {
+        {{}, false, &plain, false},
+        {{0, 0, 4, 4}, false, &plain, false},
+        {{1, 0, 4, 4}, false, &plain, true},
+        {{0, 0, 4, 5}, false, &safe, true},
+        {{}, true, &plain, true},
+        {{0, 0, 4, 4}, true, &safe, false},
+        {{2, 2, 3, 3}, false, &none, true},
+        {{}, false, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        TClipFilter f;
+        f.SetClipRect(c.clip);
+        f.Transparent = c.transparent;
+        // Clip another picture first, and let it go: the answer must not depend on it.
+        {
+            TPicture other;
+            Fill(other);
+            TRect bounds;
+            f.Apply(&other, &clipped, bounds);
+        }
+        EXPECT_EQ(f.IsActive(c.picture), c.want) << c.clip.Left << "," << c.clip.Top << "," << c.clip.Right
+                                                 << "," << c.clip.Bottom << " " << c.transparent;
+    }
 }
 
 TEST(ImageFilter, RasterFiltersRunTheirEffectOnA24BitCopy) {
@@ -94,8 +157,9 @@ TEST(ImageFilter, RasterFiltersRunTheirEffectOnA24BitCopy) {
     TLightFilter light;
     light.Apply(&src, &dst, bounds); // inactive: a copy
     EXPECT_EQ(Bmp(dst)->Pixel(2, 3), Source(2, 3));
-    EXPECT_FALSE(light.IsActive());
+    EXPECT_FALSE(light.IsActive(&src));
     light.SetBrightness(20); // + 51 per channel
+    EXPECT_TRUE(light.IsActive(&src));
     light.Apply(&src, &dst, bounds);
     ASSERT_EQ(Bmp(dst)->PixelFormat(), pf24bit);
     EXPECT_EQ(Bmp(dst)->Pixel(2, 3), TColor(58 | 82 << 8 | 72 << 16));
@@ -173,4 +237,32 @@ TEST(ImageFilter, ClipRectStreamsOnlyWhenSetAndReadsBackWithoutNotification) {
     EXPECT_EQ(back.Blur()->BlurCount(), -2);
     EXPECT_EQ(changes, 0);
     back.Clip()->Disconnect(&l);
+}
+
+// A stored blur count is kept within the strongest blur and sharpening: a document holding a huge
+// count must not run that many passes over the picture.
+TEST(ImageFilter, BlurCountFromAStreamStaysInRange) {
+    const struct {
+        int64_t stored;
+        int want;
+    } cases[] = {
+        {1000000000, 10}, {-1000000000, -10}, {INT32_MIN, -10}, {11, 10}, {10, 10}, {-6, -6}, {3, 3},
+    };
+    for (const auto& c : cases) {
+        TMemoryStream m;
+        test::PutIntProperty(m, "THolder", "BlurFilter.BlurCount", c.stored);
+        THolder back;
+        ReadComponent(&m, &back);
+        EXPECT_EQ(back.Blur()->BlurCount(), c.want) << c.stored;
+        auto e = back.Blur()->CreateEffector();
+        if (auto* blur = dynamic_cast<TGREffectBlur*>(e.get()))
+            EXPECT_EQ(blur->PassCount, c.want) << c.stored;
+        else if (auto* sharp = dynamic_cast<TGREffectUnsharpMask*>(e.get()))
+            EXPECT_EQ(sharp->Amount, -c.want) << c.stored;
+        else
+            ADD_FAILURE() << c.stored << ": no effect";
+    }
+    TBlurFilter f;
+    f.SetBlurCount(500);
+    EXPECT_EQ(f.BlurCount(), 10);
 }
