@@ -290,10 +290,12 @@ void TGREffectColorChange::Apply() {
                 d[2] = uint8_t(o >> 16);
             }
         } else {
+            // Only the colour bytes are compared and replaced: painting on a 32-bit bitmap sets the
+            // fourth byte, which carries no colour and is copied as it stands.
             for (int x = 0; x < w; ++x, s += 4, d += 4) {
                 uint32_t v;
                 std::memcpy(&v, s, 4);
-                if (v == from) v = to;
+                if ((v & 0xFFFFFFu) == from) v = (v & 0xFF000000u) | to;
                 std::memcpy(d, &v, 4);
             }
         }

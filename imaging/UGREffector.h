@@ -58,6 +58,7 @@ public:
     void Apply() override;
 };
 
+// Pixels of FromColor become ToColor; on 32-bit rows the fourth byte neither takes part nor changes.
 class TGREffectColorChange : public TGREffector {
     PEMTRIX_CLASS(TGREffectColorChange, TGREffector)
 public:

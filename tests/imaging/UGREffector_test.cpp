@@ -2,6 +2,8 @@
 // reference loop.
 #include "imaging/UGREffector.h"
 
+#include "platform/graphics/Canvas.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -181,7 +183,7 @@ TEST(Effects, UnsharpMaskSharpensEdgesAndKeepsFlatAreas) {
     e.Source = src.get();
     e.Dest = &dst;
     e.SourceRect = {0, 0, 4, 1};
-    e.Amount = -1; // the filters pass -BlurCount: one pass
+    e.Amount = 1; // one blur pass, as BlurCount -1 asks
     e.Apply();
     // Blurred row 50 100 150 200; 2 x source - blurred = 50 0 250 200.
     const int expected[] = {50, 0, 250, 200};
@@ -211,19 +213,33 @@ TEST(Effects, ColourChange) {
     EXPECT_EQ(Px(dst, 0, 0, 2), 255);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(Px(dst, 1, 0, c), 7);
 
-    // 32 bits: the fourth byte takes part in the comparison and is copied with unmatched pixels.
-    for (uint8_t fourth : {uint8_t(0), uint8_t(9)}) {
-        auto s32 =
-            Make(pf32bit, 1, 1, [&](int, int, int c) { return c == 3 ? fourth : uint8_t(0x30 - 0x10 * c); });
+    // 32 bits: only the colour bytes are compared; the fourth byte is kept, matched or not.
+    for (uint8_t fourth : {uint8_t(0), uint8_t(9), uint8_t(0xFF)}) {
+        auto s32 = Make(pf32bit, 2, 1, [&](int x, int, int c) {
+            return c == 3 ? fourth : x == 0 ? uint8_t(0x30 - 0x10 * c) : uint8_t(0x31);
+        });
         e.Source = s32.get();
-        e.SourceRect = {0, 0, 1, 1};
+        e.SourceRect = {0, 0, 2, 1};
         e.Apply();
-        if (fourth == 0) {
-            EXPECT_EQ(Px(dst, 0, 0, 2), 255);
-            EXPECT_EQ(Px(dst, 0, 0, 0), 0);
-        } else {
-            ExpectSame(dst, *s32, 4);
-        }
+        EXPECT_EQ(Px(dst, 0, 0, 0), 0) << int(fourth);
+        EXPECT_EQ(Px(dst, 0, 0, 1), 0) << int(fourth);
+        EXPECT_EQ(Px(dst, 0, 0, 2), 255) << int(fourth);
+        EXPECT_EQ(Px(dst, 0, 0, 3), fourth);
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(Px(dst, 1, 0, c), Px(*s32, 1, 0, c)) << int(fourth);
+    }
+
+    // A 32-bit bitmap painted on through its canvas.
+    TBitmap painted;
+    painted.NewImage(pf32bit, 3, 2);
+    painted.Canvas()->Brush()->SetColor(0x302010);
+    painted.Canvas()->FillRect(TRect{0, 0, 2, 2});
+    e.Source = &painted;
+    e.SourceRect = {0, 0, 3, 2};
+    e.Apply();
+    for (int y = 0; y < 2; ++y) {
+        EXPECT_EQ(dst.Pixel(0, y), TColor(0x0000FF)) << y;
+        EXPECT_EQ(dst.Pixel(1, y), TColor(0x0000FF)) << y;
+        EXPECT_EQ(dst.Pixel(2, y), painted.Pixel(2, y)) << y;
     }
 }
 
