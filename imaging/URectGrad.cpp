@@ -80,11 +80,6 @@ TBitmap* GradientTile() {
     return tile.get();
 }
 
-static TBitmap* PrinterScratch() {
-    static std::unique_ptr<TBitmap> scratch = std::make_unique<TBitmap>();
-    return scratch.get();
-}
-
 // ---------------------------------------------------------------------------------------------
 
 TGradFill::TGradFill() : fColors(1, 0), fMap(kCells, 0) {}
@@ -236,6 +231,33 @@ void TGradFillCone::PrepareMap() {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// Pixels of one column band of the printer path.
+constexpr int64_t kGradBandPixels = int64_t(1) << 22;
+
+// The tile resampled smoothly to the whole rectangle, without a bitmap of the rectangle's size
+// (at printer resolution a page-sized one exceeds the pixel limit). The resampling is separable and
+// its rows hold whole byte values in between, so widening the tile's rows first and then stretching
+// column bands of them down gives the pixels of one resampling of the whole tile.
+void DrawTileSmoothly(TCanvas* canvas, const TRect& rect) {
+    const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
+    TBitmap rows;
+    rows.NewImage(pf24bit, w, kGradTileSize);
+    ResizeToBitmap(&rows, GradientTile(), rfLinear);
+    const int64_t budget = std::min(kGradBandPixels, ImagePixelLimit());
+    const int band = int(std::clamp<int64_t>(budget / h, 1, w));
+    TBitmap piece;
+    for (int x = 0; x < w; x += band) {
+        const int bw = std::min(band, w - x);
+        if (piece.Width() != bw) piece.NewImage(pf24bit, bw, h);
+        ResizeFiltered(&piece, &rows, TRect{x, 0, x + bw, kGradTileSize}, rfLinear);
+        canvas->Draw(rect.Left + x, rect.Top, &piece);
+    }
+}
+
+} // namespace
+
 void PaintGradient(TCanvas* canvas, const TRect& rect, const std::vector<TColor>& colors, int angle,
                    rgGradationKind kind) {
     // No colours: the ramp would have nothing to interpolate; paint nothing.
@@ -275,10 +297,7 @@ void PaintGradient(TCanvas* canvas, const TRect& rect, const std::vector<TColor>
     canvas->SetCopyMode(SRCCOPY);
     try {
         if (IsPrintingCanvas(canvas)) {
-            TBitmap* scratch = PrinterScratch();
-            scratch->NewImage(pf24bit, rect.Right - rect.Left, rect.Bottom - rect.Top);
-            ResizeToBitmap(scratch, GradientTile(), rfLinear);
-            canvas->Draw(rect.Left, rect.Top, scratch);
+            DrawTileSmoothly(canvas, rect);
         } else {
             StretchDrawLocked(canvas, rect, GradientTile());
         }

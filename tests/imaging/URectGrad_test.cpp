@@ -2,6 +2,7 @@
 // painting through a bitmap canvas.
 #include "imaging/URectGrad.h"
 
+#include "imaging/UGRResample.h"
 #include "platform/graphics/Canvas.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +183,46 @@ TEST(Gradient, PaintedTiles) {
     PaintGradient(bmp.Canvas(), {0, 0, 128, 128}, wb, 0, rgkCircleToCenter);
     EXPECT_EQ(TilePixel(0, 0), 0x010101);
     EXPECT_EQ(TilePixel(63, 63), 0xFEFEFE); // index 8: 255 + Trunc(8 / 1024 x -255) = 254
+}
+
+// On a printer the tile is resampled smoothly to the whole rectangle, in column bands that keep
+// every bitmap within the pixel limit, and the pixels are those of one resampling of the tile.
+TEST(Gradient, PrinterPathResamplesInBandsWithinThePixelLimit) {
+    const struct {
+        int w, h;
+        int64_t limit; // 0: the cap
+        rgGradationKind kind;
+    } cases[] = {
+        {300, 1000, 60000, rgkCircleToRim},   // five bands, the rectangle five times the limit
+        {200, 2000, 30000, rgkConeClockwise}, // uneven last band
+        {300, 1000, 0, rgkSimple},            // one band
+        {90, 60, 0, rgkBoxToCenter},          // reduced both ways
+        {140, 100, 0, rgkSimple},             // wider, reduced down
+    };
+    const std::vector<TColor> colors = {0xFF0000, 0x00FF80, 0x2040C0};
+    for (const auto& c : cases) {
+        TBitmap page;
+        page.NewImage(pf24bit, c.w + 7, c.h + 5);
+        page.Canvas()->SetDeviceCaps(TECHNOLOGY, DT_RASPRINTER);
+        page.Canvas()->Brush()->SetColor(0x123456);
+        page.Canvas()->FillRect(TRect{0, 0, c.w + 7, c.h + 5});
+        SetImagePixelLimit(c.limit);
+        try {
+            PaintGradient(page.Canvas(), {4, 3, 4 + c.w, 3 + c.h}, colors, 30, c.kind);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << c.w << "x" << c.h << ": " << e.Message();
+        }
+        SetImagePixelLimit(0);
+        TBitmap whole;
+        whole.NewImage(pf24bit, c.w, c.h);
+        ResizeToBitmap(&whole, GradientTile(), rfLinear);
+        for (int y = 0; y < c.h + 5; ++y)
+            for (int x = 0; x < c.w + 7; ++x) {
+                const bool inside = x >= 4 && x < 4 + c.w && y >= 3 && y < 3 + c.h;
+                const TColor want = inside ? whole.Pixel(x - 4, y - 3) : TColor(0x123456);
+                ASSERT_EQ(page.Pixel(x, y), want) << c.w << "x" << c.h << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST(Gradient, NoColoursOrEmptyRectanglePaintsNothing) {
