@@ -142,21 +142,6 @@ TPixelFormat IndependentFormat(TPixelFormat format) {
     return format == pfDevice ? pf32bit : format;
 }
 
-// True when the quadrilateral turns both ways at its corners: it is concave or crosses itself.
-bool FoldsOverItself(const TPoint (&p)[4]) {
-    bool left = false, right = false;
-    for (int i = 0; i < 4; ++i) {
-        const TPoint& a = p[i];
-        const TPoint& b = p[(i + 1) % 4];
-        const TPoint& c = p[(i + 2) % 4];
-        const int64_t cross =
-            (int64_t(b.X) - a.X) * (int64_t(c.Y) - b.Y) - (int64_t(b.Y) - a.Y) * (int64_t(c.X) - b.X);
-        if (cross > 0) left = true;
-        if (cross < 0) right = true;
-    }
-    return left && right;
-}
-
 void FillBitmap(TBitmap& bitmap, TColor color) {
     TCanvas* canvas = bitmap.Canvas();
     canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
@@ -233,28 +218,26 @@ void MapBitmapToQuad(TBitmap* dest, TRect& bounds, TPoint p0, TPoint p1, TPoint 
         TPoint shifted[4];
         for (int i = 0; i < 4; ++i)
             shifted[i] = TPoint{corners[i].X - bounds.Left, corners[i].Y - bounds.Top};
-        if (!FoldsOverItself(shifted)) {
-            const double l = sourceRect.Left, t = sourceRect.Top, r = sourceRect.Right, b = sourceRect.Bottom;
-            const double attributes[4][2] = {{l, t}, {r, t}, {r, b}, {l, b}};
-            PolyVertex vertices[4];
-            for (int i = 0; i < 4; ++i)
-                vertices[i] = PolyVertex{double(shifted[i].X), double(shifted[i].Y), attributes[i][0],
-                                         attributes[i][1], 0};
-            TQuadSpanData data;
-            data.SourceWidth = source->Width();
-            data.SourceHeight = source->Height();
-            data.SourceRows.resize(size_t(source->Height()) + 1);
-            for (int y = 0; y < source->Height(); ++y) data.SourceRows[size_t(y)] = source->ScanLine(y);
-            data.SourceRows.back() = data.SourceRows[size_t(source->Height()) - 1];
-            data.DestRows.resize(size_t(h));
-            for (int y = 0; y < h; ++y) data.DestRows[size_t(y)] = result.ScanLine(y);
-            TPolySpanRoutine routine = bytes == 1   ? &MapSpan<1>
-                                       : bytes == 2 ? &MapSpan<2>
-                                       : bytes == 3 ? &MapSpan<3>
-                                                    : &MapSpan<4>;
-            ScanPolygon(vertices, 3, kPolyA1 | kPolyA2, &data, routine, TPolyWindow{0, 0, w - 1, h - 1});
-            result.Changed();
-        }
+        const double l = sourceRect.Left, t = sourceRect.Top, r = sourceRect.Right, b = sourceRect.Bottom;
+        const double attributes[4][2] = {{l, t}, {r, t}, {r, b}, {l, b}};
+        PolyVertex vertices[4];
+        for (int i = 0; i < 4; ++i)
+            vertices[i] =
+                PolyVertex{double(shifted[i].X), double(shifted[i].Y), attributes[i][0], attributes[i][1], 0};
+        TQuadSpanData data;
+        data.SourceWidth = source->Width();
+        data.SourceHeight = source->Height();
+        data.SourceRows.resize(size_t(source->Height()) + 1);
+        for (int y = 0; y < source->Height(); ++y) data.SourceRows[size_t(y)] = source->ScanLine(y);
+        data.SourceRows.back() = data.SourceRows[size_t(source->Height()) - 1];
+        data.DestRows.resize(size_t(h));
+        for (int y = 0; y < h; ++y) data.DestRows[size_t(y)] = result.ScanLine(y);
+        TPolySpanRoutine routine = bytes == 1   ? &MapSpan<1>
+                                   : bytes == 2 ? &MapSpan<2>
+                                   : bytes == 3 ? &MapSpan<3>
+                                                : &MapSpan<4>;
+        ScanPolygon(vertices, 3, kPolyA1 | kPolyA2, &data, routine, TPolyWindow{0, 0, w - 1, h - 1});
+        result.Changed();
     }
     dest->Assign(&result);
 }

@@ -1,4 +1,4 @@
-// Texture mapping of bitmaps onto quadrilaterals: a convex polygon scan converter that interpolates
+// Texture mapping of bitmaps onto quadrilaterals: a polygon scan converter that interpolates
 // per-vertex attributes and hands whole spans to a routine, the mapping of a bitmap rectangle onto a
 // quadrilateral built on it (nearest sample, 16.16 fixed-point stepping), and the rotation of
 // bitmaps and of their transparency masks built on that.
@@ -36,9 +36,13 @@ using TPolySpanRoutine = void (*)(void* userData, int y, int lx, const PolyVerte
 // Vertices farther than this from the origin make a polygon that is not drawn.
 constexpr double kPolyCoordLimit = double(1 << 24);
 
-// Scan-converts the convex polygon of Vertices[0..HighIndex], which may run either way round,
-// with pixel centres at +0.5. Fewer than three vertices, or a vertex that is not finite or beyond
-// kPolyCoordLimit, produce nothing.
+// Scan-converts the polygon of Vertices[0..HighIndex], which may run either way round, with pixel
+// centres at +0.5: from the top vertex the outline is walked down both ways, and each line gets the
+// span between the two edges the walks have reached. That covers a polygon exactly when every line
+// crosses its outline at most twice (any convex one, and concave ones such as a bent picture); a
+// line that crosses it more often, as a notch opening upwards or a crossed outline makes, gets that
+// one span. Fewer than three vertices, or a vertex that is not finite or beyond kPolyCoordLimit,
+// produce nothing.
 void ScanPolygon(const PolyVertex* vertices, int highIndex, uint8_t mask, void* userData,
                  TPolySpanRoutine spanRoutine, const TPolyWindow& window);
 
@@ -47,9 +51,9 @@ void ScanPolygon(const PolyVertex* vertices, int highIndex, uint8_t mask, void* 
 // quadrilateral's bounding box (min X, min Y, max X, max Y). Dest becomes a bitmap of that size with
 // Source's pixel format and colour table, filled with BackColor, with the quadrilateral shifted by
 // (-min X, -min Y) painted on it. Sources of 8, 15, 16, 24 and 32 bits per pixel are mapped; for
-// other formats or an empty source Dest stays as it is. A quadrilateral that folds over itself
-// leaves Dest filled with BackColor only. A bounding box beyond the bitmap limits raises
-// EInvalidGraphic and leaves Dest as it is.
+// other formats or an empty source Dest stays as it is. Concave and crossed quadrilaterals are
+// scan-converted as ScanPolygon says; every sample is held inside the source. A bounding box beyond
+// the bitmap limits raises EInvalidGraphic and leaves Dest as it is.
 void MapBitmapToQuad(TBitmap* dest, TRect& bounds, TPoint p0, TPoint p1, TPoint p2, TPoint p3,
                      const TBitmap* source, const TRect& sourceRect, TColor backColor);
 

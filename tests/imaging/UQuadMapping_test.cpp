@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <set>
 
 using namespace pemtrix;
 using namespace pemtrix::test;
@@ -267,17 +268,94 @@ TEST(MapBitmapToQuad, BadInputDrawsNothing) {
                                  source.get(), TRect{0, 0, 3, 3}, clRed),
                  EInvalidGraphic);
     EXPECT_EQ(PixelsOf(*keep), before) << "too large";
+}
 
-    // Crossed or concave: the bounding box in the back colour, nothing mapped.
-    const TPoint folded[][4] = {{{0, 0}, {4, 4}, {4, 0}, {0, 4}}, {{0, 0}, {4, 0}, {1, 1}, {0, 4}}};
-    for (const auto& q : folded) {
-        TBitmap dest;
-        MapBitmapToQuad(&dest, bounds, q[0], q[1], q[2], q[3], source.get(), TRect{0, 0, 3, 3}, clBlue);
-        ASSERT_EQ(dest.Width(), 4);
-        ASSERT_EQ(dest.Height(), 4);
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) ASSERT_EQ(dest.Pixel(x, y), clBlue) << x << "," << y;
+// Crossing number of the pixel centre (x + 0.5, y + 0.5) against the quadrilateral; Far is set
+// when the centre lies more than 0.6 pixels from every edge, so that the answer cannot hang on how
+// an edge is rounded.
+bool InsideQuad(const TPoint (&q)[4], int x, int y, bool& far) {
+    const double px = x + 0.5, py = y + 0.5;
+    bool inside = false;
+    far = true;
+    for (int i = 0; i < 4; ++i) {
+        const double ax = q[i].X, ay = q[i].Y, bx = q[(i + 1) % 4].X, by = q[(i + 1) % 4].Y;
+        if ((ay > py) != (by > py) && px < ax + (py - ay) * (bx - ax) / (by - ay)) inside = !inside;
+        const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0;
+        if (std::hypot(px - (ax + t * dx), py - (ay + t * dy)) <= 0.6) far = false;
     }
+    return inside;
+}
+
+// Concave quadrilaterals (a picture bent along a line) are mapped, not refused: every pixel whose
+// centre lies clearly inside shows the picture, every one clearly outside the back colour.
+TEST(MapBitmapToQuad, ConcaveQuadsAreMapped) {
+    auto source = PatternBitmap(pf24bit, 4, 4);
+    const TColor back = TColor(0x010203);
+    const TPoint quads[][4] = {
+        {{0, 0}, {20, 10}, {0, 20}, {8, 10}}, // a dart: the notch on the left
+        {{0, 0}, {16, 0}, {16, 16}, {8, 6}},  // the bottom-left corner pushed in
+        {{2, 0}, {14, 3}, {6, 5}, {0, 14}},   // the bottom-right corner pushed in
+    };
+    for (const auto& q : quads) {
+        TBitmap dest;
+        TRect bounds;
+        MapBitmapToQuad(&dest, bounds, q[0], q[1], q[2], q[3], source.get(), TRect{0, 0, 4, 4}, back);
+        ASSERT_EQ(dest.Width(), bounds.Right - bounds.Left);
+        int inside = 0;
+        for (int y = 0; y < dest.Height(); ++y)
+            for (int x = 0; x < dest.Width(); ++x) {
+                bool far = false;
+                TPoint shifted[4];
+                for (int i = 0; i < 4; ++i) shifted[i] = TPoint{q[i].X - bounds.Left, q[i].Y - bounds.Top};
+                const bool in = InsideQuad(shifted, x, y, far);
+                if (!far) continue;
+                inside += in;
+                EXPECT_EQ(dest.Pixel(x, y) != back, in) << q[2].X << " at " << x << "," << y;
+            }
+        EXPECT_GT(inside, 20);
+    }
+}
+
+// Any four corners, crossed, collinear or repeated ones included, give a bitmap of the bounding box
+// that holds only the back colour and the picture's own pixels.
+TEST(MapBitmapToQuad, AnyQuadPaintsOnlyPicturePixels) {
+    for (TPixelFormat f : {pf8bit, pf24bit, pf32bit}) {
+        auto source = f == pf8bit ? PaletteBitmap(5, 4) : PatternBitmap(f, 5, 4);
+        std::set<std::string> colours;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x) colours.insert(Raw(*source, x, y));
+        uint32_t seed = 12345;
+        auto next = [&] {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 16) % 41) - 10;
+        };
+        for (int k = 0; k < 300; ++k) {
+            TPoint q[4];
+            for (auto& p : q) p = TPoint{next(), next()};
+            if (k % 7 == 0) q[2] = q[0]; // a repeated corner
+            TBitmap dest;
+            TRect bounds;
+            MapBitmapToQuad(&dest, bounds, q[0], q[1], q[2], q[3], source.get(), TRect{0, 0, 5, 4}, clBlack);
+            ASSERT_EQ(dest.Width(), bounds.Right - bounds.Left);
+            ASSERT_EQ(dest.Height(), bounds.Bottom - bounds.Top);
+            for (int y = 0; y < dest.Height(); ++y)
+                for (int x = 0; x < dest.Width(); ++x) {
+                    if (dest.Pixel(x, y) == clBlack) continue;
+                    ASSERT_TRUE(colours.count(Raw(dest, x, y))) << k << " at " << x << "," << y;
+                }
+        }
+    }
+    // A crossed quadrilateral maps part of the picture.
+    auto source = PatternBitmap(pf24bit, 4, 4);
+    TBitmap dest;
+    TRect bounds;
+    MapBitmapToQuad(&dest, bounds, {0, 0}, {12, 12}, {12, 0}, {0, 12}, source.get(), TRect{0, 0, 4, 4},
+                    clBlack);
+    int mapped = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x) mapped += dest.Pixel(x, y) != clBlack;
+    EXPECT_GT(mapped, 0);
 }
 
 // ------------------------------------------------------------------------------- rotation
