@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace pemtrix {
 
@@ -15,83 +14,28 @@ namespace {
     throw EInvalidGraphic(std::string(kInvalidBitmapMessage) + ": " + why);
 }
 
-uint32_t U32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t U16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
+void PutU32(uint8_t* p, uint32_t v) {
+    for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k));
 }
 
-// The fields the size rules use, read from a core or info header.
-struct Fields {
-    bool Core = false;
-    uint32_t Size = 0;
-    int64_t Width = 0, Height = 0; // height as its absolute value
-    int64_t Bits = 0;              // bit count x planes
-    uint32_t Compression = BI_RGB;
-    uint32_t SizeImage = 0;
-    uint32_t ClrUsed = 0;
-};
-
-Fields ReadFields(const uint8_t* h, size_t size) {
-    if (size < 4) Invalid("ヘッダが途中で終わっています");
-    Fields f;
-    f.Size = U32(h);
-    if (f.Size == 12) {
-        if (size < 12) Invalid("ヘッダが途中で終わっています");
-        f.Core = true;
-        f.Width = U16(h + 4);
-        f.Height = U16(h + 6);
-        f.Bits = int64_t(U16(h + 8)) * U16(h + 10);
-        return f;
-    }
-    if (f.Size < 40 || size < 40) Invalid("ヘッダの大きさが不正です");
-    f.Width = int32_t(U32(h + 4));
-    f.Height = std::abs(int64_t(int32_t(U32(h + 8))));
-    f.Bits = int64_t(U16(h + 12)) * U16(h + 14);
-    f.Compression = U32(h + 16);
-    f.SizeImage = U32(h + 20);
-    f.ClrUsed = U32(h + 32);
-    return f;
-}
-
-int ColorCountByBits(int64_t bits) {
-    return bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
-}
-
-int64_t CheckedSize(int64_t v) {
-    if (v < 0 || v > int64_t(std::numeric_limits<uint32_t>::max())) Invalid("大きさが範囲を超えています");
-    return v;
+bool IsRLE(const TDIBInfo& info) {
+    return info.Compression == BI_RLE4 || info.Compression == BI_RLE8;
 }
 
 } // namespace
 
 int DIBColorCount(const uint8_t* header, size_t size) {
-    const Fields f = ReadFields(header, size);
-    if (!f.Core && f.ClrUsed != 0) {
-        if (f.ClrUsed > 256) Invalid("色数が 256 を超えています");
-        return int(f.ClrUsed);
-    }
-    return ColorCountByBits(f.Bits);
+    return int(MeasureDIBHeader(header, size).TableEntries);
 }
 
 int64_t DIBHeaderSize(const uint8_t* header, size_t size) {
-    const Fields f = ReadFields(header, size);
-    if (f.Core) return 12 + 3 * int64_t(DIBColorCount(header, size));
-    if (f.Compression == BI_BITFIELDS) return f.Size == 40 ? 40 + 12 : f.Size;
-    return CheckedSize(int64_t(f.Size) + 4 * int64_t(DIBColorCount(header, size)));
+    const TDIBInfo info = MeasureDIBHeader(header, size);
+    return int64_t(info.HeaderSize) + info.TableBytes;
 }
 
 int64_t DIBImageSize(const uint8_t* header, size_t size) {
-    const Fields f = ReadFields(header, size);
-    if (f.Width < 0) Invalid("幅が負です");
-    try {
-        CheckImageSize(f.Width, f.Height);
-    } catch (const EInvalidGraphic& e) {
-        Invalid(e.Message());
-    }
-    if (!f.Core && f.Compression != BI_RGB && f.SizeImage != 0) return f.SizeImage;
-    return CheckedSize((f.Width * f.Bits + 31) / 32 * 4 * f.Height);
+    const TDIBInfo info = MeasureDIBHeader(header, size);
+    return IsRLE(info) && info.SizeImage != 0 ? int64_t(info.SizeImage) : info.ImageBytes();
 }
 
 void CheckBitmapFileHeader(const uint8_t* data, size_t size) {
@@ -119,32 +63,34 @@ TRGBQuad* TBMPInfo::ColorTable() {
 }
 
 void TBMPInfo::LoadHeader(const uint8_t* data, size_t available) {
-    const TDIBInfo info = ParseDIBHeader(data, available);
-    if (info.Core) {
-        // A core header becomes an info header; its colour triples become RGBQUADs.
-        Allocate(sizeof(TBitmapInfoHeader) + 4 * info.Colors.size());
-        TBitmapInfoHeader h = info.InfoHeader();
-        h.biSize = 40;
+    LoadHeader(ParseDIBHeader(data, available), data);
+}
+
+void TBMPInfo::LoadHeader(const TDIBInfo& info, const uint8_t* header) {
+    // Palette pictures always carry their table; one cut to nothing takes the standard one, which
+    // is what decoding would use.
+    std::vector<TRGBQuad> colors = info.Colors;
+    if (info.BitCount <= 8 && colors.empty()) colors = StandardColorTable(info.BitCount);
+    const size_t headerSize = info.HeaderSize >= 40 ? info.HeaderSize : 40;
+    const int masks = int(info.MaskBytes / 4);
+    Allocate(headerSize + 4 * size_t(masks) + 4 * colors.size());
+    if (info.HeaderSize >= 40) {
+        std::memcpy(FBlock.data(), header, info.HeaderSize);
+    } else {
+        // A core or short header becomes an info header.
+        const TBitmapInfoHeader h = info.InfoHeader();
         std::memcpy(FBlock.data(), &h, sizeof h);
-        if (!info.Colors.empty()) std::memcpy(FBlock.data() + 40, info.Colors.data(), 4 * info.Colors.size());
-        return;
     }
-    const int64_t size = DIBHeaderSize(data, available);
-    if (size > int64_t(available)) Invalid("色テーブルが途中で終わっています");
-    FBlock.assign(data, data + size);
+    PutU32(FBlock.data() + 32, uint32_t(colors.size())); // biClrUsed
+    for (int i = 0; i < masks; ++i) PutU32(FBlock.data() + headerSize + 4 * i, info.Masks[i]);
+    if (!colors.empty())
+        std::memcpy(FBlock.data() + headerSize + 4 * masks, colors.data(), 4 * colors.size());
 }
 
 // ------------------------------------------------------------------------------- TBitmapStreamHolder
 
-void TBitmapStreamHolder::Measure(const uint8_t* data, size_t available) {
-    CheckBitmapFileHeader(data, available);
-    if (available < 14 + 4) Invalid("ヘッダが途中で終わっています");
-    const uint8_t* h = data + 14;
-    const size_t hs = available - 14;
-    const int64_t header = DIBHeaderSize(h, hs);
-    const int64_t image = DIBImageSize(h, hs);
-    FHeaderSize = size_t(header);
-    FSize = size_t(14 + header + image);
+void TBitmapStreamHolder::Measure(const uint8_t* data, int64_t available) {
+    FLayout = MeasureBMP(data, size_t(std::min<int64_t>(available, int64_t(kBMPHeadBytes))), available);
 }
 
 TBitmapStreamHolder::TBitmapStreamHolder(TStream* stream) {
@@ -153,33 +99,26 @@ TBitmapStreamHolder::TBitmapStreamHolder(TStream* stream) {
         if (packed > kMaxBitmapStreamSize) Invalid("圧縮データが大きすぎます");
         auto inflated = std::make_shared<TMemoryStream>();
         ZLIBDecompressStream(stream, inflated.get(), packed);
-        const auto* data = static_cast<const uint8_t*>(inflated->Memory());
-        Measure(data, size_t(inflated->Size()));
-        if (FSize > size_t(inflated->Size())) Invalid("データが途中で終わっています");
-        FView = data;
+        FView = static_cast<const uint8_t*>(inflated->Memory());
+        Measure(FView, inflated->Size());
         FOwn = std::move(inflated);
         return;
     }
     const int64_t position = stream->Position();
     const int64_t available = std::max<int64_t>(stream->Size() - position, 0);
     if (auto* memory = dynamic_cast<TMemoryStream*>(stream)) {
-        const auto* data = static_cast<const uint8_t*>(memory->Memory()) + position;
-        Measure(data, size_t(available));
-        if (FSize > size_t(available)) Invalid("データが途中で終わっています");
-        FView = data;
-        stream->Seek(int64_t(FSize), TSeekOrigin::soCurrent);
+        FView = static_cast<const uint8_t*>(memory->Memory()) + position;
+        Measure(FView, available);
+        stream->Seek(FLayout.Size(), TSeekOrigin::soCurrent);
         return;
     }
-    // Any other stream: the first 54 bytes give the sizes, then the rest is copied after them.
-    const int64_t first = std::min<int64_t>(available, 54);
-    std::vector<uint8_t> head(static_cast<size_t>(first));
-    if (first > 0) stream->ReadBuffer(head.data(), first);
-    Measure(head.data(), head.size());
-    if (FSize > size_t(available)) Invalid("データが途中で終わっています");
-    std::shared_ptr<uint8_t[]> copy(new uint8_t[FSize]);
-    std::memcpy(copy.get(), head.data(), size_t(first));
-    const int64_t rest = int64_t(FSize) - first;
-    if (rest > 0) stream->ReadBuffer(copy.get() + first, rest);
+    // Any other stream: the head gives the layout, then the whole BMP is read from its start.
+    std::vector<uint8_t> head(static_cast<size_t>(std::min<int64_t>(available, int64_t(kBMPHeadBytes))));
+    if (!head.empty()) stream->ReadBuffer(head.data(), int64_t(head.size()));
+    FLayout = MeasureBMP(head.data(), head.size(), available);
+    std::shared_ptr<uint8_t[]> copy(new uint8_t[size_t(FLayout.Size())]);
+    stream->SetPosition(position);
+    stream->ReadBuffer(copy.get(), FLayout.Size());
     FView = copy.get();
     FOwn = std::move(copy);
 }
@@ -199,12 +138,7 @@ void TDIB::Assign(const TDIB& source) {
     FHeader.Assign(source.FHeader);
     FBits = source.FBits;
     FBitsSize = source.FBitsSize;
-    if (source.FBitmap) {
-        FBitmap = std::make_unique<TBitmap>();
-        FBitmap->Assign(source.FBitmap.get());
-    } else {
-        FBitmap.reset();
-    }
+    FBitmap = source.FBitmap;
 }
 
 void TDIB::AssignBitmap(TBitmap* bitmap) {
@@ -214,14 +148,10 @@ void TDIB::AssignBitmap(TBitmap* bitmap) {
         auto entries = bitmap->Palette();
         palette = std::make_shared<TPaletteEntries>(entries.begin(), entries.end());
     }
-    if (LoadFromHandle(bitmap, palette)) {
-        FBitmap = std::make_unique<TBitmap>();
-        FBitmap->Assign(bitmap);
-    }
+    LoadFromHandle(bitmap, palette);
 }
 
 bool TDIB::LoadFromHandle(TBitmap* bitmap, const HPALETTE& palette) {
-    FBitmap.reset();
     TDIBSection section = bitmap->DIBSection();
     std::vector<TRGBQuad> table = section.ColorTable;
     if (table.empty() && palette && section.Header.biBitCount <= 8) PaletteToColorTable(palette, table);
@@ -240,23 +170,29 @@ bool TDIB::LoadFromHandle(TBitmap* bitmap, const HPALETTE& palette) {
     } else if (!table.empty()) {
         std::memcpy(FHeader.ColorTable(), table.data(), 4 * table.size());
     }
-    const size_t size = size_t(row * height);
-    std::shared_ptr<uint8_t[]> bits(new uint8_t[size]());
-    if (section.Bits)
-        for (int y = 0; y < height; ++y)
-            std::memcpy(bits.get() + row * y, section.Bits + int64_t(section.Stride) * y,
-                        size_t(std::min<int64_t>(row, section.Stride)));
-    FBits = std::shared_ptr<const uint8_t>(bits, bits.get());
-    FBitsSize = size;
+    FBitsSize = size_t(row * height);
+    auto kept = std::make_shared<TBitmap>();
+    kept->Assign(bitmap);
+    const QImage& image = kept->StorageImage();
+    if (section.Bits && image.bytesPerLine() == row) {
+        // The kept copy's rows are the bits: nothing is copied.
+        FBits = std::shared_ptr<const uint8_t>(kept, image.constBits());
+    } else {
+        std::shared_ptr<uint8_t[]> bits(new uint8_t[std::max<size_t>(FBitsSize, 1)]());
+        if (section.Bits)
+            for (int y = 0; y < height; ++y)
+                std::memcpy(bits.get() + row * y, section.Bits + int64_t(section.Stride) * y,
+                            size_t(std::min<int64_t>(row, section.Stride)));
+        FBits = std::shared_ptr<const uint8_t>(bits, bits.get());
+    }
+    FBitmap = std::move(kept);
     return true;
 }
 
 void TDIB::LoadFromStream(TStream* stream) {
-    FBitmap.reset();
     TBitmapStreamHolder holder(stream);
-    TBMPInfo header;
-    header.LoadHeader(holder.InfoHeader(), holder.HeaderSize() + holder.ImageSize());
-    FHeader.Assign(header);
+    FHeader.LoadHeader(holder.Info(), holder.InfoHeader());
+    FBitmap.reset();
     FBitsSize = holder.ImageSize();
     FBits = holder.OwnedBits();
     if (!FBits) {
@@ -267,14 +203,19 @@ void TDIB::LoadFromStream(TStream* stream) {
     }
 }
 
+TBitmap* TDIB::Picture() {
+    if (!FBitmap && FBits) {
+        auto decoded = std::make_shared<TBitmap>();
+        const TDIBInfo info = ParseDIBHeader(FHeader.Block(), FHeader.Size());
+        DecodeDIBBits(info, FBits.get(), FBitsSize, *decoded);
+        FBitmap = std::move(decoded);
+    }
+    return FBitmap.get();
+}
+
 std::unique_ptr<TBitmap> TDIB::CreateHandle() {
     auto bitmap = std::make_unique<TBitmap>();
-    if (FBitmap) {
-        bitmap->Assign(FBitmap.get());
-    } else if (FBits) {
-        const TDIBInfo info = ParseDIBHeader(FHeader.Block(), FHeader.Size());
-        DecodeDIBBits(info, FBits.get(), FBitsSize, *bitmap);
-    }
+    if (TBitmap* picture = Picture()) bitmap->Assign(picture);
     return bitmap;
 }
 
@@ -290,11 +231,6 @@ int TDIB::Height() const {
     return std::abs(FHeader.Header().biHeight);
 }
 
-QImage TDIB::ToImage() {
-    if (FBitmap) return FBitmap->ToImage();
-    return CreateHandle()->ToImage();
-}
-
 bool TDIB::StretchTo(TCanvas* canvas, const TRect& dest, const TRect& source) {
     if (!FBits) return true;
     const int dw = dest.Right - dest.Left, dh = dest.Bottom - dest.Top;
@@ -303,10 +239,10 @@ bool TDIB::StretchTo(TCanvas* canvas, const TRect& dest, const TRect& source) {
     if (sw <= 0 || sh <= 0) return true;
     // Rows are kept top row first here, so the source rectangle is taken as it stands; a
     // bottom-up DIB's rows were turned round when it was decoded.
-    QImage image = ToImage();
+    TBitmap* picture = Picture();
+    QImage image = picture ? picture->ToImage() : QImage();
     if (image.isNull()) return true;
-    image = image.copy(source.Left, source.Top, sw, sh);
-    DrawImageOnCanvas(canvas, dest, image);
+    DrawImageOnCanvas(canvas, dest, image.copy(source.Left, source.Top, sw, sh));
     return true;
 }
 

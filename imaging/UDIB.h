@@ -16,9 +16,12 @@ namespace pemtrix {
 
 class TCanvas;
 
-// The BMP size rules over a DIB header (core or info) that Data holds with Size bytes; every result
-// is checked against 32 bits. DIBHeaderSize counts the header with its colour table or bit-field
-// masks (the masks of 40-byte headers follow the header; larger headers hold them inside).
+// The BMP size rules over a DIB header (core or info) that Data holds with Size bytes, taken from
+// the one header parser that every BMP reader uses (MeasureDIBHeader), so that they never disagree
+// with what is read. DIBColorCount is the colour table's entries; DIBHeaderSize counts the header
+// with its bit-field masks when they follow it (headers shorter than the masks' place) and its
+// colour table; DIBImageSize is the rows, or biSizeImage for RLE data when set. Raises
+// EInvalidGraphic for a header the readers refuse.
 int DIBColorCount(const uint8_t* header, size_t size);
 int64_t DIBHeaderSize(const uint8_t* header, size_t size);
 int64_t DIBImageSize(const uint8_t* header, size_t size);
@@ -37,9 +40,14 @@ public:
     // A zeroed block of Size bytes replaces the old one.
     void Allocate(size_t size);
     void Assign(const TBMPInfo& source);
-    // From an info header or, converting, a core header (colour triples widened), with its table;
-    // Available bytes lie at Data. Raises EInvalidGraphic for a header that does not fit.
+    // From an info header or, converting, a core or short header (colour triples widened), with its
+    // masks and table; Available bytes lie at Data. Raises EInvalidGraphic for a header that does
+    // not fit.
     void LoadHeader(const uint8_t* data, size_t available);
+    // The same from a header already parsed (Header holds its raw bytes). The block always has an
+    // info header of 40 bytes or more, masks behind it where the header has no room for them, and
+    // exactly the colour entries that biClrUsed names, so that parsing the block again gives Info.
+    void LoadHeader(const TDIBInfo& info, const uint8_t* header);
 
     TBitmapInfoHeader& Header() { return *reinterpret_cast<TBitmapInfoHeader*>(FBlock.data()); }
     const TBitmapInfoHeader& Header() const {
@@ -54,29 +62,29 @@ private:
     std::vector<uint8_t> FBlock;
 };
 
-// A view of a whole BMP file image in memory. A memory stream is viewed in place and its position
-// moved past the BMP; a container is inflated into an own copy; any other stream is copied. The
-// sizes are checked against the data before anything is allocated.
+// A view of a whole BMP file image in memory, laid out as MeasureBMP says (the same layout the
+// bitmap class's own reader follows). A memory stream is viewed in place and its position moved
+// past the BMP; a container is inflated into an own copy; any other stream is copied. The sizes are
+// checked against the data before anything is allocated.
 class TBitmapStreamHolder {
 public:
     explicit TBitmapStreamHolder(TStream* stream);
     const uint8_t* FileHeader() const { return FView; }
-    // 14 + header size + image size.
-    size_t Size() const { return FSize; }
+    // From the file header to the end of the bits.
+    size_t Size() const { return size_t(FLayout.Size()); }
     const uint8_t* InfoHeader() const { return FView + 14; }
-    size_t HeaderSize() const { return FHeaderSize; }
-    const uint8_t* Bits() const { return FView + 14 + FHeaderSize; }
-    size_t ImageSize() const { return FSize - 14 - FHeaderSize; }
+    const TDIBInfo& Info() const { return FLayout.Info; }
+    const uint8_t* Bits() const { return FView + FLayout.BitsOffset; }
+    size_t ImageSize() const { return size_t(FLayout.BitsSize); }
     // The bits, sharing the holder's own copy when it made one (null when the view lies in the
     // caller's memory stream).
     std::shared_ptr<const uint8_t> OwnedBits() const;
 
 private:
-    void Measure(const uint8_t* data, size_t available);
+    void Measure(const uint8_t* data, int64_t available);
     std::shared_ptr<const void> FOwn; // the copy the view points into, if any
     const uint8_t* FView = nullptr;
-    size_t FSize = 0;
-    size_t FHeaderSize = 0;
+    TBMPLayout FLayout;
 };
 
 class TDIB : public TObject {
@@ -85,13 +93,14 @@ public:
     TDIB();
     ~TDIB() override;
 
-    // Copies the header, shares the other's bits and copies its kept bitmap.
+    // Copies the header and shares the other's bits and kept bitmap.
     void Assign(const TDIB& source);
     // Takes the bitmap's pixels; the palette passed on is the bitmap's for 1, 4 and 8 bits.
     void AssignBitmap(TBitmap* bitmap);
-    // Copies the bitmap's DIB section (header, colour table, bits); with a palette and a bitmap
-    // without a colour table the palette becomes the colour table. Answers true: every bitmap here
-    // is a DIB section.
+    // The bitmap's DIB section (header, colour table, bits): a copy of the bitmap is kept, which
+    // shares its image, and the bits are those of that copy. With a palette and a bitmap without a
+    // colour table the palette becomes the colour table. Answers true: every bitmap here is a DIB
+    // section.
     bool LoadFromHandle(TBitmap* bitmap, const HPALETTE& palette);
     // Reads a BMP, plain or in a compressed container.
     void LoadFromStream(TStream* stream);
@@ -100,7 +109,8 @@ public:
     void Draw(TCanvas* canvas, const TRect& dest, const TRect& source);
     bool StretchTo(TCanvas* canvas, const TRect& dest, const TRect& source);
 
-    // A new bitmap with the DIB's pixels, format and colour table.
+    // A new bitmap with the DIB's pixels, format and colour table. The bits are decoded once; the
+    // bitmaps made share that picture.
     std::unique_ptr<TBitmap> CreateHandle();
     void AssignTo(TBitmap* bitmap);
 
@@ -112,14 +122,16 @@ public:
     size_t BitsSize() const { return FBitsSize; }
 
 private:
-    QImage ToImage();
+    // The kept bitmap, or the bits decoded into one (none without bits).
+    TBitmap* Picture();
 
     // The bits, shared by copies of the DIB (the bits holder).
     std::shared_ptr<const uint8_t> FBits;
     size_t FBitsSize = 0;
     TBMPInfo FHeader;
-    // A copy of the bitmap the bits came from (shares its image).
-    std::unique_ptr<TBitmap> FBitmap;
+    // The bitmap the bits belong to: a copy of the one they came from (sharing its image), or the
+    // bits decoded. Never changed once made, so copies of the DIB share it.
+    std::shared_ptr<TBitmap> FBitmap;
 };
 
 } // namespace pemtrix

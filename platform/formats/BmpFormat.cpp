@@ -273,7 +273,10 @@ TBitmapInfoHeader TDIBInfo::InfoHeader() const {
     return h;
 }
 
-TDIBInfo ParseDIBHeader(const uint8_t* data, size_t size, size_t maxTableEnd) {
+namespace {
+
+// The header's fields and masks; TableEntries as declared, and in TablePos where the table starts.
+TDIBInfo ParseFields(const uint8_t* data, size_t size, size_t& tablePos) {
     TDIBInfo info;
     if (size < 4) Invalid("ヘッダーが短すぎます");
     info.HeaderSize = U32(data);
@@ -347,13 +350,27 @@ TDIBInfo ParseDIBHeader(const uint8_t* data, size_t size, size_t maxTableEnd) {
         info.Masks[3] = U32(data + 52) == 0xFF000000u ? 0xFF000000u : 0;
     }
 
-    uint32_t colorCount = 0;
     uint32_t used = (!info.Core && hs >= 36) ? U32(data + 32) : 0;
     if (used > 256) Invalid("色数 " + std::to_string(used) + " が多すぎます");
-    if (bpp <= 8)
-        colorCount = used != 0 ? used : (1u << bpp);
-    else
-        colorCount = used; // an optional table for palette displays; skipped
+    // Beyond 8 bits an optional table for palette displays; skipped.
+    info.TableEntries = bpp <= 8 && used == 0 ? 1u << bpp : used;
+    info.MaskBytes = uint32_t(pos - hs);
+    info.TableBytes = info.MaskBytes + (info.Core ? 3 : 4) * info.TableEntries;
+    tablePos = pos;
+    return info;
+}
+
+} // namespace
+
+TDIBInfo MeasureDIBHeader(const uint8_t* data, size_t size) {
+    size_t pos = 0;
+    return ParseFields(data, size, pos);
+}
+
+TDIBInfo ParseDIBHeader(const uint8_t* data, size_t size, size_t maxTableEnd) {
+    size_t pos = 0;
+    TDIBInfo info = ParseFields(data, size, pos);
+    uint32_t colorCount = info.TableEntries;
     const size_t entry = info.Core ? 3 : 4;
     size_t tableEnd = pos + entry * colorCount;
     if (tableEnd > maxTableEnd) {
@@ -362,15 +379,41 @@ TDIBInfo ParseDIBHeader(const uint8_t* data, size_t size, size_t maxTableEnd) {
         tableEnd = pos + entry * colorCount;
     }
     if (size < tableEnd) Invalid("カラーテーブルが途中で終わっています");
-    if (bpp <= 8) {
-        const uint32_t keep = std::min(colorCount, 1u << bpp);
+    if (info.BitCount <= 8) {
+        const uint32_t keep = std::min(colorCount, 1u << info.BitCount);
         for (uint32_t i = 0; i < keep; ++i) {
             const uint8_t* p = data + pos + entry * i;
             info.Colors.push_back(TRGBQuad{p[0], p[1], p[2], 0});
         }
     }
-    info.TableBytes = uint32_t(tableEnd - hs);
+    info.TableEntries = colorCount;
+    info.TableBytes = uint32_t(tableEnd - info.HeaderSize);
     return info;
+}
+
+TBMPLayout MeasureBMP(const uint8_t* head, size_t headSize, int64_t available) {
+    if (available < 14 || headSize < 14 || U16(head) != 0x4D42) throw EInvalidGraphic(kInvalidBitmapMessage);
+    if (available < 18 || headSize < 18) Invalid("ヘッダーが途中で終わっています");
+    const uint32_t offBits = U32(head + 10);
+    // An offset tells where the bits are; the colour table cannot reach beyond it.
+    size_t maxTableEnd = SIZE_MAX;
+    if (offBits != 0) {
+        if (int64_t(offBits) < 14 + int64_t(U32(head + 14))) Invalid("画素データの位置がヘッダーの中です");
+        maxTableEnd = offBits - 14;
+    }
+    TBMPLayout layout;
+    layout.Info = ParseDIBHeader(head + 14, headSize - 14, maxTableEnd);
+    const TDIBInfo& info = layout.Info;
+    layout.BitsOffset = offBits != 0 ? int64_t(offBits) : 14 + int64_t(info.HeaderSize) + info.TableBytes;
+    if (layout.BitsOffset > available) Invalid("画素データの位置がファイルの外です");
+    const int64_t rest = available - layout.BitsOffset;
+    if (info.Compression == BI_RLE4 || info.Compression == BI_RLE8) {
+        layout.BitsSize = info.SizeImage != 0 && info.SizeImage < rest ? int64_t(info.SizeImage) : rest;
+    } else {
+        if (rest < info.ImageBytes()) Invalid("画素データが足りません");
+        layout.BitsSize = info.ImageBytes();
+    }
+    return layout;
 }
 
 size_t DecodeDIBBits(const TDIBInfo& info, const uint8_t* bits, size_t bitsSize, TBitmap& bitmap) {
@@ -396,54 +439,23 @@ void DecodePackedDIB(const uint8_t* data, size_t size, TBitmap& bitmap) {
 void ReadBMP(TStream* stream, TBitmap& bitmap) {
     const int64_t start = stream->Position();
     const int64_t available = stream->Size() - start;
-    uint8_t fileHeader[14];
-    if (available < 14 || stream->Read(fileHeader, 14) != 14 || U16(fileHeader) != 0x4D42)
-        throw EInvalidGraphic(kInvalidBitmapMessage);
-    const uint32_t offBits = U32(fileHeader + 10);
-
-    // The header, then as much of masks and colour table as it can have (16 + 256 x 4 bytes).
-    uint8_t sizeBytes[4];
-    if (available < 18) Invalid("ヘッダーが途中で終わっています");
-    stream->ReadBuffer(sizeBytes, 4);
-    const uint32_t hs = U32(sizeBytes);
-    if (hs != 12 && (hs < 16 || hs > 124))
-        Invalid("ヘッダーの大きさ " + std::to_string(hs) + " は使えません");
-    const int64_t headBytes = std::min<int64_t>(available - 14, int64_t(hs) + 16 + 1024);
-    std::vector<uint8_t> head(static_cast<size_t>(headBytes));
-    std::memcpy(head.data(), sizeBytes, 4);
-    stream->ReadBuffer(head.data() + 4, headBytes - 4);
-
-    // A file header offset that lies past the header tells where the bits are; the colour table
-    // cannot reach beyond it.
-    size_t maxTableEnd = SIZE_MAX;
-    if (offBits != 0) {
-        if (offBits < 14 + hs) Invalid("画素データの位置がヘッダーの中です");
-        maxTableEnd = offBits - 14;
-    }
-    TDIBInfo info = ParseDIBHeader(head.data(), head.size(), maxTableEnd);
-    const int64_t bitsStart =
-        offBits != 0 ? int64_t(offBits) : 14 + int64_t(info.HeaderSize + info.TableBytes);
-    if (bitsStart > available) Invalid("画素データの位置がファイルの外です");
-    const int64_t bitsAvailable = available - bitsStart;
-
-    if (info.Compression == BI_RLE4 || info.Compression == BI_RLE8) {
-        int64_t take = bitsAvailable;
-        if (info.SizeImage != 0 && info.SizeImage < take) take = info.SizeImage;
-        std::vector<uint8_t> data(static_cast<size_t>(std::max<int64_t>(take, 0)));
-        stream->SetPosition(start + bitsStart);
-        stream->ReadBuffer(data.data(), int64_t(data.size()));
-        TPixelFormat target;
-        bool rawRows;
-        PrepareBitmap(info, bitmap, target, rawRows);
-        size_t used = DecodeRLE(info, data.data(), data.size(), bitmap);
-        stream->SetPosition(start + bitsStart + int64_t(info.SizeImage != 0 ? data.size() : used));
-        return;
-    }
-    if (bitsAvailable < info.ImageBytes()) Invalid("画素データが足りません");
+    std::vector<uint8_t> head(size_t(std::clamp<int64_t>(available, 0, int64_t(kBMPHeadBytes))));
+    if (!head.empty()) stream->ReadBuffer(head.data(), int64_t(head.size()));
+    const TBMPLayout layout = MeasureBMP(head.data(), head.size(), available);
+    const TDIBInfo& info = layout.Info;
     TPixelFormat target;
     bool rawRows;
+    if (info.Compression == BI_RLE4 || info.Compression == BI_RLE8) {
+        std::vector<uint8_t> data(static_cast<size_t>(layout.BitsSize));
+        stream->SetPosition(start + layout.BitsOffset);
+        stream->ReadBuffer(data.data(), int64_t(data.size()));
+        PrepareBitmap(info, bitmap, target, rawRows);
+        const size_t used = DecodeRLE(info, data.data(), data.size(), bitmap);
+        stream->SetPosition(start + layout.BitsOffset + int64_t(info.SizeImage != 0 ? data.size() : used));
+        return;
+    }
     PrepareBitmap(info, bitmap, target, rawRows);
-    stream->SetPosition(start + bitsStart);
+    stream->SetPosition(start + layout.BitsOffset);
     StreamRows rows(stream);
     DecodeRows(info, rows, bitmap, target, rawRows, rawRows);
 }

@@ -2,6 +2,7 @@
 // memory, file and other streams; bad BMP data; the size rules; drawing a part of a DIB.
 #include "ImagingFixtures.h"
 #include "imaging/UDIB.h"
+#include "imaging/UMaskedImage.h"
 #include "imaging/UZLIB.h"
 #include "platform/graphics/Canvas.h"
 
@@ -146,7 +147,8 @@ TEST(DIBLoad, RefusesBadBitmapData) {
         {"no BM", with16(0, 0x4D43)},
         {"bits cut short", cut},
         {"header cut short", Bytes(good.begin(), good.begin() + 30)},
-        {"header size 20", with32(14, 20)},
+        {"header size 8", with32(14, 8)},
+        {"header size 200", with32(14, 200)},
         {"width beyond the pixel cap", with32(18, 0x7FFFFFFF)},
         {"height beyond the pixel cap", with32(22, 0x80000001)},
         {"both sides large", with32(22, 1 << 20)},
@@ -173,14 +175,14 @@ TEST(DIBLoad, RefusesBadBitmapData) {
 }
 
 TEST(DIBSizes, FollowTheBMPRules) {
-    const Bytes b8 = MakeBmp(3, 2, 8, std::vector<TRGBQuad>(5), Bytes(8, 0));
-    EXPECT_EQ(DIBColorCount(b8.data() + 14, b8.size() - 14), 5);
-    EXPECT_EQ(DIBHeaderSize(b8.data() + 14, b8.size() - 14), 40 + 20);
-    EXPECT_EQ(DIBImageSize(b8.data() + 14, b8.size() - 14), 8);
-    // Bit fields behind a 40-byte header: 12 mask bytes, whatever the colour count says.
-    Bytes bf = MakeBmp(3, 2, 32, {}, Bytes(24, 0), BI_BITFIELDS, Bytes(12, 0));
+    const Bytes masks = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+    Bytes alphaMasks = masks;
+    alphaMasks.insert(alphaMasks.end(), {0, 0, 0, 0xFF});
+    // Bit fields behind a 40-byte header, then an optional table of seven entries.
+    Bytes bf = MakeBmp(3, 2, 32, {}, Bytes(24, 0), BI_BITFIELDS, masks);
     Put32(bf, 46, 7);
-    EXPECT_EQ(DIBHeaderSize(bf.data() + 14, bf.size() - 14), 52);
+    bf.insert(bf.begin() + 14 + 52, 28, 0);
+    Bytes alpha = MakeBmp(3, 2, 32, {}, Bytes(24, 0), 6, alphaMasks);
     // A 124-byte header holds its masks itself.
     Bytes v5(124, 0);
     Put32(v5, 0, 124);
@@ -189,8 +191,7 @@ TEST(DIBSizes, FollowTheBMPRules) {
     v5[12] = 1;
     v5[14] = 32;
     Put32(v5, 16, BI_BITFIELDS);
-    EXPECT_EQ(DIBHeaderSize(v5.data(), v5.size()), 124);
-    EXPECT_EQ(DIBImageSize(v5.data(), v5.size()), 24);
+    std::copy(masks.begin(), masks.end(), v5.begin() + 40);
     // Core header: 3-byte colour entries.
     Bytes core;
     Le32(core, 12);
@@ -198,10 +199,122 @@ TEST(DIBSizes, FollowTheBMPRules) {
     Le16(core, 3);
     Le16(core, 1);
     Le16(core, 4);
-    EXPECT_EQ(DIBColorCount(core.data(), core.size()), 16);
-    EXPECT_EQ(DIBHeaderSize(core.data(), core.size()), 12 + 48);
-    EXPECT_EQ(DIBImageSize(core.data(), core.size()), 4 * 3);
+    Bytes rle = MakeBmp(3, 2, 8, std::vector<TRGBQuad>(4), Bytes(10, 0), BI_RLE8);
+    Bytes rleNoSize = rle;
+    Put32(rleNoSize, 34, 0);
+    const struct {
+        const char* what;
+        Bytes data;
+        size_t at; // where the DIB header starts
+        int colours;
+        int64_t header, image;
+    } cases[] = {
+        {"8-bit, five colours", MakeBmp(3, 2, 8, std::vector<TRGBQuad>(5), Bytes(8, 0)), 14, 5, 40 + 20, 8},
+        {"bit fields with a table", bf, 14, 7, 40 + 12 + 28, 24},
+        {"alpha bit fields", alpha, 14, 0, 40 + 16, 24},
+        {"V5 bit fields", v5, 0, 0, 124, 24},
+        {"core 4-bit", core, 0, 16, 12 + 48, 4 * 3},
+        {"RLE8 with its size", rle, 14, 4, 40 + 16, 10},
+        {"RLE8 without its size", rleNoSize, 14, 4, 40 + 16, 8},
+    };
+    for (const auto& c : cases) {
+        const uint8_t* h = c.data.data() + c.at;
+        const size_t n = c.data.size() - c.at;
+        EXPECT_EQ(DIBColorCount(h, n), c.colours) << c.what;
+        EXPECT_EQ(DIBHeaderSize(h, n), c.header) << c.what;
+        EXPECT_EQ(DIBImageSize(h, n), c.image) << c.what;
+    }
     EXPECT_THROW(CheckBitmapFileHeader(reinterpret_cast<const uint8_t*>("MB"), 2), EInvalidGraphic);
+}
+
+// The main-thread reader (through TDIB) and the bitmap class's own reader (used off the main
+// thread) follow one layout: bit fields with a colour table, alpha bit fields in a 40-byte header,
+// a colour table shorter than its room before the bits, and a gap before the bits all give the
+// picture ImageMagick reads, in both readers.
+TEST(DIBLoad, BothReadersAgreeOnHeaderLayouts) {
+    const std::string dir = ScratchDir();
+    const Pixels src = Pattern(5, 3);
+    auto rows32 = [&] {
+        Bytes rows;
+        for (int y = src.Height - 1; y >= 0; --y)
+            for (int x = 0; x < src.Width; ++x) Le32(rows, src.Rgb[size_t(y * src.Width + x)]);
+        return rows;
+    };
+    const Bytes masks = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+    // 32-bit bit fields behind a 40-byte header, then an optional table of three entries.
+    Bytes fieldsTable = MakeBmp(5, 3, 32, {}, rows32(), BI_BITFIELDS, masks);
+    fieldsTable.insert(fieldsTable.begin() + 14 + 52, 12, 0x77);
+    Put32(fieldsTable, 46, 3);
+    Put32(fieldsTable, 10, 14 + 52 + 12);
+    Put32(fieldsTable, 2, uint32_t(fieldsTable.size()));
+    // The same with an alpha mask among the masks of a 40-byte header.
+    Bytes alphaMasks = masks;
+    alphaMasks.insert(alphaMasks.end(), {0, 0, 0, 0});
+    Bytes alpha = MakeBmp(5, 3, 32, {}, rows32(), 6, alphaMasks);
+    // An 8-bit file whose header names 16 colours but whose room before the bits holds 256.
+    Pixels few = src;
+    std::vector<TRGBQuad> table(256);
+    for (int i = 0; i < 16; ++i)
+        table[size_t(i)] = TRGBQuad{uint8_t(i * 15), uint8_t(200 - i * 9), uint8_t(i * 7), 0};
+    Bytes rows8;
+    const int stride8 = 8;
+    for (int y = src.Height - 1; y >= 0; --y) {
+        for (int x = 0; x < src.Width; ++x) {
+            const int i = (x * 3 + y * 5) % 16;
+            rows8.push_back(uint8_t(i));
+            const TRGBQuad& q = table[size_t(i)];
+            few.Rgb[size_t(y * src.Width + x)] =
+                uint32_t(q.rgbRed) << 16 | uint32_t(q.rgbGreen) << 8 | q.rgbBlue;
+        }
+        rows8.resize(rows8.size() + stride8 - src.Width, 0);
+    }
+    Bytes shortTable = MakeBmp(5, 3, 8, table, rows8);
+    Put32(shortTable, 46, 16);
+    // A 24-bit file with 37 bytes between the header and the bits.
+    Bytes gap = Bmp24(src);
+    gap.insert(gap.begin() + 54, 37, 0xAB);
+    Put32(gap, 10, 54 + 37);
+    Put32(gap, 2, uint32_t(gap.size()));
+
+    const struct {
+        const char* what;
+        const Bytes& file;
+        const Pixels& want;
+        bool outside; // ImageMagick reads this variant
+    } cases[] = {
+        {"bit fields with a colour table", fieldsTable, src, true},
+        {"alpha bit fields in a 40-byte header", alpha, src, false},
+        {"colour table shorter than its room", shortTable, few, true},
+        {"gap before the bits", gap, src, true},
+    };
+    for (const auto& c : cases) {
+        TMemoryStream main;
+        Put(main, c.file);
+        Pixels viaDIB;
+        try {
+            viaDIB = LoadDIB(&main);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << c.what << ": " << e.Message();
+        }
+        EXPECT_EQ(viaDIB, c.want) << c.what;
+        EXPECT_EQ(main.Position(), int64_t(c.file.size())) << c.what;
+        TMemoryStream worker;
+        Put(worker, c.file);
+        TBitmap own;
+        own.LoadFromStream(&worker);
+        EXPECT_EQ(PixelsOf(own), c.want) << c.what;
+        if (c.outside) {
+            WriteFile(dir + "/in.bmp", c.file);
+            ASSERT_EQ(Shell("cd '" + dir + "' && convert in.bmp -depth 8 ppm:out.ppm"), 0) << c.what;
+            EXPECT_EQ(ReadPpm(dir + "/out.ppm"), c.want) << c.what;
+        }
+    }
+
+    // A clipboard DIB (no file header) with bit fields and a table: the bits follow the table.
+    TSafetyBitmap clip;
+    clip.LoadFromClipboardFormat(CF_DIB, QByteArray(reinterpret_cast<const char*>(fieldsTable.data()) + 14,
+                                                    int(fieldsTable.size() - 14)));
+    EXPECT_EQ(PixelsOf(clip), src);
 }
 
 TEST(DIBCopy, AssignSharesTheBitsAndBitmapsRoundTrip) {
@@ -216,12 +329,20 @@ TEST(DIBCopy, AssignSharesTheBitsAndBitmapsRoundTrip) {
     EXPECT_EQ(dib.Width(), 5);
     EXPECT_EQ(dib.Height(), 3);
     EXPECT_EQ(dib.Info().Header().biBitCount, 8);
+    // The bits are the bitmap's own rows, not a copy of them.
+    EXPECT_EQ(dib.Bits(), bmp.StorageImage().constBits());
     TDIB copy;
     copy.Assign(dib);
     EXPECT_EQ(copy.Bits(), dib.Bits());
+    const Pixels before = PixelsOf(bmp);
+    // Painting the bitmap afterwards leaves the DIB's picture as it was.
+    bmp.ScanLine(1)[2] = 1;
+    bmp.Changed();
     auto back = copy.CreateHandle();
     EXPECT_EQ(back->PixelFormat(), pf8bit);
-    EXPECT_EQ(PixelsOf(*back), PixelsOf(bmp));
+    EXPECT_EQ(PixelsOf(*back), before);
+    EXPECT_NE(PixelsOf(bmp), before);
+    EXPECT_EQ(std::vector<uint8_t>(copy.Bits(), copy.Bits() + 5), std::vector<uint8_t>({0, 1, 2, 0, 1}));
 }
 
 // A bottom-up DIB drawn with a source rectangle at the top of the picture shows the top rows.
