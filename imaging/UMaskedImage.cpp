@@ -116,7 +116,6 @@ void TMaskedImageNT::Assign(TMaskedImage* source) {
     TMaskedImage::Assign(source);
     if (auto* other = dynamic_cast<TMaskedImageNT*>(source)) {
         FMask.Assign(&other->FMask);
-        FImage.Assign(&other->FImage);
         FDrawImage = other->FDrawImage;
     }
 }
@@ -132,27 +131,41 @@ void TMaskedImageNT::BuildMask(TGraphic* graphic, TColor transparentColor) {
 void TMaskedImageNT::Prepare(TBitmap* bitmap, TColor transparentColor) {
     BuildMask(bitmap, transparentColor);
     if (!FImageDirty) return;
+    // Read through a 24-bit view that shares a 24-bit picture's pixels.
     TBitmap image;
     image.Assign(bitmap);
     image.SetTransparent(false);
     image.SetPixelFormat(pf24bit);
+    const TBitmap& pixels = image;
     const int w = std::min(image.Width(), FMask.Width()), h = std::min(image.Height(), FMask.Height());
     QImage draw(image.Width(), image.Height(), QImage::Format_ARGB32);
     for (int y = 0; y < image.Height(); ++y) {
-        uint8_t* p = image.ScanLine(y);
+        const uint8_t* p = pixels.ScanLine(y);
         const uint8_t* m = y < h ? FMask.ScanLine(y) : nullptr;
         auto* d = reinterpret_cast<uint32_t*>(draw.scanLine(y));
         for (int x = 0; x < image.Width(); ++x) {
             const bool key = m && x < w && MaskBit(m, x);
-            if (key) p[3 * x] = p[3 * x + 1] = p[3 * x + 2] = 0xFF;
             d[x] = key ? 0u
                        : 0xFF000000u | uint32_t(p[3 * x + 2]) << 16 | uint32_t(p[3 * x + 1]) << 8 | p[3 * x];
         }
     }
-    image.Changed();
-    FImage.Assign(&image);
     FDrawImage = draw;
     FImageDirty = false;
+}
+
+void TMaskedImageNT::GetMaskedImage(TBitmap* bitmap) const {
+    bitmap->NewImage(pf24bit, FDrawImage.width(), FDrawImage.height());
+    for (int y = 0; y < FDrawImage.height(); ++y) {
+        const auto* s = reinterpret_cast<const uint32_t*>(FDrawImage.constScanLine(y));
+        uint8_t* d = bitmap->ScanLine(y);
+        for (int x = 0; x < FDrawImage.width(); ++x, d += 3) {
+            const uint32_t c = s[x] >> 24 == 0 ? 0xFFFFFFu : s[x];
+            d[0] = uint8_t(c);
+            d[1] = uint8_t(c >> 8);
+            d[2] = uint8_t(c >> 16);
+        }
+    }
+    bitmap->Changed();
 }
 
 void TMaskedImageNT::Draw(TCanvas* canvas, const TRect& rect) {

@@ -41,8 +41,9 @@ protected:
     bool FImageDirty = true;
 };
 
-// The variant for this platform: the mask is a 1-bit bitmap, the masked image a 24-bit one; drawing
-// puts the masked image through the mask in one pass (transparent where the mask is 1).
+// The variant for this platform: the mask is a 1-bit bitmap; the masked image is kept only in the
+// form drawing uses (the picture with alpha 0 where the mask is 1), which puts it through the mask
+// in one pass.
 class TMaskedImageNT : public TMaskedImage {
 public:
     void Assign(TMaskedImage* source) override;
@@ -53,12 +54,12 @@ public:
     void GetMask(TBitmap* bitmap) override;
 
     const TBitmap& Mask() const { return FMask; }
-    const TBitmap& MaskedImage() const { return FImage; }
+    // The masked image as a 24-bit bitmap: the picture, white where the mask is 1.
+    void GetMaskedImage(TBitmap* bitmap) const;
 
 private:
     TBitmap FMask;
-    TBitmap FImage;
-    QImage FDrawImage; // the masked image with alpha 0 where the mask is 1
+    QImage FDrawImage; // the picture with alpha 0 where the mask is 1
 };
 
 // Fills Bitmap with the 1-bit mask of Graphic for the colour: 1 (white) where the pixel has the

@@ -107,9 +107,15 @@ TEST(SafetyBitmap, TransparentDrawKeepsTheBackgroundWhereTheKeyIs) {
     EXPECT_EQ(uint32_t(target.Pixel(3, 1)) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(uint32_t(target.Pixel(1, 0)) & 0xFFFFFF, 0xF1F0F0u); // blue 0xF1: not the key
     EXPECT_FALSE(static_cast<TMaskedImageNT*>(b.MaskedImage())->MaskDirty());
-    // The masked image is white where the key is.
-    EXPECT_EQ(uint32_t(static_cast<TMaskedImageNT*>(b.MaskedImage())->MaskedImage().Pixel(4, 0)) & 0xFFFFFF,
-              0xFFFFFFu);
+    // The masked image is white where the key is, the picture elsewhere.
+    TBitmap masked;
+    static_cast<TMaskedImageNT*>(b.MaskedImage())->GetMaskedImage(&masked);
+    ASSERT_EQ(masked.Width(), b.Width());
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) {
+            const TColor c = b.Pixel(x, y);
+            EXPECT_EQ(masked.Pixel(x, y), c == kKey ? TColor(0xFFFFFF) : c) << x << "," << y;
+        }
 }
 
 TEST(SafetyBitmap, AssignCarriesThePreparedMaskAndAChangeDropsIt) {
