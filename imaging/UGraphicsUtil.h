@@ -41,8 +41,8 @@ void RenderPictureToBitmap(TPicture* picture, TBitmap* dest, TColor transparentC
 void RenderPictureToJPEG(TPicture* picture, TPlatformJPEGImage* jpeg, int w, int h, TColor transparentColor,
                          TColor background, bool fastJPEG);
 
-// A bitmap that covers Rect (logical) of the canvas, within its clip box grown by Grow device
-// pixels; its canvas maps the same logical coordinates onto it. With Copy it starts with the
+// A bitmap that covers Rect (logical) of the canvas, within its clip box (logical) grown by Grow
+// on every side; its canvas maps the same logical coordinates onto it. With Copy it starts with the
 // canvas's pixels there. The caller owns it.
 std::unique_ptr<TBitmap> CreateOffscreenBitmap(TCanvas* canvas, const TRect& rect, TPixelFormat format,
                                                int grow, bool copy, const HPALETTE& palette);

@@ -44,8 +44,30 @@ TEST(JPEGScale, FastAndSmoothSettings) {
     FitJPEGScaleSmooth(&loaded, 64, 48);
     EXPECT_EQ(loaded.Scale(), jsFullSize);
     EXPECT_TRUE(loaded.Smoothing());
-    FitJPEGScaleFast(&src, 1, 1); // not a JPEG: nothing happens
+    // Not a JPEG: the bitmap is left as it is.
+    TBitmap before;
+    before.Assign(&src);
+    FitJPEGScaleFast(&src, 1, 1);
+    FitJPEGScaleSmooth(&src, 1, 1);
+    EXPECT_TRUE(src.Equals(&before));
+    EXPECT_EQ(src.Width(), 64);
 }
+
+namespace {
+
+// A bitmap whose drawing fails, after checking that both canvases are locked.
+class TFailingBitmap : public TBitmap {
+public:
+    int Draws = 0;
+    void Draw(TCanvas* canvas, const TRect&) override {
+        ++Draws;
+        EXPECT_GT(canvas->LockCount(), 0);
+        EXPECT_GT(Canvas()->LockCount(), 0);
+        throw Exception("draw failed");
+    }
+};
+
+} // namespace
 
 TEST(LockedDraw, DrawsAndUnlocksBothCanvasesAlsoOnErrors) {
     TBitmap target, picture;
@@ -62,6 +84,19 @@ TEST(LockedDraw, DrawsAndUnlocksBothCanvasesAlsoOnErrors) {
     EXPECT_EQ(uint32_t(target.Pixel(3, 3)) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(target.Canvas()->LockCount(), 0);
     EXPECT_EQ(picture.Canvas()->LockCount(), 0);
+
+    // A draw that raises: the error passes on and both canvases are unlocked again.
+    TFailingBitmap failing;
+    failing.SetPixelFormat(pf24bit);
+    failing.SetSize(2, 2);
+    EXPECT_THROW(DrawLocked(target.Canvas(), 0, 0, &failing), Exception);
+    EXPECT_EQ(failing.Draws, 1);
+    EXPECT_EQ(target.Canvas()->LockCount(), 0);
+    EXPECT_EQ(failing.Canvas()->LockCount(), 0);
+    EXPECT_THROW(StretchDrawLocked(target.Canvas(), TRect{0, 0, 4, 4}, &failing), Exception);
+    EXPECT_EQ(failing.Draws, 2);
+    EXPECT_EQ(target.Canvas()->LockCount(), 0);
+    EXPECT_EQ(failing.Canvas()->LockCount(), 0);
 }
 
 TEST(OffscreenBitmap, CoversTheRectangleWithTheCanvasMapping) {
@@ -90,6 +125,18 @@ TEST(OffscreenBitmap, CoversTheRectangleWithTheCanvasMapping) {
     // The canvas's own mapping is as it was.
     EXPECT_EQ(c->WindowOrg().X, -20);
     EXPECT_EQ(c->MapMode(), MM_ANISOTROPIC);
+
+    // The clip box grows by Grow logical units: (10, 10, 30, 30) by 4 is (6, 6, 34, 34), within
+    // the rectangle (6, 6, 34, 30), which is device (13, 8, 27, 20).
+    c->IntersectClipRect(10, 10, 30, 30);
+    auto grown = CreateOffscreenBitmap(c, TRect{0, 0, 40, 30}, pf24bit, 4, false, nullptr);
+    ASSERT_TRUE(grown);
+    EXPECT_EQ(grown->Width(), 14);
+    EXPECT_EQ(grown->Height(), 12);
+    grown->Canvas()->Brush()->SetColor(0x00FF00);
+    grown->Canvas()->FillRect(TRect{6, 6, 8, 8}); // logical (6, 6) is the bitmap's origin
+    EXPECT_EQ(uint32_t(grown->Pixel(0, 0)) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_NE(uint32_t(grown->Pixel(1, 1)) & 0xFFFFFF, 0x00FF00u);
 }
 
 namespace {

@@ -361,9 +361,15 @@ TEST(ResourceImageLoader, IdentityChangesReloadAndFailuresKeepThePicture) {
     // Without the file the program's own resources are asked.
     loader.SetResFile("NoSuchImages.res");
     EXPECT_THROW(loader.Load(), EResNotFound);
-    // Nothing happens without a type or a name.
+    // Nothing happens without a type or a name: the missing file is not even asked, and the
+    // picture stays.
     loader.SetResName("");
-    loader.Load();
+    EXPECT_NO_THROW(loader.Load());
+    EXPECT_EQ(pic.Graphic(), loaded);
+    loader.SetResName("DIALOGBASEPATTERN");
+    loader.SetResType("");
+    EXPECT_NO_THROW(loader.Load());
+    EXPECT_EQ(pic.Graphic(), loaded);
 }
 
 TEST(ResourceImageLoader, AHandlerCanLoadThePicture) {

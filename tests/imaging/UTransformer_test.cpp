@@ -19,8 +19,13 @@ TEST(Rotator, QuarterTurnsAndRounding) {
         {270, 15, 20, 10, 15},
         {-90, 15, 20, 10, 15},
         {45, 11, 20, 11, 21}, // (0.7071, 0.7071) rounds to (1, 1)
-        {60, 11, 20, 11, 21}, // (0.5, 0.866): the half rounds away from zero
-        {60, 9, 20, 9, 19},   // (-0.5, -0.866): away from zero too
+        // cos 60 degrees is 0.5000000000000001: rounded, not truncated, both ways from zero.
+        {60, 11, 20, 11, 21},
+        {60, 9, 20, 9, 19},
+        // sin 30 degrees is 0.49999999999999994: it stays below the half, so 0 (adding a half
+        // and taking the floor would give 1).
+        {30, 11, 20, 11, 20},
+        {30, 9, 20, 9, 20},
     };
     for (const Case& c : cases) {
         r.SetAngle(c.angle);
