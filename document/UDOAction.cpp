@@ -46,8 +46,8 @@ void TDOLayerAction::ApplyOrder(const std::vector<TDrawObject*>& Order) {
 TDOChangeAction::TDOChangeAction(TDrawObject* Obj) : FTarget(Obj) {
     Flags = afUndoable | afRedoable;
     if (!Obj) throw EInvalidOperation("No object to record");
-    FBefore.reset(static_cast<TDrawObject*>(CloneComponent(Obj, Obj->Owner())));
-    FAfter.reset(static_cast<TDrawObject*>(CloneComponent(Obj, Obj->Owner())));
+    FBefore = CloneComponent(Obj, Obj->Owner());
+    FAfter = CloneComponent(Obj, Obj->Owner());
     FListener = std::make_unique<TListener>([this](TObject* S, const TGUID& ID) { Listen(S, ID); });
     for (TDrawObject* o : {FTarget, FBefore.get(), FAfter.get()})
         FListener->Connect(o->Notifier()->BroadcasterInterface());

@@ -61,7 +61,7 @@ void TMoveGhost::GetConstraint(TMoveOptions& C, TShiftState Shift) {
 }
 
 std::unique_ptr<TDrawObject> TMoveGhost::CloneObject() {
-    return std::unique_ptr<TDrawObject>(static_cast<TDrawObject*>(CloneComponent(GhostCopy(), nullptr)));
+    return CloneComponent(GhostCopy(), nullptr);
 }
 
 void TMoveGhost::FinishCopy() {

@@ -12,7 +12,7 @@ TSnapProvider SnapProvider;
 
 TUniversalGhost::TUniversalGhost(TDrawObject* Obj, int Kind) : FTarget(Obj), FKind(Kind) {
     if (!Obj) throw EInvalidOperation("No object to drag");
-    FGhostCopy.reset(static_cast<TDrawObject*>(CloneComponent(Obj, nullptr)));
+    FGhostCopy = CloneComponent(Obj, nullptr);
     // The object may be destroyed while the drag runs: forget it then.
     FListener = std::make_unique<TListener>([this](TObject* Sender, const TGUID& ID) {
         if (ID == NID_GoingAway && Sender == FTarget) FTarget = nullptr;

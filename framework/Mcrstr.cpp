@@ -39,17 +39,11 @@ std::string FirstChars(const std::string& text, size_t n) {
     return text.substr(0, i);
 }
 
-std::string Fill(std::string pattern, const std::string& s) {
-    auto p = pattern.find("%s");
-    if (p != std::string::npos) pattern.replace(p, 2, s);
-    return pattern;
-}
-
-std::string Fill(std::string pattern, const std::string& s, int d) {
-    pattern = Fill(std::move(pattern), s);
-    auto p = pattern.find("%d");
-    if (p != std::string::npos) pattern.replace(p, 2, std::to_string(d));
-    return pattern;
+std::string Fill(const std::string& pattern, const std::string& s, int d) {
+    std::string out = FillPattern(pattern, s);
+    auto p = out.find("%d");
+    if (p != std::string::npos) out.replace(p, 2, std::to_string(d));
+    return out;
 }
 
 constexpr int kMaxDepth = 256;
@@ -60,6 +54,12 @@ constexpr const char* kEmptyReference = "%sの%d文字目から始まるマク�
 constexpr const char* kUnclosed = "%sの%d文字目から始まるマクロが閉じていません";
 
 } // namespace
+
+std::string FillPattern(std::string pattern, const std::string& arg) {
+    auto p = pattern.find("%s");
+    if (p != std::string::npos) pattern.replace(p, 2, arg);
+    return pattern;
+}
 
 TMacroString::TMacroString() = default;
 
@@ -107,7 +107,7 @@ std::string TMacroString::ExpandName(const std::string& reference) {
         explicit TDepth(int& v) : d(v) { ++d; }
         ~TDepth() { --d; }
     } depth(FDepth);
-    if (FDepth > kMaxDepth) throw EMacroString(Fill(kCircular, FirstChars(reference, 64)));
+    if (FDepth > kMaxDepth) throw EMacroString(FillPattern(kCircular, FirstChars(reference, 64)));
     std::string name = Expand(reference);
     std::string modifier;
     auto colon = name.find(':');
@@ -116,14 +116,14 @@ std::string TMacroString::ExpandName(const std::string& reference) {
         name.erase(colon);
     }
     for (const auto& n : InProgress)
-        if (SameTextAscii(n, name)) throw EMacroString(Fill(kCircular, name));
+        if (SameTextAscii(n, name)) throw EMacroString(FillPattern(kCircular, name));
     const bool optional = SameTextAscii(modifier, "unessential") || SameTextAscii(modifier, "inessential");
 
     InProgress.push_back(name);
     std::string value;
     try {
         value = MacroValue(name);
-        if (value.empty() && !optional) throw EMacroString(Fill(kUndefined, name));
+        if (value.empty() && !optional) throw EMacroString(FillPattern(kUndefined, name));
         value = Expand(value);
     } catch (...) {
         InProgress.pop_back();
@@ -136,7 +136,7 @@ std::string TMacroString::ExpandName(const std::string& reference) {
     if (SameTextAscii(modifier, "Drive")) return FirstChars(value, 1);
     // Linux paths have no short form: the path stands as it is.
     if (SameTextAscii(modifier, "shortPath")) return value;
-    throw EMacroString(Fill(kBadModifier, modifier));
+    throw EMacroString(FillPattern(kBadModifier, modifier));
 }
 
 } // namespace pemtrix

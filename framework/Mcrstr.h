@@ -14,6 +14,10 @@ public:
     using Exception::Exception;
 };
 
+// A message pattern of the macro table with its first "%s" replaced by the argument; other "%"
+// sequences are left as they are.
+std::string FillPattern(std::string pattern, const std::string& arg);
+
 class TMacroString : public TStringList {
     PEMTRIX_CLASS(TMacroString, TStringList)
 public:

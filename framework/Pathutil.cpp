@@ -82,6 +82,18 @@ std::string SplitFirstElement(std::string& Path) {
     return First;
 }
 
+std::vector<std::string> PathElements(const std::string& Path, std::string_view Separators) {
+    std::vector<std::string> Out;
+    size_t Start = 0;
+    while (Start <= Path.size()) {
+        size_t End = Path.find_first_of(Separators, Start);
+        if (End == std::string::npos) End = Path.size();
+        if (End > Start) Out.push_back(Path.substr(Start, End - Start));
+        Start = End + 1;
+    }
+    return Out;
+}
+
 std::string NormalizePath(const std::string& Name, const std::string& Base) {
     std::vector<std::string> Elements;
     auto Take = [&](std::string P) {

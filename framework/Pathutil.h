@@ -3,6 +3,8 @@
 #include "platform/base/SysUtils.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pemtrix {
 
@@ -28,6 +30,9 @@ std::string JoinPath(const std::string& A, const std::string& B);
 // Cuts the text up to the first "\" off Path and returns it; without "\" the whole path is
 // returned and Path becomes empty.
 std::string SplitFirstElement(std::string& Path);
+// The non-empty elements of Path between any of the separator characters: storage paths use "\",
+// data paths on the file system may mix "\" and "/".
+std::vector<std::string> PathElements(const std::string& Path, std::string_view Separators = "\\");
 // Name resolved against Base: "." is dropped, ".." removes the element before it (EPathUtil
 // "too many \"..\"" when there is none), a name that begins with "\" starts again from the root.
 std::string NormalizePath(const std::string& Name, const std::string& Base);

@@ -1,5 +1,6 @@
 #include "framework/UAppFrame.h"
 
+#include "framework/UDataLocator.h"
 #include "framework/UExecuteCheck.h"
 
 #include <QAbstractButton>
@@ -12,18 +13,14 @@
 #include <QMessageBox>
 #include <QMetaProperty>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QWidget>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
 #include <cstdlib>
 #include <cxxabi.h>
-#include <sys/stat.h>
 #include <typeinfo>
 #include <unistd.h>
 
@@ -42,31 +39,6 @@ std::string S(const QString& s) {
     return s.toStdString();
 }
 
-// Replaces the first "%s" of a pattern, as the message formats use it.
-std::string FormatText(std::string pattern, const std::string& arg) {
-    auto p = pattern.find("%s");
-    if (p != std::string::npos) pattern.replace(p, 2, arg);
-    return pattern;
-}
-
-// Paths built from macros use "\" between elements; the file system wants "/".
-std::string NativePath(std::string path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
-
-std::string WithTrailingSlash(std::string path) {
-    if (!path.empty() && path.back() != '/') path += '/';
-    return path;
-}
-
-bool ParseDecimal(const std::string& text, long long& out) {
-    bool ok = false;
-    out = Q(text).trimmed().toLongLong(&ok, 10);
-    return ok;
-}
-
 std::string DemangledClassName(const std::exception& e) {
     int status = 0;
     char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
@@ -76,121 +48,10 @@ std::string DemangledClassName(const std::exception& e) {
     return p == std::string::npos ? full : full.substr(p + 2);
 }
 
-// ---- data-file lookup on a case-sensitive file system -------------------------------------------
-
-// The entry of a folder whose name equals the element without regard to case (an exact match
-// first); empty when none.
-QString MatchEntry(const QDir& dir, const QString& element) {
-    if (QFileInfo::exists(dir.filePath(element))) return element;
-    const auto names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& n : names)
-        if (n.compare(element, Qt::CaseInsensitive) == 0) return n;
-    return {};
-}
-
-// Resolves the elements of a relative path below a folder, element by element; empty when one is
-// missing. "." elements are skipped and ".." is refused, so the result stays below the folder.
-QString ResolveBelow(const QString& folder, const QStringList& elements) {
-    QString path = folder;
-    for (const QString& e : elements) {
-        if (e.isEmpty() || e == ".") continue;
-        if (e == "..") return {};
-        QString found = MatchEntry(QDir(path), e);
-        if (found.isEmpty()) return {};
-        path = QDir(path).filePath(found);
-    }
-    return path;
-}
-
-QStringList Elements(const std::string& relative) {
-    return Q(NativePath(relative)).split('/', Qt::SkipEmptyParts);
-}
-
-bool HasWildcard(const QString& s) {
-    return s.contains('*') || s.contains('?');
-}
-
-// TryFolder: the file (or the first plain file matching a wildcard name) below the folder.
-std::string TryFolder(const std::string& folder, const std::string& fileName) {
-    if (folder.empty()) return {};
-    const QString root = Q(NativePath(folder));
-    if (!QFileInfo(root).isDir()) return {};
-    QStringList elements = Elements(fileName);
-    if (elements.isEmpty()) return S(root);
-    const QString last = elements.takeLast();
-    if (!HasWildcard(last)) {
-        elements.append(last);
-        return S(ResolveBelow(root, elements));
-    }
-    const QString dirPath = ResolveBelow(root, elements);
-    if (dirPath.isEmpty()) return {};
-    const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(last),
-                                     QRegularExpression::CaseInsensitiveOption);
-    QDir dir(dirPath);
-    const auto names = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& n : names)
-        if (pattern.match(n).hasMatch()) return S(dir.filePath(n));
-    return {};
-}
-
-bool HoldsFile(const std::string& folder, const std::string& keyFile) {
-    if (keyFile.empty()) return false;
-    QString found = ResolveBelow(Q(NativePath(folder)), Elements(keyFile));
-    return !found.isEmpty() && QFileInfo(found).isFile();
-}
-
-std::vector<std::string> DefaultMediaRoots() {
-    std::vector<std::string> roots;
-    const QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty()) return roots;
-    for (const QString& base : {QString("/media/") + user, QString("/run/media/") + user}) {
-        QDir dir(base);
-        if (!dir.exists()) continue;
-        for (const QString& n : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-            roots.push_back(S(dir.filePath(n)));
-    }
-    return roots;
-}
-
 std::string ExecutableFile() {
     auto& hooks = FrameSystemHooks();
     if (hooks.ExecutableFile) return hooks.ExecutableFile();
     return S(QCoreApplication::applicationFilePath());
-}
-
-// Creates each missing folder of a path readable only by the user.
-bool MakePrivateFolder(const QString& path) {
-    if (QFileInfo(path).isDir()) return true;
-    QString parent = QFileInfo(path).path();
-    if (parent != path && !MakePrivateFolder(parent)) return false;
-    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 || QFileInfo(path).isDir();
-}
-
-QString GroupOf(const std::string& section) {
-    return Q(NativePath(section));
-}
-
-// True when the file is missing or reads as well-formed INI text: UTF-8, and every line blank, a
-// comment, a "[section]" or a "name=value" with a name. Checked on every open, because the
-// settings library reports a damaged file only to the first reader in a process.
-bool IniFileIsSound(const QString& path) {
-    QFile f(path);
-    if (!f.exists()) return true;
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = f.readAll();
-    QString text = QString::fromUtf8(bytes);
-    if (text.toUtf8() != bytes || bytes.contains('\0')) return false;
-    for (QString line : text.split('\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
-        if (line.startsWith('[')) {
-            if (!line.endsWith(']') || line.size() < 3) return false;
-            continue;
-        }
-        const int eq = line.indexOf('=');
-        if (eq <= 0 || line.left(eq).trimmed().isEmpty()) return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -207,7 +68,7 @@ TFrameSystemHooks DefaultHooks() {
     h.PrinterExists = [] { return true; };
     h.HasPowerUserRights = [] { return true; };
     h.IsAlreadyRunning = [](const std::string& name) { return pemtrix::IsAlreadyRunning(name); };
-    h.MediaRoots = DefaultMediaRoots;
+    h.MediaRoots = UserMediaRoots;
     return h;
 }
 } // namespace
@@ -219,127 +80,6 @@ TFrameSystemHooks& FrameSystemHooks() {
 
 void ResetFrameSystemHooks() {
     FrameSystemHooks() = DefaultHooks();
-}
-
-// ---- TRegistryIniFile ------------------------------------------------------------------------------
-
-TRegistryIniFile::TRegistryIniFile(const std::string& fileName, bool forWrite)
-    : FFileName(fileName), FForWrite(forWrite) {
-    if (forWrite) MakePrivateFolder(QFileInfo(Q(fileName)).path());
-    FSound = IniFileIsSound(Q(fileName));
-    if (forWrite && !FSound) {
-        // A damaged file is kept aside, not written over, and writing starts afresh.
-        const QString aside = Q(fileName) + ".damaged";
-        QFile::remove(aside);
-        FSound = QFile::rename(Q(fileName), aside);
-    }
-    FSettings = std::make_unique<QSettings>(Q(fileName), QSettings::IniFormat);
-}
-
-TRegistryIniFile::~TRegistryIniFile() {
-    UpdateFile();
-}
-
-bool TRegistryIniFile::Readable() const {
-    return FSound && FSettings->status() == QSettings::NoError;
-}
-
-void TRegistryIniFile::UpdateFile() {
-    if (!FForWrite || !Readable()) return;
-    FSettings->sync();
-    if (QFileInfo::exists(Q(FFileName)))
-        QFile::setPermissions(Q(FFileName), QFile::ReadOwner | QFile::WriteOwner);
-}
-
-std::string TRegistryIniFile::ReadString(const std::string& section, const std::string& ident,
-                                         const std::string& def) const {
-    if (!Readable()) return def;
-    FSettings->beginGroup(GroupOf(section));
-    QVariant v = FSettings->value(Q(ident));
-    FSettings->endGroup();
-    if (!v.isValid()) return def;
-    return S(v.toString());
-}
-
-int TRegistryIniFile::ReadInteger(const std::string& section, const std::string& ident, int def) const {
-    long long n = 0;
-    if (!ValueExists(section, ident) || !ParseDecimal(ReadString(section, ident, ""), n)) return def;
-    if (n < INT32_MIN || n > INT32_MAX) return def;
-    return static_cast<int>(n);
-}
-
-bool TRegistryIniFile::ReadBool(const std::string& section, const std::string& ident, bool def) const {
-    long long n = 0;
-    if (!ValueExists(section, ident) || !ParseDecimal(ReadString(section, ident, ""), n)) return def;
-    if (n < INT32_MIN || n > INT32_MAX) return def;
-    return n != 0;
-}
-
-void TRegistryIniFile::WriteString(const std::string& section, const std::string& ident,
-                                   const std::string& value) {
-    if (!FForWrite || !Readable()) return;
-    FSettings->beginGroup(GroupOf(section));
-    FSettings->setValue(Q(ident), Q(value));
-    FSettings->endGroup();
-}
-
-void TRegistryIniFile::WriteInteger(const std::string& section, const std::string& ident, int value) {
-    WriteString(section, ident, std::to_string(value));
-}
-
-void TRegistryIniFile::WriteBool(const std::string& section, const std::string& ident, bool value) {
-    WriteString(section, ident, value ? "1" : "0");
-}
-
-bool TRegistryIniFile::ValueExists(const std::string& section, const std::string& ident) const {
-    if (!Readable()) return false;
-    FSettings->beginGroup(GroupOf(section));
-    bool has = FSettings->childKeys().contains(Q(ident));
-    FSettings->endGroup();
-    return has;
-}
-
-bool TRegistryIniFile::SectionExists(const std::string& section) const {
-    if (!Readable()) return false;
-    if (section.empty()) return true;
-    FSettings->beginGroup(GroupOf(section));
-    bool has = !FSettings->allKeys().isEmpty();
-    FSettings->endGroup();
-    return has;
-}
-
-void TRegistryIniFile::DeleteKey(const std::string& section, const std::string& ident) {
-    if (!FForWrite || !Readable()) return;
-    FSettings->beginGroup(GroupOf(section));
-    FSettings->remove(Q(ident));
-    FSettings->endGroup();
-}
-
-void TRegistryIniFile::EraseSection(const std::string& section) {
-    if (!FForWrite || !Readable()) return;
-    if (section.empty()) {
-        FSettings->clear();
-        return;
-    }
-    FSettings->remove(GroupOf(section));
-}
-
-std::vector<std::string> TRegistryIniFile::ReadSection(const std::string& section) const {
-    std::vector<std::string> names;
-    if (!Readable()) return names;
-    FSettings->beginGroup(GroupOf(section));
-    for (const QString& k : FSettings->childKeys()) names.push_back(S(k));
-    FSettings->endGroup();
-    return names;
-}
-
-std::vector<std::string> TRegistryIniFile::ReadSubSections(const std::string& section) const {
-    std::vector<std::string> names;
-    if (!Readable()) return names;
-    FSettings->beginGroup(GroupOf(section));
-    for (const QString& k : FSettings->childGroups()) names.push_back(S(k));
-    FSettings->endGroup();
-    return names;
 }
 
 // ---- TAppFrame ---------------------------------------------------------------------------------------
@@ -535,16 +275,6 @@ bool TAppFrame::CheckExecuteCondition() {
 
 // ---- settings ----------------------------------------------------------------------------------
 
-std::string TAppFrame::SettingsFileOfKey(const std::string& keyPath) {
-    QStringList kept;
-    for (const QString& e : Elements(keyPath))
-        if (e != "." && e != "..") kept.append(e);
-    if (kept.isEmpty()) return {};
-    QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (config.isEmpty()) return {};
-    return S(QDir(config).filePath(kept.join('/') + ".ini"));
-}
-
 std::unique_ptr<TRegistryIniFile> TAppFrame::OpenSettings(bool ForWrite) {
     if (FMacro.MacroValue("SysRegistryKey").empty()) return nullptr;
     std::string key;
@@ -553,10 +283,7 @@ std::unique_ptr<TRegistryIniFile> TAppFrame::OpenSettings(bool ForWrite) {
     } catch (const EMacroString&) {
         return nullptr;
     }
-    const std::string file = SettingsFileOfKey(key);
-    if (file.empty()) return nullptr;
-    if (!ForWrite && !QFileInfo::exists(Q(file))) return nullptr;
-    return std::make_unique<TRegistryIniFile>(file, ForWrite);
+    return OpenRegistryKey(key, ForWrite);
 }
 
 bool TAppFrame::SettingsKeyExists() {
@@ -682,7 +409,7 @@ void TAppFrame::DoCDNotFound(const std::string& displayName, bool& retry) {
     }
     std::string text;
     try {
-        text = FormatText(ExpandMacroText("$(SysMsgCDNotFound)"), displayName);
+        text = FillPattern(ExpandMacroText("$(SysMsgCDNotFound)"), displayName);
     } catch (const EMacroString&) {
         text = displayName;
     }
@@ -706,7 +433,7 @@ void TAppFrame::ShowExceptionMessage(const std::exception& E) {
     } catch (const EMacroString&) {
         text = "%s";
     }
-    DoMessageBox(FormatText(text, E.what()), {bkOK}, 0, 0);
+    DoMessageBox(FillPattern(text, E.what()), {bkOK}, 0, 0);
 }
 
 void ApplicationHandleException(TObject* Sender, const std::exception& E) {
@@ -736,31 +463,6 @@ std::string TAppFrame::KeyFile() {
     }
 }
 
-std::string TAppFrame::TryDataRoot(const std::string& folder, const std::string& fileName) {
-    if (folder.empty() || !HoldsFile(folder, KeyFile())) return {};
-    std::string found = TryFolder(folder, fileName);
-    if (found.empty()) found = TryDiskFolders(folder, fileName);
-    return found;
-}
-
-std::string TAppFrame::TryDiskFolders(const std::string& folder, const std::string& fileName) {
-    QString path = Q(NativePath(folder));
-    while (path.endsWith('/') && path.size() > 1) path.chop(1);
-    const QFileInfo info(path);
-    if (!info.fileName().startsWith("disk", Qt::CaseInsensitive)) return {};
-    const QDir parent = info.dir();
-    const std::string key = KeyFile();
-    for (int n = 1; n <= 9; ++n) {
-        const QString sibling = MatchEntry(parent, QString("disk%1").arg(n));
-        if (sibling.isEmpty()) continue;
-        const std::string siblingPath = S(parent.filePath(sibling));
-        if (!HoldsFile(siblingPath, key)) continue;
-        std::string found = TryFolder(siblingPath, fileName);
-        if (!found.empty()) return found;
-    }
-    return {};
-}
-
 std::string TAppFrame::InstallSource() {
     std::string key;
     try {
@@ -773,50 +475,23 @@ std::string TAppFrame::InstallSource() {
     return ini ? ini->ReadString(key, "srcDir", "") : std::string();
 }
 
-std::string TAppFrame::DriveScan(const std::string& fileName) {
-    const std::vector<std::string> roots = FrameSystemHooks().MediaRoots();
-    auto scanFrom = [&](const std::string& sub) -> std::string {
-        for (const auto& root : roots) {
-            const std::string folder = sub.empty() ? root : WithTrailingSlash(root) + sub;
-            if (!TryDataRoot(folder, fileName).empty()) return folder;
-        }
-        return {};
-    };
-    std::string found = scanFrom("");
-    if (found.empty()) {
-        std::string source = NativePath(InstallSource());
-        if (!source.empty()) {
-            // The install source less the medium it was on.
-            std::string rest;
-            for (const auto& root : roots)
-                if (source.rfind(WithTrailingSlash(root), 0) == 0)
-                    rest = source.substr(WithTrailingSlash(root).size());
-            if (rest.empty())
-                rest = source.substr(source.find_first_not_of('/') == std::string::npos
-                                         ? source.size()
-                                         : source.find_first_not_of('/'));
-            if (!rest.empty()) found = scanFrom(WithTrailingSlash(rest));
-        }
-    }
-    if (found.empty()) {
-        std::string app;
-        try {
-            app = ExpandMacroText("$(SysApplicationFolder:inessential)");
-        } catch (const EMacroString&) {
-        }
-        if (!app.empty()) found = scanFrom(WithTrailingSlash(NativePath(app)));
-    }
-    return found;
-}
-
 std::string TAppFrame::Search(const std::string& fileName) {
+    const std::string key = KeyFile();
     std::string found = TryFolder(S(QFileInfo(Q(ExecutableFile())).absolutePath()), fileName);
-    if (found.empty()) found = TryDataRoot(GetCDPath(), fileName);
-    if (found.empty()) found = TryDataRoot(FLastDataFolder, fileName);
-    if (found.empty()) found = TryDataRoot(InstallSource(), fileName);
+    if (found.empty()) found = TryDataRoot(GetCDPath(), fileName, key);
+    if (found.empty()) found = TryDataRoot(FLastDataFolder, fileName, key);
     if (found.empty()) {
-        FLastDataFolder = DriveScan(fileName);
-        found = TryFolder(FLastDataFolder, fileName);
+        const std::string source = InstallSource();
+        found = TryDataRoot(source, fileName, key);
+        if (found.empty()) {
+            std::string app;
+            try {
+                app = ExpandMacroText("$(SysApplicationFolder:inessential)");
+            } catch (const EMacroString&) {
+            }
+            FLastDataFolder = DriveScan(FrameSystemHooks().MediaRoots(), source, app, fileName, key);
+            found = TryFolder(FLastDataFolder, fileName);
+        }
     }
     return found;
 }

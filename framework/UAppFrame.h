@@ -1,10 +1,12 @@
 // The application frame: the configuration macro table, execute conditions, the exception report,
 // the message-box and missing-data events, and the process-wide helpers around them (macro
 // expansion, message boxes, typed settings, window placement, macro expansion over an object's
-// properties, the data-file locator).
+// properties, the data-file search). The settings store is USettingsStore, the file-system side of
+// the search UDataLocator.
 #pragma once
 #include "framework/Mcrstr.h"
 #include "framework/UHookComponent.h"
+#include "framework/USettingsStore.h"
 #include "platform/streaming/Persistent.h"
 
 #include <exception>
@@ -14,7 +16,6 @@
 #include <vector>
 
 class QObject;
-class QSettings;
 class QWidget;
 
 namespace pemtrix {
@@ -51,43 +52,6 @@ using TOnMessageBox = std::function<TModalResult(
 using TOnCDNotFound = std::function<void(const std::string& inDisplayName, bool& outRetry)>;
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
 
-// An INI-style settings object on one registry key: an INI file in the user's config folder.
-// Section "" holds the key's own values; a section name is a sub-key, kept as a group. A damaged
-// or unreadable file reads as empty; opening it for writing moves it aside to "<file>.damaged"
-// and starts a new one.
-class TRegistryIniFile : public TObject {
-public:
-    TRegistryIniFile(const std::string& fileName, bool forWrite);
-    ~TRegistryIniFile() override;
-
-    const std::string& FileName() const { return FFileName; }
-    bool Readable() const; // the file parsed (or does not exist yet)
-
-    std::string ReadString(const std::string& section, const std::string& ident,
-                           const std::string& def) const;
-    int ReadInteger(const std::string& section, const std::string& ident, int def) const;
-    bool ReadBool(const std::string& section, const std::string& ident, bool def) const;
-    void WriteString(const std::string& section, const std::string& ident, const std::string& value);
-    void WriteInteger(const std::string& section, const std::string& ident, int value);
-    void WriteBool(const std::string& section, const std::string& ident, bool value);
-
-    bool ValueExists(const std::string& section, const std::string& ident) const;
-    bool SectionExists(const std::string& section) const;
-    void DeleteKey(const std::string& section, const std::string& ident);
-    void EraseSection(const std::string& section);
-    // Value names of a section, and the sub-sections of a section, in file order.
-    std::vector<std::string> ReadSection(const std::string& section) const;
-    std::vector<std::string> ReadSubSections(const std::string& section) const;
-    // Writes pending changes to disk now (also done on destruction).
-    void UpdateFile();
-
-private:
-    std::string FFileName;
-    bool FForWrite;
-    bool FSound = true;
-    std::unique_ptr<QSettings> FSettings;
-};
-
 class TAppFrame : public TComponent {
     PEMTRIX_CLASS(TAppFrame, TComponent)
 public:
@@ -112,9 +76,8 @@ public:
     std::string GetCDPath();
     void SetCDPath(const std::string& path);
     bool SettingsKeyExists();
+    // The store of the key "$(SysRegistryKey)" (see OpenRegistryKey); none when the entry is empty.
     std::unique_ptr<TRegistryIniFile> OpenSettings(bool ForWrite);
-    // The settings file of a registry key path, or empty when the path does not make one.
-    static std::string SettingsFileOfKey(const std::string& keyPath);
 
     TModalResult DoMessageBox(const std::string& message, const std::vector<TBitBtnKind>& buttons,
                               int defaultIndex, int cancelIndex);
@@ -141,10 +104,7 @@ public:
 private:
     static void DeclareProperties(TPropertyBuilder<TAppFrame>& p);
     std::string Search(const std::string& fileName);
-    std::string TryDataRoot(const std::string& folder, const std::string& fileName);
-    std::string TryDiskFolders(const std::string& folder, const std::string& fileName);
     std::string InstallSource();
-    std::string DriveScan(const std::string& fileName);
     std::string KeyFile();
 
     TMacroString FMacro;

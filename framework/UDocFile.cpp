@@ -33,16 +33,6 @@ CfShare ShareOf(uint32_t Flags) {
     }
 }
 
-// The non-empty elements of a normalised path.
-std::vector<std::string> Elements(std::string Path) {
-    std::vector<std::string> Out;
-    while (!Path.empty()) {
-        std::string E = SplitFirstElement(Path);
-        if (!E.empty()) Out.push_back(E);
-    }
-    return Out;
-}
-
 std::string Join(const std::vector<std::string>& Elems) {
     std::string Out = "\\";
     for (size_t I = 0; I < Elems.size(); ++I) Out += (I ? "\\" : "") + Elems[I];
@@ -97,7 +87,7 @@ int32_t TDocStorage::OpenChain(std::vector<IStorage>& List, std::vector<std::str
     TDocStorage* Best = nullptr;
     size_t BestN = 0;
     for (TDocStorage* Node : fRoot->fOpenNodes) {
-        auto Theirs = Elements(Node->fPath);
+        auto Theirs = PathElements(Node->fPath);
         size_t N = 0;
         while (N < Elems.size() && N < Theirs.size() && N + 1 < Node->fChain.size() &&
                SameName(Elems[N], Theirs[N]))
@@ -121,7 +111,7 @@ int32_t TDocStorage::OpenChain(std::vector<IStorage>& List, std::vector<std::str
 }
 
 void TDocStorage::Open(bool CreateIfMissing) {
-    auto Elems = Elements(fPath);
+    auto Elems = PathElements(fPath);
     fChain.clear();
     int32_t Rc = OpenChain(fChain, Elems, fRoot->fFlags);
     if (Rc == STG_E_FILENOTFOUND && CreateIfMissing) {
@@ -133,7 +123,7 @@ void TDocStorage::Open(bool CreateIfMissing) {
 }
 
 bool TDocStorage::StreamExists(const std::string& RelPath) {
-    auto Elems = Elements(NormalizePath(RelPath, fPath));
+    auto Elems = PathElements(NormalizePath(RelPath, fPath));
     if (Elems.empty() || !fRoot) return false;
     std::string Name = Elems.back();
     Elems.pop_back();
@@ -149,13 +139,13 @@ bool TDocStorage::StreamExists(const std::string& RelPath) {
 
 bool TDocStorage::StorageExists(const std::string& RelPath) {
     if (!fRoot) return false;
-    auto Elems = Elements(NormalizePath(RelPath, fPath));
+    auto Elems = PathElements(NormalizePath(RelPath, fPath));
     std::vector<IStorage> List;
     return OpenChain(List, Elems, STGM_READ | STGM_SHARE_EXCLUSIVE) == 0;
 }
 
 bool TDocStorage::DeleteElement(const std::string& RelPath) {
-    auto Elems = Elements(NormalizePath(RelPath, fPath));
+    auto Elems = PathElements(NormalizePath(RelPath, fPath));
     if (Elems.empty()) throw EOleSysError(STG_E_INVALIDNAME, "cannot delete the root storage");
     std::string Name = Elems.back();
     Elems.pop_back();
@@ -170,7 +160,7 @@ bool TDocStorage::DeleteElement(const std::string& RelPath) {
 }
 
 void TDocStorage::MoveElement(const std::string& FromPath, const std::string& ToPath) {
-    auto From = Elements(NormalizePath(FromPath, fPath)), To = Elements(NormalizePath(ToPath, fPath));
+    auto From = PathElements(NormalizePath(FromPath, fPath)), To = PathElements(NormalizePath(ToPath, fPath));
     if (From.empty() || To.empty()) throw EOleSysError(STG_E_INVALIDNAME, "cannot move the root storage");
     std::string FromName = From.back(), ToName = To.back();
     From.pop_back(), To.pop_back();
@@ -279,7 +269,7 @@ void TTemporaryStorage::SaveToFile(const std::string& FileName) {
 TDocStream::TDocStream(TDocStorage* Node, const std::string& RelPath, uint16_t Mode) {
     uint32_t Flags = ModeToSTGM(Mode);
     if (!Node || !Node->Root()) throw EInvalidOperation("stream on a node without a root");
-    auto Elems = Elements(NormalizePath(RelPath, Node->Path()));
+    auto Elems = PathElements(NormalizePath(RelPath, Node->Path()));
     if (Elems.empty()) throw EOleSysError(STG_E_INVALIDNAME, "a stream needs a name");
     std::string Name = Elems.back();
     Elems.pop_back();
@@ -322,7 +312,7 @@ void TDocStream::SetSize(int64_t NewSize) {
 
 TDocNameList::TDocNameList(TDocStorage* Node, const std::string& Path) {
     if (!Node || !Node->Root()) throw EInvalidOperation("name list on a node without a root");
-    auto Elems = Elements(Path);
+    auto Elems = PathElements(Path);
     fPrefix = Elems.empty() ? std::string() : Elems.back();
     if (!Node->Root()->Writable())
         fListStream = std::make_unique<TDocStream>(Node, Path, 0);
@@ -406,8 +396,8 @@ std::string TDocNameList::GetPath(int Index) {
     return JoinPath(fListStream->Node()->Path(), ItemName(Index));
 }
 
-TDocStream* TDocStreamList::OpenStream(int Index, uint16_t Mode) {
-    return new TDocStream(fListStream->Node(), ItemName(Index), Mode);
+std::unique_ptr<TDocStream> TDocStreamList::OpenStream(int Index, uint16_t Mode) {
+    return std::make_unique<TDocStream>(fListStream->Node(), ItemName(Index), Mode);
 }
 
 bool TDocStreamList::StreamExists(int Index) {
@@ -424,8 +414,8 @@ void TDocStreamList::DeleteStream(int Index) {
     Delete(Index);
 }
 
-TDocStorage* TDocStorageList::OpenStorage(int Index, bool CreateIfMissing) {
-    return new TDocStorage(fListStream->Node(), ItemName(Index), CreateIfMissing);
+std::unique_ptr<TDocStorage> TDocStorageList::OpenStorage(int Index, bool CreateIfMissing) {
+    return std::make_unique<TDocStorage>(fListStream->Node(), ItemName(Index), CreateIfMissing);
 }
 
 void TDocStorageList::DeleteStorage(int Index) {

@@ -173,8 +173,8 @@ protected:
 class TDocStreamList : public TDocNameList {
 public:
     using TDocNameList::TDocNameList;
-    // The stream named by item Index (the caller frees it).
-    TDocStream* OpenStream(int Index, uint16_t Mode);
+    // The stream named by item Index.
+    std::unique_ptr<TDocStream> OpenStream(int Index, uint16_t Mode);
     bool StreamExists(int Index);
     void DeleteStream(int Index);
 };
@@ -182,8 +182,8 @@ public:
 class TDocStorageList : public TDocNameList {
 public:
     using TDocNameList::TDocNameList;
-    // The sub-storage named by item Index (the caller frees it).
-    TDocStorage* OpenStorage(int Index, bool CreateIfMissing);
+    // The sub-storage named by item Index.
+    std::unique_ptr<TDocStorage> OpenStorage(int Index, bool CreateIfMissing);
     void DeleteStorage(int Index);
 };
 

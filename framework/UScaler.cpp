@@ -9,18 +9,6 @@
 namespace pemtrix {
 
 namespace {
-// a x b / c rounded to the nearest integer, halves away from zero, in 64 bits; -1 for c = 0.
-int MulDiv64(int64_t a, int64_t b, int64_t c) {
-    if (c == 0) return -1;
-    __int128 n = static_cast<__int128>(a) * b;
-    bool neg = (n < 0) != (c < 0);
-    __int128 an = n < 0 ? -n : n, ac = c < 0 ? -c : c;
-    __int128 q = (2 * an + ac) / (2 * ac);
-    __int128 r = neg ? -q : q;
-    if (r > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (r < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return static_cast<int>(r);
-}
 int Clamp32(int64_t v) {
     if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
     if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
@@ -61,12 +49,12 @@ int64_t TScaler::K(TCanvas* canvas) const {
 
 TPoint TScaler::LogToDevice(TCanvas* canvas, TPoint p) const {
     const int64_t k = K(canvas), d = D();
-    return TPoint{MulDiv64(p.X, k, d), MulDiv64(p.Y, k, d)};
+    return TPoint{MulDivClamped(p.X, k, d), MulDivClamped(p.Y, k, d)};
 }
 
 TPoint TScaler::DeviceToLog(TCanvas* canvas, TPoint p) const {
     const int64_t k = K(canvas), d = D();
-    return TPoint{MulDiv64(p.X, d, k), MulDiv64(p.Y, d, k)};
+    return TPoint{MulDivClamped(p.X, d, k), MulDivClamped(p.Y, d, k)};
 }
 
 TRect TScaler::LogRectToDevice(TCanvas* canvas, const TRect& r) const {

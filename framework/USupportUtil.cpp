@@ -232,17 +232,12 @@ void CopyPublishedProps(TPersistent* Source, TPersistent* Dest) {
     }
 }
 
-TComponent* CloneComponent(TComponent* Source, TComponent* Owner) {
+std::unique_ptr<TComponent> CloneComponent(TComponent* Source, TComponent* Owner) {
     if (!Source) return nullptr;
     TClass C = Source->ClassType();
     if (!C->CreateWithOwner) throw EInvalidOperation(std::string("cannot create an instance of ") + C->Name);
-    auto* Copy = static_cast<TComponent*>(C->CreateWithOwner(Owner));
-    try {
-        Copy->Assign(Source);
-    } catch (...) {
-        delete Copy;
-        throw;
-    }
+    std::unique_ptr<TComponent> Copy(static_cast<TComponent*>(C->CreateWithOwner(Owner)));
+    Copy->Assign(Source);
     return Copy;
 }
 

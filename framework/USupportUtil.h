@@ -7,7 +7,9 @@
 #include "platform/graphics/Cursors.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class QAction;
@@ -79,8 +81,15 @@ bool OpenURL(QWidget* Window, const std::string& URL);
 // Copies each stored published property of Source that Dest can set (Dest is of Source's class):
 // ordinals, objects through their setters, floats, strings and events; "Constraints" is assigned.
 void CopyPublishedProps(TPersistent* Source, TPersistent* Dest);
-// A new instance of Source's class with Owner, assigned from Source.
-TComponent* CloneComponent(TComponent* Source, TComponent* Owner);
+// A new instance of Source's class with Owner, assigned from Source; none without a source.
+// Destroying it takes it off its owner's list.
+std::unique_ptr<TComponent> CloneComponent(TComponent* Source, TComponent* Owner);
+template <class T>
+requires(std::is_base_of_v<TComponent, T> &&
+         !std::is_same_v<T, TComponent>) std::unique_ptr<T> CloneComponent(T* Source, TComponent* Owner) {
+    return std::unique_ptr<T>(
+        static_cast<T*>(CloneComponent(static_cast<TComponent*>(Source), Owner).release()));
+}
 // Every stored TColor property equal to Old[i] becomes New[i]; object properties and owned
 // components are entered recursively.
 void RemapColorProps(TComponent* Component, const std::vector<TColor>& Old, const std::vector<TColor>& New);

@@ -90,19 +90,38 @@ double Frac(double value) {
     return value - std::trunc(value);
 }
 
+namespace {
+// a * b / c rounded half away from zero, as a magnitude and a sign; c is not 0. The operands are
+// at most 64 bits wide, so the product's magnitude fits in 128 unsigned bits.
+struct TQuotient {
+    unsigned __int128 Magnitude;
+    bool Negative;
+};
+TQuotient RoundedQuotient(int64_t a, int64_t b, int64_t c) {
+    auto mag = [](int64_t v) { return v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v); };
+    const unsigned __int128 n = static_cast<unsigned __int128>(mag(a)) * mag(b);
+    const unsigned __int128 d = mag(c);
+    unsigned __int128 q = n / d;
+    if ((n % d) * 2 >= d) ++q;
+    return {q, ((a < 0) != (b < 0)) != (c < 0) && q != 0};
+}
+} // namespace
+
 int MulDiv(int a, int b, int c) {
     if (c == 0) return -1;
-    int64_t num = int64_t(a) * int64_t(b);
-    int64_t den = c;
-    bool negative = (num < 0) != (den < 0);
-    // |num| <= 2^62 and |den| <= 2^31: the absolute values fit.
-    uint64_t n = num < 0 ? uint64_t(0) - uint64_t(num) : uint64_t(num);
-    uint64_t d = den < 0 ? uint64_t(0) - uint64_t(den) : uint64_t(den);
-    uint64_t q = n / d;
-    uint64_t r = n % d;
-    if (r * 2 >= d) ++q;
-    if (negative ? q > uint64_t(1) << 31 : q > uint64_t(std::numeric_limits<int>::max())) return -1;
-    return negative ? static_cast<int>(-static_cast<int64_t>(q)) : static_cast<int>(q);
+    const TQuotient q = RoundedQuotient(a, b, c);
+    if (q.Magnitude > (q.Negative ? uint64_t(1) << 31 : uint64_t(std::numeric_limits<int>::max()))) return -1;
+    return q.Negative ? static_cast<int>(-static_cast<int64_t>(q.Magnitude)) : static_cast<int>(q.Magnitude);
+}
+
+int MulDivClamped(int64_t a, int64_t b, int64_t c) {
+    if (c == 0) return -1;
+    const TQuotient q = RoundedQuotient(a, b, c);
+    if (q.Negative)
+        return q.Magnitude >= uint64_t(1) << 31 ? std::numeric_limits<int>::min()
+                                                : static_cast<int>(-static_cast<int64_t>(q.Magnitude));
+    return q.Magnitude >= uint64_t(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                    : static_cast<int>(q.Magnitude);
 }
 
 } // namespace pemtrix

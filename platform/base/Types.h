@@ -75,9 +75,12 @@ int64_t Round(double value);
 int64_t Trunc(double value);
 // Round to the nearest integer, halves away from zero.
 int64_t RoundHalfAway(double value);
-// a * b / c with a 64-bit intermediate, rounded half away from zero; -1 when c is 0 or the result
+// a * b / c with a wide intermediate, rounded half away from zero; -1 when c is 0 or the result
 // does not fit in 32 bits.
 int MulDiv(int a, int b, int c);
+// The same on 64-bit operands, with a result outside the 32-bit range clamped to it (coordinates
+// far outside a canvas stay far outside); -1 when c is 0.
+int MulDivClamped(int64_t a, int64_t b, int64_t c);
 // Fractional part, with the sign of value.
 double Frac(double value);
 

@@ -57,6 +57,12 @@ void FailErrno(int32_t Fallback, const std::string& What, int Err) {
     Fail(Code, What + ": " + std::strerror(Err));
 }
 
+bool HasSignature(int Fd) {
+    uint8_t Sig[sizeof kSignature] = {};
+    return ::pread(Fd, Sig, sizeof Sig, 0) == ssize_t(sizeof Sig) &&
+           std::memcmp(Sig, kSignature, sizeof Sig) == 0;
+}
+
 FileHandle::~FileHandle() {
     if (Fd >= 0) ::close(Fd);
 }
@@ -600,11 +606,7 @@ std::shared_ptr<CfStorage> CfStorage::OpenTemporaryCopy(const std::string& Path,
     {
         auto Src = OpenPath(Path, O_RDONLY);
         TakeLock(Src->Fd, CfShare::Exclusive, Path);
-        uint8_t Sig[8] = {};
-        ssize_t N = ::pread(Src->Fd, Sig, 8, 0);
-        static const uint8_t kSig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-        if (N != 8 || std::memcmp(Sig, kSig, 8) != 0)
-            Fail(STG_E_INVALIDHEADER, "not a compound file: " + Path);
+        if (!HasSignature(Src->Fd)) Fail(STG_E_INVALIDHEADER, "not a compound file: " + Path);
         struct stat St;
         if (fstat(Src->Fd, &St) != 0) FailErrno(STG_E_READFAULT, "cannot read " + Path, errno);
         F->EnsureSpill();
@@ -620,9 +622,7 @@ bool CfStorage::IsStorageFile(const std::string& Path) {
     int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
     if (Fd < 0) return false;
     FileHandle H(Fd);
-    uint8_t Sig[8] = {};
-    static const uint8_t kSig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    return ::pread(Fd, Sig, 8, 0) == 8 && std::memcmp(Sig, kSig, 8) == 0;
+    return HasSignature(Fd);
 }
 
 #define CF_LOCK std::lock_guard<std::recursive_mutex> Lock_(File_->Mu)

@@ -17,6 +17,8 @@ constexpr uint32_t kNoStream = 0xFFFFFFFF;
 constexpr uint32_t kMiniCutoff = 4096;
 constexpr uint32_t kMiniSectorSize = 64;
 constexpr int kMaxDepth = 512; // storage nesting that the engine accepts
+// The first eight bytes of every compound file.
+constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 [[noreturn]] void Fail(int32_t Code, const std::string& What);
 [[noreturn]] void FailErrno(int32_t Fallback, const std::string& What, int Err);
@@ -29,6 +31,9 @@ struct FileHandle {
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
 };
+
+// True when the open file starts with the signature.
+bool HasSignature(int Fd);
 
 // Whole-range positioned I/O (loops over short transfers); raise on failure or end of file.
 void PReadAll(int Fd, void* Buf, size_t Count, uint64_t Offset);

@@ -24,8 +24,6 @@ uint64_t Le64(const uint8_t* P) {
     Fail(STG_E_DOCFILECORRUPT, "damaged compound file: " + What);
 }
 
-const uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-
 // Reads the given sectors, coalescing consecutive ones into single reads.
 void ReadSectors(const Image& Img, const std::vector<uint32_t>& Sectors, uint8_t* Out) {
     const uint64_t Ss = uint64_t(1) << Img.SectorShift;

@@ -194,7 +194,8 @@ Rebase WriteCompoundFile(Entry& Root, std::shared_ptr<FileHandle> Out) {
 
     Writer W(Out->Fd);
     // Header.
-    uint8_t H[512] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    uint8_t H[512] = {};
+    std::memcpy(H, kSignature, sizeof kSignature);
     Put16(H + 24, 0x003E);
     Put16(H + 26, 3);
     Put16(H + 28, 0xFFFE);

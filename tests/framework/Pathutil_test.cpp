@@ -58,6 +58,11 @@ TEST(Pathutil, BackslashesAndElements) {
     P = "last";
     EXPECT_EQ(SplitFirstElement(P), "last");
     EXPECT_EQ(P, "");
+    using V = std::vector<std::string>;
+    EXPECT_EQ(PathElements("\\a\\\\表\\"), (V{"a", "表"}));
+    EXPECT_EQ(PathElements("a/b\\c"), (V{"a/b", "c"})); // "/" is part of a storage name
+    EXPECT_EQ(PathElements("Data\\Stamps/Stamp.lst", "\\/"), (V{"Data", "Stamps", "Stamp.lst"}));
+    EXPECT_EQ(PathElements("\\\\"), V{});
 }
 
 TEST(Pathutil, FileSystemHelpers) {

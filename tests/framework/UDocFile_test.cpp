@@ -160,9 +160,7 @@ TEST(UDocFile, NameListsNumberNamesAndSaveThemselves) {
         EXPECT_EQ(L.Counter(), 3);
         EXPECT_FALSE(L.StreamExists(2)); // index equal to the count
         EXPECT_FALSE(L.StreamExists(0)); // named but never written
-        TDocStream* S = L.OpenStream(0, kModeCreate);
-        S->WriteBuffer("pic", 3);
-        delete S;
+        L.OpenStream(0, kModeCreate)->WriteBuffer("pic", 3);
         EXPECT_TRUE(L.StreamExists(0));
         EXPECT_EQ(L.GetPath(1), "Pictures\\NameList2");
     }
@@ -173,8 +171,7 @@ TEST(UDocFile, NameListsNumberNamesAndSaveThemselves) {
     EXPECT_EQ(L.Count(), 2);
     EXPECT_EQ(L.AddNewName(), 2);
     EXPECT_EQ(L[2], "NameList3");
-    TDocStorage* Sub = L.OpenStorage(2, true);
-    delete Sub;
+    L.OpenStorage(2, true);
     EXPECT_TRUE(Root.StorageExists("Pictures\\NameList3"));
     L.DeleteStorage(2);
     EXPECT_FALSE(Root.StorageExists("Pictures\\NameList3"));
@@ -189,7 +186,7 @@ TEST(UDocFile, NameListsFromFilesStayInsideTheirFolder) {
     EXPECT_EQ(L.Counter(), 5);
     EXPECT_EQ(CodeOf([&] { L.GetPath(0); }), STG_E_INVALIDNAME);
     EXPECT_EQ(CodeOf([&] { L.DeleteStream(0); }), STG_E_INVALIDNAME);
-    EXPECT_EQ(CodeOf([&] { delete L.OpenStream(0, 0); }), STG_E_INVALIDNAME);
+    EXPECT_EQ(CodeOf([&] { L.OpenStream(0, 0); }), STG_E_INVALIDNAME);
     EXPECT_FALSE(L.StreamExists(0));
     EXPECT_FALSE(L.StreamExists(2));
     EXPECT_EQ(ReadText(&Root, "Secret"), "keep");

@@ -88,8 +88,8 @@ TEST(USupportUtil, CloneCopyAndRemapColours) {
     A->Width = 9, A->Ratio = 2.25, A->Caption = "写真", A->Hidden = 1;
     int Painted = 0;
     A->OnPaint = [&](TObject*) { ++Painted; };
-    TComponent* C = CloneComponent(A, &Owner);
-    auto* B = dynamic_cast<TSwatch*>(C);
+    std::unique_ptr<TComponent> C = CloneComponent(static_cast<TComponent*>(A), &Owner);
+    auto* B = dynamic_cast<TSwatch*>(C.get());
     ASSERT_NE(B, nullptr);
     EXPECT_TRUE(B->Copied);
     EXPECT_EQ(B->Owner(), &Owner);
@@ -127,7 +127,7 @@ TEST(USupportUtil, PlatformQueries) {
     for (const char* Bad : {"file:///etc/passwd", "javascript:alert(1)", "notaurl", "ftp://example.com/",
                             "http://", "/usr/bin/xterm"})
         EXPECT_FALSE(OpenURL(nullptr, Bad)) << Bad;
-    EXPECT_NE(ModuleOfAddress(reinterpret_cast<const void*>(&CloneComponent)), nullptr);
+    EXPECT_NE(ModuleOfAddress(reinterpret_cast<const void*>(&RemapColorProps)), nullptr);
     EXPECT_EQ(ModuleOfAddress(nullptr), nullptr);
     EXPECT_FALSE(IsLowColorDisplay());
     EXPECT_TRUE(IsWinNT());

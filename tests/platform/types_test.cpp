@@ -46,29 +46,41 @@ TEST(Round, UnrepresentableValuesRaise) {
 }
 
 TEST(MulDiv, RoundsHalfAwayWithWideIntermediate) {
+    // out: MulDiv, the Delphi rule (-1 on overflow; only where the operands fit in 32 bits);
+    // clamped: MulDivClamped on the same operands.
     struct Case {
-        int a, b, c, out;
+        int64_t a, b, c;
+        int out, clamped;
     } cases[] = {
-        {10, 10, 3, 33},
-        {10, 10, 6, 17},
-        {5, 1, 2, 3},
-        {-5, 1, 2, -3},
-        {5, -1, 2, -3},
-        {-5, -1, 2, 3},
-        {7, 3, 0, -1},
-        {0, 5, 7, 0},
-        {1, 1, 3, 0},
-        {2, 1, 3, 1},
-        {100000, 100000, 100000, 100000},
-        {2000000000, 2, 4, 1000000000},
-        {2000000000, 2, 1, -1},
-        {INT32_MIN, 1, 1, INT32_MIN},
-        {INT32_MIN, -1, 1, -1},
-        {INT32_MIN, 1, -1, -1},
-        {-2147483647, 2, 2, -2147483647},
-        {96, 1440, 2540, 54},
+        {10, 10, 3, 33, 33},
+        {10, 10, 6, 17, 17},
+        {5, 1, 2, 3, 3},
+        {-5, 1, 2, -3, -3},
+        {5, -1, 2, -3, -3},
+        {-5, -1, 2, 3, 3},
+        {7, 3, 0, -1, -1},
+        {0, 5, 7, 0, 0},
+        {1, 1, 3, 0, 0},
+        {2, 1, 3, 1, 1},
+        {100000, 100000, 100000, 100000, 100000},
+        {2000000000, 2, 4, 1000000000, 1000000000},
+        {2000000000, 2, 1, -1, INT32_MAX},
+        {INT32_MIN, 1, 1, INT32_MIN, INT32_MIN},
+        {INT32_MIN, -1, 1, -1, INT32_MAX},
+        {INT32_MIN, 1, -1, -1, INT32_MAX},
+        {-2147483647, 2, 2, -2147483647, -2147483647},
+        {96, 1440, 2540, 54, 54},
+        {-2000000000, 3, 1, -1, INT32_MIN},
+        {INT64_MAX, INT64_MAX, INT64_MAX, -1, INT32_MAX},
+        {INT64_MIN, 3, 2, -1, INT32_MIN},
+        {int64_t(1) << 40, 3, int64_t(1) << 20, -1, 3145728},
     };
-    for (const auto& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.out) << c.a << "*" << c.b << "/" << c.c;
+    for (const auto& c : cases) {
+        if (c.a == int32_t(c.a) && c.b == int32_t(c.b) && c.c == int32_t(c.c)) {
+            EXPECT_EQ(MulDiv(int(c.a), int(c.b), int(c.c)), c.out) << c.a << "*" << c.b << "/" << c.c;
+        }
+        EXPECT_EQ(MulDivClamped(c.a, c.b, c.c), c.clamped) << c.a << "*" << c.b << "/" << c.c;
+    }
 }
 
 TEST(Rect, IntersectUnionAndPointTests) {
