@@ -7,6 +7,8 @@
 
 namespace pemtrix {
 
+class TColorSpec;
+
 class IDOEncloseBounds : public IInterface {
 public:
     static constexpr TGUID IID = MakeGUID("{4B303A53-7027-11D1-A16E-0060976E9510}");
@@ -51,6 +53,30 @@ public:
 
 protected:
     ~IDOCurve() = default;
+};
+
+// The fill of an object's inside; transparent objects paint no inside.
+class IDOFill : public IInterface {
+public:
+    static constexpr TGUID IID = MakeGUID("{405F7334-8D50-11D1-A1CA-0060976E9510}");
+    virtual TColorSpec* GetFillColor() = 0;
+    virtual void SetFillColor(TColorSpec* Value) = 0;
+    virtual bool GetTransparent() = 0;
+    virtual void SetTransparent(bool Value) = 0;
+
+protected:
+    ~IDOFill() = default;
+};
+
+// The fill of an object's lines, frames or strokes.
+class IDOPenColor : public IInterface {
+public:
+    static constexpr TGUID IID = MakeGUID("{405F7333-8D50-11D1-A1CA-0060976E9510}");
+    virtual TColorSpec* GetPenColor() = 0;
+    virtual void SetPenColor(TColorSpec* Value) = 0;
+
+protected:
+    ~IDOPenColor() = default;
 };
 
 } // namespace pemtrix

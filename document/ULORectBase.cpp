@@ -7,21 +7,18 @@ namespace pemtrix {
 
 namespace {
 
-// Logical coordinates stay within this bound (over 100 km on a sheet), so that sizes and sums
-// of them never overflow, whatever a stream holds.
-constexpr int64_t MaxLogCoord = (int64_t(1) << 30) - 1;
-
-int Coord(int64_t v) {
-    return static_cast<int>(std::clamp(v, -MaxLogCoord, MaxLogCoord));
-}
-
 TRect Normalized(TRect r) {
     if (r.Right < r.Left) std::swap(r.Left, r.Right);
     if (r.Bottom < r.Top) std::swap(r.Top, r.Bottom);
-    return TRect{Coord(r.Left), Coord(r.Top), Coord(r.Right), Coord(r.Bottom)};
+    return TRect{ClampLogCoord(r.Left), ClampLogCoord(r.Top), ClampLogCoord(r.Right),
+                 ClampLogCoord(r.Bottom)};
 }
 
 } // namespace
+
+int ClampLogCoord(int64_t v) {
+    return static_cast<int>(std::clamp(v, -MaxLogCoord, MaxLogCoord));
+}
 
 TLORectBase::TLORectBase(TComponent* AOwner) : TLabelObject(AOwner) {}
 
@@ -50,25 +47,27 @@ void TLORectBase::SetLogBounds(const TRect& R) {
 
 void TLORectBase::SetLeft(int Value) {
     if (Value == FLogRect.Left) return;
-    SetLogBounds(TRect{Value, FLogRect.Top, Coord(int64_t(Value) + Width()), FLogRect.Bottom});
+    SetLogBounds(TRect{Value, FLogRect.Top, ClampLogCoord(int64_t(Value) + Width()), FLogRect.Bottom});
 }
 
 void TLORectBase::SetTop(int Value) {
     if (Value == FLogRect.Top) return;
-    SetLogBounds(TRect{FLogRect.Left, Value, FLogRect.Right, Coord(int64_t(Value) + Height())});
+    SetLogBounds(TRect{FLogRect.Left, Value, FLogRect.Right, ClampLogCoord(int64_t(Value) + Height())});
 }
 
 void TLORectBase::SetWidth(int Value) {
-    SetLogBounds(TRect{FLogRect.Left, FLogRect.Top, Coord(int64_t(FLogRect.Left) + Value), FLogRect.Bottom});
+    SetLogBounds(
+        TRect{FLogRect.Left, FLogRect.Top, ClampLogCoord(int64_t(FLogRect.Left) + Value), FLogRect.Bottom});
 }
 
 void TLORectBase::SetHeight(int Value) {
-    SetLogBounds(TRect{FLogRect.Left, FLogRect.Top, FLogRect.Right, Coord(int64_t(FLogRect.Top) + Value)});
+    SetLogBounds(
+        TRect{FLogRect.Left, FLogRect.Top, FLogRect.Right, ClampLogCoord(int64_t(FLogRect.Top) + Value)});
 }
 
 void TLORectBase::MoveBy(int DX, int DY) {
-    SetLeft(Coord(int64_t(Left()) + DX));
-    SetTop(Coord(int64_t(Top()) + DY));
+    SetLeft(ClampLogCoord(int64_t(Left()) + DX));
+    SetTop(ClampLogCoord(int64_t(Top()) + DY));
 }
 
 void TLORectBase::AssignTo(TPersistent* Dest) {

@@ -5,6 +5,11 @@
 
 namespace pemtrix {
 
+// Logical coordinates stay within this bound (over 100 km on a sheet), so that sizes and sums
+// of them never overflow, whatever a stream holds.
+constexpr int64_t MaxLogCoord = (int64_t(1) << 30) - 1;
+int ClampLogCoord(int64_t v);
+
 class IDOPosSize : public IInterface {
 public:
     static constexpr TGUID IID = MakeGUID("{CF484151-74BF-11D1-A181-0060976E9510}");

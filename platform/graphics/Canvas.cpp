@@ -701,9 +701,11 @@ TRect TCanvas::DPtoLP(const TRect& r) const {
 // Clipping.
 
 namespace {
+// Corners at any distance (the span of two extreme coordinates exceeds an int).
 QRect NormRect(TPoint a, TPoint b) {
-    return QRect(QPoint(std::min(a.X, b.X), std::min(a.Y, b.Y)),
-                 QSize(std::abs(b.X - a.X), std::abs(b.Y - a.Y)));
+    const int l = std::min(a.X, b.X), t = std::min(a.Y, b.Y), r = std::max(a.X, b.X), bt = std::max(a.Y, b.Y);
+    if (r == l || bt == t) return QRect(l, t, 0, 0);
+    return QRect(QPoint(l, t), QPoint(r - 1, bt - 1));
 }
 } // namespace
 
