@@ -1,10 +1,13 @@
 #include "platform/graphics/Canvas.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QGuiApplication>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 
 #include "platform/graphics/CanvasInternal.h"
@@ -24,30 +27,53 @@ TFontFaceResolver gResolver;
 struct TFaceSubstitute {
     const char* from;
     const char* to;
-    bool listed; // a face that documents name and font lists show
+    const char* second; // drawn with when the first is not installed (fonts-noto-cjk)
+    bool listed;        // a face that documents name and font lists show
 };
+constexpr const char* kNotoGothic = "Noto Sans CJK JP";
+constexpr const char* kNotoFixedGothic = "Noto Sans Mono CJK JP";
+constexpr const char* kNotoMincho = "Noto Serif CJK JP";
 // Windows faces and their metric-compatible counterparts: the one substitution table.
 const TFaceSubstitute kFaceSubstitutes[] = {
-    {"ＭＳ Ｐゴシック", "IPAPGothic", true},
-    {"ＭＳ Ｐ明朝", "IPAPMincho", true},
-    {"ＭＳ ゴシック", "IPAGothic", true},
-    {"ＭＳ 明朝", "IPAMincho", true},
-    {"MS UI Gothic", "IPAPGothic", true},
-    {"MS Gothic", "IPAGothic", false},
-    {"MS PGothic", "IPAPGothic", false},
-    {"MS Mincho", "IPAMincho", false},
-    {"MS PMincho", "IPAPMincho", false},
-    {"System", "IPAPGothic", false},
-    {"MS Sans Serif", "IPAPGothic", false},
-    {"MS Shell Dlg", "IPAPGothic", false},
-    {"MS Shell Dlg 2", "IPAPGothic", false},
-    {"Tahoma", "IPAPGothic", false},
-    {"", "IPAPGothic", false},
+    {"ＭＳ Ｐゴシック", "IPAPGothic", kNotoGothic, true},
+    {"ＭＳ Ｐ明朝", "IPAPMincho", kNotoMincho, true},
+    {"ＭＳ ゴシック", "IPAGothic", kNotoFixedGothic, true},
+    {"ＭＳ 明朝", "IPAMincho", kNotoMincho, true},
+    {"標準ゴシック", "IPAGothic", kNotoFixedGothic, true},
+    {"標準明朝", "IPAMincho", kNotoMincho, true},
+    {"MS UI Gothic", "IPAPGothic", kNotoGothic, true},
+    {"MS Gothic", "IPAGothic", kNotoFixedGothic, false},
+    {"MS PGothic", "IPAPGothic", kNotoGothic, false},
+    {"MS Mincho", "IPAMincho", kNotoMincho, false},
+    {"MS PMincho", "IPAPMincho", kNotoMincho, false},
+    {"System", "IPAPGothic", kNotoGothic, false},
+    {"MS Sans Serif", "IPAPGothic", kNotoGothic, false},
+    {"MS Shell Dlg", "IPAPGothic", kNotoGothic, false},
+    {"MS Shell Dlg 2", "IPAPGothic", kNotoGothic, false},
+    {"Tahoma", "IPAPGothic", kNotoGothic, false},
+    {"", "IPAPGothic", kNotoGothic, false},
 };
+
+// Whether a family is installed; asked once per family (the font database needs the application).
+bool IsInstalled(const QString& family) {
+    static std::mutex lock;
+    static std::map<QString, bool> known;
+    std::lock_guard<std::mutex> g(lock);
+    auto it = known.find(family);
+    if (it == known.end()) it = known.emplace(family, QFontDatabase::hasFamily(family)).first;
+    return it->second;
+}
+
+// A row's first choice, or its second when only that one is installed.
+QString InstalledChoice(const TFaceSubstitute& m) {
+    const QString first = QString::fromUtf8(m.to), second = QString::fromUtf8(m.second);
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return first;
+    return IsInstalled(first) || !IsInstalled(second) ? first : second;
+}
 
 QString DefaultFace(const std::string& face) {
     for (const TFaceSubstitute& m : kFaceSubstitutes)
-        if (face == m.from) return QString::fromUtf8(m.to);
+        if (face == m.from) return InstalledChoice(m);
     return QString::fromStdString(face);
 }
 

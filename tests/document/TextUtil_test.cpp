@@ -22,8 +22,8 @@ TEST(TextUtil, FaceListsSeparateHorizontalVerticalAndRejectedFaces) {
     TStringList* usable = UsableFontList();
     TStringList* vertical = VerticalFontList();
     // The Windows Japanese faces and the UI face count as installed faces of their own.
-    for (const char* face :
-         {"ＭＳ Ｐゴシック", "ＭＳ Ｐ明朝", "ＭＳ ゴシック", "ＭＳ 明朝", "MS UI Gothic", "IPAGothic"}) {
+    for (const char* face : {"ＭＳ Ｐゴシック", "ＭＳ Ｐ明朝", "ＭＳ ゴシック", "ＭＳ 明朝", "標準ゴシック",
+                             "標準明朝", "MS UI Gothic", "IPAGothic"}) {
         EXPECT_TRUE(Has(usable, face)) << face;
         EXPECT_FALSE(IsFontUnavailable(face)) << face;
         EXPECT_TRUE(Has(vertical, std::string("@") + face)) << face;
@@ -75,6 +75,8 @@ TEST(TextUtil, SubstitutedFacesLayOutAsTheirInstalledFaces) {
     EXPECT_EQ(width("ＭＳ ゴシック"), width("IPAGothic"));
     EXPECT_EQ(width("ＭＳ Ｐ明朝"), width("IPAPMincho"));
     EXPECT_EQ(width("ＭＳ 明朝"), width("IPAMincho"));
+    EXPECT_EQ(width("標準ゴシック"), width("IPAGothic"));
+    EXPECT_EQ(width("標準明朝"), width("IPAMincho"));
     EXPECT_EQ(width("MS UI Gothic"), width("IPAPGothic"));
     // Proportional and fixed faces differ, so the table is really used.
     EXPECT_NE(width("ＭＳ Ｐゴシック"), width("ＭＳ ゴシック"));
