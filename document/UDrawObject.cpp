@@ -254,7 +254,8 @@ bool TDrawObject::NeedsBlend() {
 
 void TDrawObject::PaintBlended() {
     TCanvas* canvas = GetPaintCanvas();
-    if (canvas && NeedsBlend() && TBitmapRelatedDC::CanRelate(CanvasDC(canvas))) {
+    // The canvas's own pixels are blended: a print band's reference device is the printer.
+    if (canvas && NeedsBlend() && TBitmapRelatedDC::CanRelate(canvas)) {
         IDOBlend* b = GetDOInterface<IDOBlend>(this);
         if (PaintThroughAlphaMap(b ? b->GetBlendRatio() : 100)) return;
     }
@@ -284,7 +285,7 @@ bool TDrawObject::PaintThroughAlphaMap(int Ratio) {
     std::unique_ptr<TBitmap> picture = RenderToBitmap();
     TCoordMap::ResetMapping(picture->Canvas());
 
-    TBitmapRelatedDC target(CanvasDC(canvas));
+    TBitmapRelatedDC target(canvas);
     if (!target.IsRelated()) return false;
     TGRBlendAlphaMapRatio blender;
     blender.Dest = &target;

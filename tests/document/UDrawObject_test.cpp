@@ -5,6 +5,7 @@
 #include "document/UDrawSite.h"
 #include "document/ULORectBase.h"
 #include "framework/UAppFrame.h"
+#include "framework/UCanvas.h"
 #include "framework/UScaler.h"
 #include "platform/streaming/ComponentStream.h"
 
@@ -306,6 +307,34 @@ TEST(UDrawSite, DrawToPaintsOnlyDrawingObjectsAndReportsProgress) {
     EXPECT_EQ(img.pixelColor(30, 30), QColor(Qt::red)); // doubled: 20..60
     EXPECT_EQ(img.pixelColor(100, 30), QColor(Qt::white));
     EXPECT_EQ(img.pixelColor(10, 10), QColor(Qt::white));
+}
+
+// A page painted in bands for a printer: each band is a bitmap whose reference device is the
+// printer. Blended objects blend into the band's own pixels; objects kept off paper stay off.
+TEST(UDrawSite, BlendsPaintOnPrintBands) {
+    struct TBand : TMemoryCanvas {
+        QImage pixels{60, 60, QImage::Format_BGR888};
+        QImage* GetBitmapHandle() override { return &pixels; }
+    };
+    TCanvas printer; // a printing device without pixels of its own
+    printer.SetDeviceCaps(TECHNOLOGY, DT_RASPRINTER);
+    TBand band;
+    band.pixels.fill(Qt::white);
+    band.SetReferenceDC(&printer);
+    ASSERT_TRUE(IsPrintingCanvas(&band));
+
+    Site s;
+    TTestBox* half = s.Box({10, 10, 30, 30}, clBlue);
+    half->SetBlendRatio(50);
+    TTestBox* screenOnly = s.Box({40, 10, 50, 20}, clRed);
+    screenOnly->SetDontPrint(true);
+    s.site.DrawTo(&band, TPoint{0, 0}, 100);
+    band.ReleaseHandle();
+    const QColor mixed = band.pixels.pixelColor(20, 20);
+    EXPECT_NEAR(mixed.red(), 128, 3);
+    EXPECT_NEAR(mixed.green(), 128, 3);
+    EXPECT_EQ(mixed.blue(), 255);
+    EXPECT_EQ(band.pixels.pixelColor(45, 15), QColor(Qt::white));
 }
 
 // Each paint starts from known tools: the site's background paint with its brush in Color (clear
