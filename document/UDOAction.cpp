@@ -14,31 +14,52 @@ std::vector<TDrawObject*> OrderOf(TDrawSite* Site, bool SelectedOnly) {
 
 // Sends every object still on the site to the back of its band, top-most first, which rebuilds
 // the order within each band.
-void SendBackInOrder(TDrawSite* Site, const std::vector<TDrawObject*>& Order) {
+void SendBackInOrder(TDrawSite* Site, const TDORefList& Order) {
     if (!Site) return;
-    for (TDrawObject* o : Order)
-        if (Site->IndexOfObject(o) >= 0) o->SendToBackInLayer();
+    for (TDrawObject* o : Order.Items())
+        if (o && Site->IndexOfObject(o) >= 0) o->SendToBackInLayer();
 }
 
 } // namespace
 
+// --------------------------------------------------------------------------------- TDORefList
+
+TDORefList::TDORefList(const std::vector<TDrawObject*>& Objects) : FItems(Objects) {
+    FListener = std::make_unique<TListener>([this](TObject* Sender, const TGUID& ID) {
+        if (ID != NID_GoingAway) return;
+        for (TDrawObject*& o : FItems)
+            if (o == Sender) o = nullptr;
+    });
+    for (TDrawObject* o : FItems)
+        if (o) FListener->Connect(o->Notifier()->BroadcasterInterface());
+}
+
 // ----------------------------------------------------------------------------- TDOLayerAction
 
-TDOLayerAction::TDOLayerAction(TDrawSite* Site) : FSite(Site), FBefore(OrderOf(Site, false)) {
+TDOLayerAction::TDOLayerAction(TDrawSite* Site)
+    : FSite(Site), FBefore(std::make_unique<TDORefList>(OrderOf(Site, false))) {
     Flags = afUndoable | afRedoable;
 }
 
 void TDOLayerAction::Commit(std::unique_ptr<TDOLayerAction> Action, TActionList& List) {
-    Action->FAfter = OrderOf(Action->FSite, false);
-    Action->FSelectedAfter = OrderOf(Action->FSite, true);
+    Action->FAfter = std::make_unique<TDORefList>(OrderOf(Action->FSite, false));
+    Action->FSelectedAfter = std::make_unique<TDORefList>(OrderOf(Action->FSite, true));
     List.Add(std::move(Action));
 }
 
-void TDOLayerAction::ApplyOrder(const std::vector<TDrawObject*>& Order) {
+void TDOLayerAction::Undo() {
+    ApplyOrder(*FBefore);
+}
+
+void TDOLayerAction::Redo() {
+    if (FAfter) ApplyOrder(*FAfter);
+}
+
+void TDOLayerAction::ApplyOrder(const TDORefList& Order) {
     SendBackInOrder(FSite, Order);
-    if (!FSite) return;
-    for (TDrawObject* o : FSelectedAfter)
-        if (FSite->IndexOfObject(o) >= 0) o->SetSelected(true);
+    if (!FSite || !FSelectedAfter) return;
+    for (TDrawObject* o : FSelectedAfter->Items())
+        if (o && FSite->IndexOfObject(o) >= 0) o->SetSelected(true);
 }
 
 // ---------------------------------------------------------------------------- TDOChangeAction
@@ -89,11 +110,11 @@ void TDOChangeAction::Redo() {
 
 // ---------------------------------------------------------------------------- TDOAddDelAction
 
-TDOAddDelAction::TDOAddDelAction(TDrawObject* Obj) : FObj(Obj) {
+TDOAddDelAction::TDOAddDelAction(TDrawObject* Obj)
+    : FObj(Obj), FOrder(OrderOf(Obj ? Obj->Parent() : nullptr, false)) {
     Flags = afUndoable | afRedoable;
     if (!Obj || !Obj->Parent()) throw EInvalidOperation("The object does not lie on a draw site");
     FSite = Obj->Parent();
-    FOrder = OrderOf(FSite, false);
     FListener = std::make_unique<TListener>([this](TObject* S, const TGUID& ID) {
         if (ID == NID_GoingAway && S == FObj) FObj = nullptr;
     });

@@ -11,19 +11,33 @@
 
 namespace pemtrix {
 
+// Drawing objects a record refers to without owning them. An object destroyed meanwhile reads as
+// nullptr from then on, so a new object that gets its address is never taken for it.
+class TDORefList {
+public:
+    explicit TDORefList(const std::vector<TDrawObject*>& Objects);
+    TDORefList(const TDORefList&) = delete;
+    TDORefList& operator=(const TDORefList&) = delete;
+    const std::vector<TDrawObject*>& Items() const { return FItems; }
+
+private:
+    std::vector<TDrawObject*> FItems;
+    std::unique_ptr<TListener> FListener;
+};
+
 // The z-order of every object of one site.
 class TDOLayerAction : public TActionBase {
 public:
     explicit TDOLayerAction(TDrawSite* Site);
     // Takes the order and the selection after the change and hands the record to List.
     static void Commit(std::unique_ptr<TDOLayerAction> Action, TActionList& List);
-    void Undo() override { ApplyOrder(FBefore); }
-    void Redo() override { ApplyOrder(FAfter); }
+    void Undo() override;
+    void Redo() override;
 
 private:
-    void ApplyOrder(const std::vector<TDrawObject*>& Order);
+    void ApplyOrder(const TDORefList& Order);
     QPointer<TDrawSite> FSite;
-    std::vector<TDrawObject*> FBefore, FAfter, FSelectedAfter; // top-most first; not owned
+    std::unique_ptr<TDORefList> FBefore, FAfter, FSelectedAfter; // top-most first
 };
 
 // The change of one object. Create it before the change, make the change, then Commit: only a
@@ -65,7 +79,7 @@ protected:
     void RestoreOrder();
     TDrawObject* FObj;
     QPointer<TDrawSite> FSite;
-    std::vector<TDrawObject*> FOrder; // top-most first; not owned
+    TDORefList FOrder; // top-most first
     bool FOwns = false;
     std::unique_ptr<TListener> FListener;
 };

@@ -126,5 +126,38 @@ TEST_F(UDOAction, LayerRecordAndObjectsDestroyedElsewhere) {
     list.Clear();
 }
 
+// An object destroyed after the records were made, and a new object at its very address: no record
+// takes the newcomer for the old object, to reorder or to select it.
+TEST_F(UDOAction, RecordsNeverTakeANewObjectAtAFreedAddressForTheOld) {
+    alignas(TUndoBox) unsigned char place[sizeof(TUndoBox)];
+    TUndoBox* a = Box(0);
+    auto* b = new (place) TUndoBox(nullptr);
+    site.AddDrawObject(b);
+    TUndoBox* c = Box(40);
+    auto layer = std::make_unique<TDOLayerAction>(&site);
+    a->BringToFrontInLayer();
+    b->SetSelected(true);
+    TDOLayerAction::Commit(std::move(layer), list);
+    list.Add(std::make_unique<TDODelAction>(c));
+    c->SetParent(nullptr);
+    ASSERT_EQ(Order(), (std::vector<TDrawObject*>{b, a}));
+
+    b->~TUndoBox();
+    auto* newcomer = new (place) TUndoBox(nullptr);
+    ASSERT_EQ(static_cast<TDrawObject*>(newcomer), static_cast<TDrawObject*>(b));
+    site.AddDrawObject(newcomer);
+    newcomer->SetSelected(false);
+
+    list.Undo(); // the deletion: c comes back below a, the newcomer stays on top
+    EXPECT_EQ(Order(), (std::vector<TDrawObject*>{c, a, newcomer}));
+    list.Undo(); // the z-order
+    EXPECT_EQ(Order(), (std::vector<TDrawObject*>{a, c, newcomer}));
+    EXPECT_FALSE(newcomer->Selected());
+
+    list.Clear();
+    site.RemoveDrawObject(newcomer);
+    newcomer->~TUndoBox();
+}
+
 } // namespace
 } // namespace pemtrix
