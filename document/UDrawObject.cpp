@@ -104,11 +104,11 @@ TDrawObject::TDrawObject(TComponent* AOwner)
 TDrawObject::~TDrawObject() {
     Destroying();
     FListener.reset();
-    // Sends being destroyed to every listener while the object is still on its site, so the
-    // site passes it on to its own listeners.
+    // Off the site first, so that nothing hearing the end finds the object there (painting, hit
+    // tests, the z-order); the site still hears the end and passes it on to its listeners.
+    if (FParent) FParent->RemoveDrawObject(this);
     FNotifier.reset();
     FAppendix.reset();
-    if (FParent) FParent->RemoveDrawObject(this);
 }
 
 void TDrawObject::DeclareProperties(TPropertyBuilder<TDrawObject>& p) {
@@ -174,7 +174,8 @@ void TDrawObject::SetParentComponent(TComponent* Value) {
 void TDrawObject::SetParent(TDrawSite* Site) {
     if (Site == FParent) return;
     if (FParent) {
-        if (FSelected) FSelected = false;
+        // An object that leaves its site is no longer selected, and the site's listeners hear it.
+        if (FSelected) SetSelected(false);
         FParent->RemoveDrawObject(this);
     }
     if (Site) Site->AddDrawObject(this);

@@ -194,7 +194,9 @@ void TDrawSite::Relink(TDrawObject* Obj, TDrawSite* Site) {
         Obj->Invalidate();
         old->FObjects.erase(std::find(old->FObjects.begin(), old->FObjects.end(), Obj));
         Obj->FParent = nullptr;
-        if (Obj->Notifier() && old->FListener)
+        // An object on its way out stays heard until its broadcaster announces the end (and
+        // lets go of its listeners), so the site passes the end on.
+        if (!(Obj->ComponentState() & csDestroying) && old->FListener)
             old->FListener->Disconnect(Obj->Notifier()->BroadcasterInterface());
         if (old->FPressedObject == Obj) old->FPressedObject = nullptr;
         old->FPivotsDirty = true;

@@ -739,17 +739,30 @@ TEST(UDrawSite, SiteRebroadcastsObjectNotifications) {
     EXPECT_EQ(a->PixelBounds().Left, 12);
     a->SetSelected(true);
     EXPECT_EQ(c.Of(NID_SelectionChanged), 1);
-    // The end of an object on the site is heard on the site too, with the object as sender.
+    // The end of an object on the site is heard on the site too, with the object as sender, once
+    // the object is off the site's list.
     TObject* goneSender = nullptr;
+    int listedWhenGone = -2, objectsWhenGone = -1;
     TListener gone([&](TObject* Sender, const TGUID& id) {
-        if (id == NID_GoingAway) goneSender = Sender;
+        if (id != NID_GoingAway) return;
+        goneSender = Sender;
+        listedWhenGone = s.site.IndexOfObject(a);
+        objectsWhenGone = s.site.DrawObjectCount();
     });
     s.site.Broadcaster()->Connect(&gone);
     TTestBox* b = s.Box({40, 10, 50, 20});
     delete a;
     EXPECT_EQ(goneSender, a);
+    EXPECT_EQ(listedWhenGone, -1);
+    EXPECT_EQ(objectsWhenGone, 1);
     EXPECT_EQ(s.site.DrawObjectCount(), 1);
-    b->SetParent(nullptr); // an object taken off the site is no longer heard there
+    // An object taken off the site is deselected, which the site hears; from then on it is no
+    // longer heard there.
+    b->SetSelected(true);
+    const int selections = c.Of(NID_SelectionChanged);
+    b->SetParent(nullptr);
+    EXPECT_FALSE(b->Selected());
+    EXPECT_EQ(c.Of(NID_SelectionChanged), selections + 1);
     delete b;
     EXPECT_EQ(goneSender, a);
 
