@@ -9,8 +9,10 @@
 #include "imaging/UPaletteUtil.h"
 #include "platform/base/ScopeExit.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Cursors.h"
 
 #include <QCoreApplication>
+#include <QMenu>
 #include <QMetaObject>
 
 #include <exception>
@@ -59,10 +61,10 @@ bool IdentToCursor(const std::string& ident, int32_t& value) {
     return false;
 }
 
-// Reports a paint failure once the paint in progress has returned: a modal box from inside
-// painting would re-enter it.
-void ReportLater(std::exception_ptr e) {
-    auto report = [e] {
+} // namespace
+
+void ReportAfterPaint(std::exception_ptr Failure) {
+    auto report = [e = std::move(Failure)] {
         try {
             std::rethrow_exception(e);
         } catch (const std::exception& x) {
@@ -76,8 +78,6 @@ void ReportLater(std::exception_ptr e) {
         report();
 }
 
-} // namespace
-
 const TTypeInfo* TypeInfoCursor() {
     static const TTypeInfo t = [] {
         TTypeInfo r;
@@ -89,6 +89,30 @@ const TTypeInfo* TypeInfoCursor() {
         return r;
     }();
     return &t;
+}
+
+QCursor CursorShape(TCursor Cursor) {
+    struct Shape {
+        TCursor cursor;
+        Qt::CursorShape shape;
+    };
+    static constexpr Shape Shapes[] = {
+        {crNone, Qt::BlankCursor},         {crArrow, Qt::ArrowCursor},
+        {crCross, Qt::CrossCursor},        {crIBeam, Qt::IBeamCursor},
+        {crSizeNESW, Qt::SizeBDiagCursor}, {crSizeNS, Qt::SizeVerCursor},
+        {crSizeNWSE, Qt::SizeFDiagCursor}, {crSizeWE, Qt::SizeHorCursor},
+        {crUpArrow, Qt::UpArrowCursor},    {crHourGlass, Qt::WaitCursor},
+        {crDrag, Qt::DragMoveCursor},      {crNoDrop, Qt::ForbiddenCursor},
+        {crHSplit, Qt::SplitHCursor},      {crVSplit, Qt::SplitVCursor},
+        {crMultiDrag, Qt::DragCopyCursor}, {crSQLWait, Qt::WaitCursor},
+        {crNo, Qt::ForbiddenCursor},       {crAppStart, Qt::BusyCursor},
+        {crHelp, Qt::WhatsThisCursor},     {crHandPoint, Qt::PointingHandCursor},
+        {crSizeAll, Qt::SizeAllCursor},
+    };
+    if (Cursor > 0) return *ScreenCursor(Cursor);
+    for (const Shape& s : Shapes)
+        if (s.cursor == Cursor) return QCursor(s.shape);
+    return QCursor(Qt::ArrowCursor);
 }
 
 // ------------------------------------------------------------------------------- TDrawObject
@@ -160,6 +184,20 @@ void TDrawObject::AssignTo(TPersistent* Dest) {
     d->SetBorder(FBorder);
     d->SetSelected(FSelected);
     d->SetAppendix(FAppendix.get());
+}
+
+QMenu* TDrawObject::PopupMenu() const {
+    return FPopupMenu.data();
+}
+
+void TDrawObject::SetPopupMenu(QMenu* Menu) {
+    FPopupMenu = Menu;
+}
+
+TCanvas* TDrawObject::GetPaintCanvas() const {
+    if (FPaintTarget) return FPaintTarget;
+    if (FCanvas) return FCanvas;
+    return FParent ? FParent->GetPaintCanvas() : ScreenDC();
 }
 
 TComponent* TDrawObject::GetParentComponent() const {
@@ -369,7 +407,7 @@ void TDrawObject::PaintOnSite(TCanvas* Canvas) {
     } catch (...) {
         FCanvas = nullptr;
         Invalidate();
-        ReportLater(std::current_exception());
+        ReportAfterPaint(std::current_exception());
         return;
     }
     FCanvas = nullptr;

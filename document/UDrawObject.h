@@ -9,8 +9,14 @@
 #include "platform/streaming/Classes.h"
 #include "platform/streaming/Persistent.h"
 
+#include <QCursor>
+#include <QPointer>
+
+#include <exception>
 #include <memory>
 #include <string>
+
+class QMenu;
 
 namespace pemtrix {
 
@@ -26,6 +32,9 @@ constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBea
                   crSizeAll = -22;
 // TCursor as a stream type: an integer with the cursor identifiers.
 const TTypeInfo* TypeInfoCursor();
+// The mouse cursor a cursor number shows: the platform's shapes for the built-in numbers, the
+// screen's table for the program's own (1 and up); crDefault is the arrow.
+QCursor CursorShape(TCursor Cursor);
 
 // Notifications sent by drawing objects (the object as sender).
 constexpr TGUID NID_SelectionChanged = MakeGUID("{B423E361-44C6-11D3-AD13-00500463098A}");
@@ -45,6 +54,10 @@ extern const char* const PaintFailedText;
 // A canvas without a device holding the platform's default tools (copy mode, font, pen, brush):
 // what a paint of an object starts with, on the site and on any other canvas.
 TCanvas* DefaultPaintTools();
+
+// Reports a failure through the application's handler once the paint in progress has returned: a
+// message box from inside a paint would re-enter it.
+void ReportAfterPaint(std::exception_ptr Failure);
 
 class TDrawObject : public TComponent, public IInterface {
     PEMTRIX_CLASS(TDrawObject, TComponent)
@@ -100,6 +113,9 @@ public:
     void SetCursor(TCursor v) { FCursor = v; }
     const std::string& Hint() const { return FHint; }
     void SetHint(const std::string& v) { FHint = v; }
+    // The menu a right click on the object offers (the site's own when none); never stored.
+    QMenu* PopupMenu() const;
+    void SetPopupMenu(QMenu* Menu);
     TNotifyEvent OnModify;
 
     bool Selected() const { return FSelected; }
@@ -132,7 +148,9 @@ public:
     void EndUpdate() { FNotifier->EndUpdate(); }
 
     void UpdateDeviceBounds();
-    TCanvas* GetPaintCanvas() const { return FPaintTarget ? FPaintTarget : FCanvas; }
+    // The canvas to paint on: the foreign canvas while painting onto one, else the canvas of the
+    // paint on the site in progress, else the site's (the screen's off a site), for measuring.
+    TCanvas* GetPaintCanvas() const;
     void SetLogicalMapping(TCanvas* Canvas, int DPI);
     void BringToFrontInLayer();
     void SendToBackInLayer();
@@ -173,6 +191,7 @@ private:
     int FLayerGroup = 0;
     TCursor FCursor = crDefault;
     std::string FHint;
+    QPointer<QMenu> FPopupMenu;
     bool FSelected = false;
     bool FPainting = false;
     bool FGhostAssigning = false;

@@ -9,6 +9,7 @@
 #include "platform/base/ScopeExit.h"
 
 #include <QAbstractScrollArea>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -510,7 +511,19 @@ void TDrawSite::paintEvent(QPaintEvent* e) {
     EnsureSurface();
     // Only what changed is rendered again; the rest (and drag feedback) comes from the surface.
     const QRegion todo = FDirty.intersected(e->region());
-    for (const QRect& u : todo) PaintBuffer(TRect{u.left(), u.top(), u.right() + 1, u.bottom() + 1});
+    for (const QRect& u : todo) {
+        try {
+            PaintBuffer(TRect{u.left(), u.top(), u.right() + 1, u.bottom() + 1});
+            FPaintFailed = false;
+        } catch (...) {
+            // The area is rendered again at its next paint; the failure is reported after this
+            // paint, and only once while the paints keep failing (each report would expose the
+            // site and fail again).
+            FDirty += u;
+            if (!FPaintFailed) ReportAfterPaint(std::current_exception());
+            FPaintFailed = true;
+        }
+    }
     QPainter painter(this);
     for (const QRect& u : e->region()) painter.drawImage(u, FSurface, u);
 }
@@ -600,6 +613,10 @@ TShiftState ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
     if (b & Qt::RightButton) s |= ssRight;
     if (b & Qt::MiddleButton) s |= ssMiddle;
     return s;
+}
+
+bool IsArrowKey(int Key) {
+    return Key == Qt::Key_Left || Key == Qt::Key_Right || Key == Qt::Key_Up || Key == Qt::Key_Down;
 }
 
 // The shift state of a mouse event; a press or release counts its own button as down.
@@ -741,7 +758,21 @@ void TDrawSite::mousePressEvent(QMouseEvent* e) {
 
 void TDrawSite::mouseMoveEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
+    // While the site holds the mouse the cursor stays as the press found it.
+    if (!FCaptured) Guarded([&] { ShowCursorAt(p); });
     Guarded([&] { MouseMove(ShiftOf(e), p.x(), p.y()); });
+}
+
+void TDrawSite::ShowCursorAt(const QPoint& P) {
+    TCursor c = crDefault;
+    if (TPivot* pv = PivotAt(P))
+        c = pv->Cursor();
+    else if (TDrawObject* o = ControlAt(P))
+        c = o->Cursor();
+    if (c == crDefault)
+        unsetCursor();
+    else
+        setCursor(CursorShape(c));
 }
 
 void TDrawSite::mouseReleaseEvent(QMouseEvent* e) {
@@ -754,6 +785,7 @@ void TDrawSite::mouseReleaseEvent(QMouseEvent* e) {
         FDeselectOnClick = false;
         MouseUp(e->button(), ShiftOf(e), p.x(), p.y());
     });
+    if (!FCaptured) Guarded([&] { ShowCursorAt(p); });
 }
 
 void TDrawSite::TrackKeys(QKeyEvent* e, bool Pressed) {
@@ -784,7 +816,11 @@ void TDrawSite::keyPressEvent(QKeyEvent* e) {
             OnKeyPress(this, c);
         }
     });
-    QWidget::keyPressEvent(e);
+    // The arrow keys belong to the site (they move the selection); others go on to the parents.
+    if (IsArrowKey(e->key()))
+        e->accept();
+    else
+        QWidget::keyPressEvent(e);
 }
 
 void TDrawSite::keyReleaseEvent(QKeyEvent* e) {
@@ -793,7 +829,10 @@ void TDrawSite::keyReleaseEvent(QKeyEvent* e) {
         int key = e->key();
         if (OnKeyUp) OnKeyUp(this, key, ShiftOf(e->modifiers(), {}));
     });
-    QWidget::keyReleaseEvent(e);
+    if (IsArrowKey(e->key()))
+        e->accept();
+    else
+        QWidget::keyReleaseEvent(e);
 }
 
 void TDrawSite::focusInEvent(QFocusEvent* e) {
@@ -810,12 +849,27 @@ void TDrawSite::focusOutEvent(QFocusEvent* e) {
 }
 
 void TDrawSite::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return; // other buttons only press twice
     Guarded([&] {
         if (TDrawObject* o = ControlAt(e->position().toPoint()))
             o->DblClick();
         else if (OnDblClick)
             OnDblClick(this);
     });
+}
+
+void TDrawSite::contextMenuEvent(QContextMenuEvent* e) {
+    // The menu of the object under the mouse, else the site's.
+    QMenu* menu = nullptr;
+    if (e->reason() == QContextMenuEvent::Mouse)
+        if (TDrawObject* o = ControlAt(e->pos())) menu = o->PopupMenu();
+    if (!menu) menu = PopupMenu();
+    if (!menu) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    menu->popup(e->globalPos());
 }
 
 } // namespace pemtrix

@@ -10,6 +10,8 @@
 #include "framework/USupportUtil.h"
 #include "platform/graphics/Bitmap.h"
 
+#include <QMenu>
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
 
@@ -79,6 +81,9 @@ public:
     void SetShowHint(bool v) { FShowHint = v; }
     bool ParentShowHint() const { return FParentShowHint; }
     void SetParentShowHint(bool v) { FParentShowHint = v; }
+    // The menu a right click offers where no object under the mouse has one; never stored.
+    QMenu* PopupMenu() const { return FPopupMenu.data(); }
+    void SetPopupMenu(QMenu* Menu) { FPopupMenu = Menu; }
 
     TNotifyEvent OnPaint;
     TNotifyEvent OnPaintAfter;
@@ -203,6 +208,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     virtual void ObjectNotify(TObject* Sender, const TGUID& ID);
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // The site's own background paint.
@@ -224,6 +230,8 @@ private:
     void TrackKeys(QKeyEvent* e, bool Pressed);
     // Runs a step of the mouse path; a failure is reported, since it cannot leave the event.
     template <class F> void Guarded(F f);
+    // Shows the cursor of the handle or object under P (client pixels), else the arrow.
+    void ShowCursorAt(const QPoint& P);
     bool OwnsDrag() const;
 
     std::unique_ptr<TBroadcaster> FBroadcaster;
@@ -239,6 +247,7 @@ private:
     int FTabOrder = -1;
     bool FShowHint = false;
     bool FParentShowHint = true;
+    QPointer<QMenu> FPopupMenu;
     bool FModified = false;
     bool FPivotsDirty = false;
     bool FDeselectOnClick = false;
@@ -249,8 +258,9 @@ private:
     TDrawObject* FPressedObject = nullptr;
     TCanvas* FPaintTarget = nullptr;
     TCanvas* FPainting = nullptr;
-    QImage FSurface; // the on-screen image: buffer copies, overlays and drag feedback
-    QRegion FDirty;  // parts of the surface that must be rendered again
+    QImage FSurface;           // the on-screen image: buffer copies, overlays and drag feedback
+    QRegion FDirty;            // parts of the surface that must be rendered again
+    bool FPaintFailed = false; // the last render failed (reported once until one succeeds)
     bool EnsureSurface();
 };
 

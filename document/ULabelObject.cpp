@@ -75,6 +75,7 @@ void TLabelObject::AssignTo(TPersistent* Dest) {
     TDrawObject::AssignTo(Dest);
     auto* d = dynamic_cast<TLabelObject*>(Dest);
     if (!d) return;
+    d->SetPopupMenu(PopupMenu());
     d->SetSelectable(Selectable());
     d->SetEnabled(Enabled());
     d->SetMovable(Movable());

@@ -7,11 +7,16 @@
 #include "framework/UAppFrame.h"
 #include "framework/UCanvas.h"
 #include "framework/UScaler.h"
+#include "platform/graphics/Cursors.h"
 #include "platform/streaming/ComponentStream.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -250,9 +255,14 @@ TEST(UDrawSite, PaintsObjectsBlendedAndFailed) {
     EXPECT_NEAR(s.At(35, 35).red(), 128, 3); // blue at half over white
     EXPECT_EQ(s.At(35, 35).blue(), 255);
 
-    // A failing paint leaves the mark from then on and never paints the object again.
+    // A failing paint leaves the mark from then on and never paints the object again. The
+    // failure reaches the application's handler once the paint has returned.
+    TAppFrame frame;
+    std::vector<std::string> reports;
+    frame.OnException = [&](TObject*, const std::exception& e) { reports.push_back(e.what()); };
     red->Fail = true;
     s.At(0, 0);
+    EXPECT_TRUE(reports.empty());
     const int paints = red->Paints;
     EXPECT_TRUE(red->Painting());
     s.At(0, 0);
@@ -266,9 +276,146 @@ TEST(UDrawSite, PaintsObjectsBlendedAndFailed) {
             else
                 ++other;
         }
-    EXPECT_GT(redPixels, 10);          // the frame and the hatching
-    EXPECT_GT(other, 10);              // with gaps between
-    QCoreApplication::processEvents(); // the report goes out after the paint
+    EXPECT_GT(redPixels, 10); // the frame and the hatching
+    EXPECT_GT(other, 10);     // with gaps between
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports, std::vector<std::string>{"box broke"});
+}
+
+// A paint of the site itself that fails (its background handler here) leaves no exception in the
+// event loop: it is reported once after the paint, however often the paints fail, and the area is
+// rendered again at the next paint.
+TEST(UDrawSite, AFailedPaintIsReportedOnceAndRenderedAgain) {
+    TAppFrame frame;
+    std::vector<std::string> reports;
+    frame.OnException = [&](TObject*, const std::exception& e) { reports.push_back(e.what()); };
+    Site s;
+    s.Box({10, 10, 30, 30}, clBlue);
+    bool failing = true;
+    s.site.OnPaint = [&](TObject*) {
+        if (failing) throw Exception("background broke");
+    };
+    s.site.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.site));
+    s.site.repaint();
+    s.site.repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports, std::vector<std::string>{"background broke"});
+    EXPECT_NE(s.site.Surface().pixelColor(15, 15), QColor(Qt::blue));
+    failing = false;
+    s.site.repaint();
+    EXPECT_EQ(s.site.Surface().pixelColor(15, 15), QColor(Qt::blue));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+// The pointer shows the cursor of the handle or object under it, else the arrow; while a press
+// holds the mouse it stays as the press found it.
+TEST(UDrawSite, ShowsTheCursorsHandlesAndObjectsAskFor) {
+    Site s;
+    TTestBox* box = s.Box({10, 10, 30, 30});
+    box->SetCursor(crHandPoint);
+    s.Box({50, 10, 70, 30}); // crDefault
+    s.site.PlacePivot(new TLabelPivot(box, 0, crSizeNWSE), TPoint{30, 30});
+    SetScreenCursor(3, std::make_shared<const QCursor>(Qt::OpenHandCursor));
+    s.site.show();
+    auto shapeAt = [&](QPoint p) {
+        QTest::mouseMove(&s.site, p);
+        return s.site.cursor().shape();
+    };
+    EXPECT_EQ(shapeAt({15, 15}), Qt::PointingHandCursor);
+    EXPECT_EQ(shapeAt({30, 30}), Qt::SizeFDiagCursor); // the handle lies above its object
+    EXPECT_EQ(shapeAt({55, 15}), Qt::ArrowCursor);
+    EXPECT_EQ(shapeAt({15, 15}), Qt::PointingHandCursor);
+    EXPECT_EQ(shapeAt({90, 70}), Qt::ArrowCursor);
+    box->SetCursor(3); // a cursor of the program's own table
+    EXPECT_EQ(shapeAt({15, 15}), Qt::OpenHandCursor);
+    // A press on empty space holds the mouse: moving over the object changes nothing.
+    EXPECT_EQ(shapeAt({90, 70}), Qt::ArrowCursor);
+    QTest::mousePress(&s.site, Qt::LeftButton, {}, QPoint(90, 70));
+    EXPECT_EQ(shapeAt({15, 15}), Qt::ArrowCursor);
+    QTest::mouseRelease(&s.site, Qt::LeftButton, {}, QPoint(15, 15));
+    EXPECT_EQ(s.site.cursor().shape(), Qt::OpenHandCursor);
+    SetScreenCursor(3, nullptr);
+}
+
+// A right press offers the menu of the object under the mouse, else the site's (as the window
+// system's context-menu request that follows the press); only a left double click edits.
+TEST(UDrawSite, RightClickOffersTheObjectsOrTheSitesMenu) {
+    Site s;
+    TTestBox* a = s.Box({10, 10, 30, 30});
+    TTestBox* b = s.Box({50, 10, 70, 30});
+    QMenu objectMenu, siteMenu;
+    a->SetPopupMenu(&objectMenu);
+    s.site.SetPopupMenu(&siteMenu);
+    s.site.show();
+    auto rightClick = [&](QPoint p) -> QMenu* {
+        QTest::mousePress(&s.site, Qt::RightButton, {}, p);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, p, s.site.mapToGlobal(p));
+        QApplication::sendEvent(&s.site, &request);
+        QTest::mouseRelease(&s.site, Qt::RightButton, {}, p);
+        QMenu* shown = objectMenu.isVisible() ? &objectMenu : siteMenu.isVisible() ? &siteMenu : nullptr;
+        objectMenu.hide();
+        siteMenu.hide();
+        return shown;
+    };
+    EXPECT_EQ(rightClick({15, 15}), &objectMenu);
+    EXPECT_TRUE(a->Selected());
+    EXPECT_EQ(rightClick({55, 15}), &siteMenu); // an object without a menu of its own
+    EXPECT_TRUE(b->Selected());
+    EXPECT_FALSE(a->Selected());
+    EXPECT_EQ(rightClick({90, 70}), &siteMenu);
+    EXPECT_FALSE(b->Selected());
+
+    TTestBox copy(nullptr); // copies take the menu
+    copy.Assign(a);
+    EXPECT_EQ(copy.PopupMenu(), &objectMenu);
+    {
+        QMenu gone;
+        b->SetPopupMenu(&gone);
+    }
+    EXPECT_EQ(b->PopupMenu(), nullptr); // a menu that is destroyed is forgotten
+    s.site.SetPopupMenu(nullptr);
+    EXPECT_EQ(rightClick({90, 70}), nullptr);
+
+    int doubleClicks = 0;
+    s.site.OnDblClick = [&](TObject*) { ++doubleClicks; };
+    QTest::mouseDClick(&s.site, Qt::RightButton, {}, QPoint(90, 70));
+    QTest::mouseDClick(&s.site, Qt::MiddleButton, {}, QPoint(90, 70));
+    EXPECT_EQ(doubleClicks, 0);
+    QTest::mouseDClick(&s.site, Qt::LeftButton, {}, QPoint(90, 70));
+    EXPECT_EQ(doubleClicks, 1);
+}
+
+// The arrow keys stay with the site, which hands them to its key events, instead of scrolling the
+// view around it; other keys still reach the view.
+TEST(UDrawSite, ArrowKeysStayWithTheSiteInsideAScrollArea) {
+    QScrollArea area;
+    area.resize(80, 60);
+    auto* site = new TDrawSite(nullptr);
+    site->Scaler()->SetUnitDPI(ScreenLogPixelsY());
+    site->SetLogSize(400, 400);
+    area.setWidget(site); // the area frees it
+    std::vector<int> keys;
+    site->OnKeyDown = [&](TObject*, int& Key, TShiftState) { keys.push_back(Key); };
+    area.show();
+    site->setFocus();
+    for (int key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Up, Qt::Key_Left, Qt::Key_Down})
+        QTest::keyClick(site, Qt::Key(key));
+    EXPECT_EQ(area.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(area.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(keys, (std::vector<int>{Qt::Key_Down, Qt::Key_Right, Qt::Key_Up, Qt::Key_Left, Qt::Key_Down}));
+    QTest::keyClick(site, Qt::Key_PageDown);
+    EXPECT_GT(area.verticalScrollBar()->value(), 0);
+}
+
+// Outside a paint an object measures on its site's canvas, off a site on the screen's.
+TEST(UDrawObject, MeasuresOnItsSitesCanvasOutsideAPaint) {
+    Site s;
+    TTestBox* placed = s.Box({10, 10, 30, 30});
+    EXPECT_EQ(placed->GetPaintCanvas(), s.site.GetPaintCanvas());
+    TTestBox loose(nullptr);
+    EXPECT_EQ(loose.GetPaintCanvas(), ScreenDC());
 }
 
 TEST(UDrawSite, LabelHandlesPaintAndGoWithTheirObject) {
