@@ -136,18 +136,26 @@ TDrawObject::~TDrawObject() {
 }
 
 void TDrawObject::DeclareProperties(TPropertyBuilder<TDrawObject>& p) {
-    p.Bool("Border", &TDrawObject::Border, &TDrawObject::SetBorder);
-    p.Bool("Movable", &TDrawObject::Movable, &TDrawObject::SetMovable).Default(true);
-    p.Bool("Selectable", &TDrawObject::Selectable, &TDrawObject::SetSelectable).Default(true);
-    p.Int("LayerGroup", &TDrawObject::LayerGroup, &TDrawObject::SetLayerGroup);
-    p.Object("Appendix", &TDrawObject::Appendix, &TDrawObject::SetAppendix)
-        .Stored(&TDrawObject::IsAppendixStored);
+    // The control's properties come first: the pixel bounds (never written; a value read is
+    // ignored, since the site derives them), Cursor and Hint. Subclasses that keep a logical
+    // rectangle declare Left, Top, Width and Height again, in the same place.
+    auto derived = [](TDrawObject*, int) {};
+    p.Int("Left", &TDrawObject::PixelLeft, derived).Stored(false);
+    p.Int("Top", &TDrawObject::PixelTop, derived).Stored(false);
+    p.Int("Width", &TDrawObject::PixelWidth, derived).Stored(false);
+    p.Int("Height", &TDrawObject::PixelHeight, derived).Stored(false);
     p.Int("Cursor", TypeInfoCursor(), &TDrawObject::Cursor, &TDrawObject::SetCursor).Default(crDefault);
     p.Str("Hint", &TDrawObject::Hint, &TDrawObject::SetHint);
+    p.Bool("Border", &TDrawObject::Border, &TDrawObject::SetBorder);
     // Kept for streams that carry them; a menu reference is never written and ignored when read.
     p.Object(
         "PopupMenu", [](const TDrawObject*) -> TComponent* { return nullptr; }, nullptr);
+    p.Bool("Movable", &TDrawObject::Movable, &TDrawObject::SetMovable).Default(true);
+    p.Bool("Selectable", &TDrawObject::Selectable, &TDrawObject::SetSelectable).Default(true);
+    p.Int("LayerGroup", &TDrawObject::LayerGroup, &TDrawObject::SetLayerGroup);
     p.Event("OnModify", &TDrawObject::OnModify);
+    p.Object("Appendix", &TDrawObject::Appendix, &TDrawObject::SetAppendix)
+        .Stored(&TDrawObject::IsAppendixStored);
 }
 
 int32_t QueryBroadcasterOrSelf(IInterface* Self, TBroadcaster* Broadcaster, const TGUID& iid, void** obj) {

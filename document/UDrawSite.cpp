@@ -68,26 +68,27 @@ void TDrawSite::DeclareProperties(TPropertyBuilder<TDrawSite>& p) {
     p.Event("OnModifyChanged", &TDrawSite::OnModifyChanged);
     p.Event("OnDrawToProgress", &TDrawSite::OnDrawToProgress, "TDrawToProgress");
     p.Color("Color", &TDrawSite::Color, &TDrawSite::SetColor).Default(clWindow);
+    // The properties every control has.
+    p.Bool("DoubleBuffered", &TDrawSite::DoubleBuffered, &TDrawSite::SetDoubleBuffered).Default(false);
+    p.Bool("Enabled", &TDrawSite::Enabled, &TDrawSite::SetEnabled).Default(true);
     // A menu reference is never written and ignored when read.
     p.Object(
         "PopupMenu", [](const TDrawSite*) -> TComponent* { return nullptr; }, nullptr);
+    p.Bool("ShowHint", &TDrawSite::ShowHint, &TDrawSite::SetShowHint).Default(false);
+    p.Bool("ParentShowHint", &TDrawSite::ParentShowHint, &TDrawSite::SetParentShowHint).Default(true);
+    p.Int("TabOrder", &TDrawSite::TabOrder, &TDrawSite::SetTabOrder).Default(-1);
+    p.Bool("TabStop", &TDrawSite::TabStop, &TDrawSite::SetTabStop).Default(false);
+    p.Bool("Visible", &TDrawSite::Visible, &TDrawSite::SetVisible).Default(true);
     p.Event("OnClick", &TDrawSite::OnClick);
     p.Event("OnDblClick", &TDrawSite::OnDblClick);
+    p.Event("OnEnter", &TDrawSite::OnEnter);
+    p.Event("OnExit", &TDrawSite::OnExit);
     p.Event("OnKeyDown", &TDrawSite::OnKeyDown, "TKeyEvent");
+    p.Event("OnKeyPress", &TDrawSite::OnKeyPress, "TKeyPressEvent");
     p.Event("OnKeyUp", &TDrawSite::OnKeyUp, "TKeyEvent");
     p.Event("OnMouseDown", &TDrawSite::OnMouseDown, "TMouseEvent");
     p.Event("OnMouseMove", &TDrawSite::OnMouseMove, "TMouseMoveEvent");
     p.Event("OnMouseUp", &TDrawSite::OnMouseUp, "TMouseEvent");
-    p.Event("OnKeyPress", &TDrawSite::OnKeyPress, "TKeyPressEvent");
-    p.Event("OnEnter", &TDrawSite::OnEnter);
-    p.Event("OnExit", &TDrawSite::OnExit);
-    p.Bool("DoubleBuffered", &TDrawSite::DoubleBuffered, &TDrawSite::SetDoubleBuffered).Default(false);
-    p.Bool("Enabled", &TDrawSite::Enabled, &TDrawSite::SetEnabled).Default(true);
-    p.Bool("ParentShowHint", &TDrawSite::ParentShowHint, &TDrawSite::SetParentShowHint).Default(true);
-    p.Bool("ShowHint", &TDrawSite::ShowHint, &TDrawSite::SetShowHint).Default(false);
-    p.Int("TabOrder", &TDrawSite::TabOrder, &TDrawSite::SetTabOrder).Default(-1);
-    p.Bool("TabStop", &TDrawSite::TabStop, &TDrawSite::SetTabStop).Default(false);
-    p.Bool("Visible", &TDrawSite::Visible, &TDrawSite::SetVisible).Default(true);
 }
 
 bool TDrawSite::Visible() const {
