@@ -1,5 +1,6 @@
 // Helpers shared by the test programs: where the source and build trees are, scratch folders.
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace pemtrix::test {
@@ -10,5 +11,11 @@ std::string SourceDir();
 std::string BinaryDir();
 // A new empty folder that is removed when the test program ends.
 std::string ScratchDir();
+
+// The Free Pascal program of Source (a path in the source tree) built once into the build tree:
+// the executable's path, or empty (and why in *Why) when fpc fails.
+std::string PascalProgram(const std::string& Source, std::string* Why);
+// The offset of the first byte where A and B differ (the shorter size when one begins the other).
+size_t FirstDifference(const std::string& A, const std::string& B);
 
 } // namespace pemtrix::test

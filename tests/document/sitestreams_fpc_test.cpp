@@ -12,9 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <mutex>
-
 using namespace pemtrix;
 using namespace pemtrix::test;
 
@@ -74,36 +71,9 @@ std::string Written(TComponent* c) {
     return std::string(static_cast<const char*>(m.Memory()), size_t(m.Size()));
 }
 
-// The Pascal program, built once into the build tree; empty (and why in *why) when fpc fails.
-std::string PascalProgram(std::string* why) {
-    static std::once_flag once;
-    static std::string path, error;
-    std::call_once(once, [] {
-        namespace fs = std::filesystem;
-        const fs::path dir = fs::path(BinaryDir()) / "tests" / "fpc-sitestreams";
-        fs::create_directories(dir);
-        int rc = -1;
-        const std::string out = RunProgram({"fpc", "-O1", "-v0", "-FE" + dir.string(), "-FU" + dir.string(),
-                                            SourceDir() + "/tests/document/fpc/sitestreams.pas"},
-                                           &rc);
-        if (rc != 0 || !fs::exists(dir / "sitestreams"))
-            error = "building the Free Pascal program failed (is fpc installed?): " + out;
-        else
-            path = (dir / "sitestreams").string();
-    });
-    if (why) *why = error;
-    return path;
-}
-
-size_t FirstDifference(const std::string& a, const std::string& b) {
-    size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-    return i;
-}
-
 TEST(FreePascal, ASiteWithTwoObjectsIsStoredAsTheMirrorClassesStoreIt) {
     std::string why;
-    const std::string program = PascalProgram(&why);
+    const std::string program = PascalProgram("tests/document/fpc/sitestreams.pas", &why);
     ASSERT_FALSE(program.empty()) << why;
     const std::string dir = ScratchDir();
 
