@@ -152,7 +152,6 @@ TEST(UAction, NotRecordingFreesRecordsAtOnce) {
     list.EndGroup();
     EXPECT_EQ(log.alive, 0);
     EXPECT_EQ(list.Count(), 0);
-    EXPECT_EQ(&UndoList(), &UndoList());
 }
 
 } // namespace

@@ -169,14 +169,11 @@ TEST(UCurveUtil, QuadCurvePassesThroughTheMiddlePointAndRoundsHalfAway) {
 }
 
 TEST(UCurveUtil, ThickQuadCurveBandWithTruncatingAverages) {
-    TPen* pen = nullptr;
     const auto p = RecordPath([&](TCanvas* c) {
         c->Pen()->SetWidth(4);
-        pen = c->Pen();
         DrawThickQuadCurve(c, {0, 0}, {40, 0}, {80, 0});
         EXPECT_EQ(c->Pen()->Width(), 4);
     });
-    (void)pen;
     std::vector<TPoint> expected{{0, -2}};
     for (int j = 0; j <= 8; ++j) expected.push_back({10 * j, 2});
     expected.push_back({80, -2});
@@ -237,11 +234,19 @@ TEST(UCurveUtil, DrawCurveChoosesArcOrQuadratic) {
 }
 
 TEST(UCurveUtil, DegenerateInputGivesDefinedResults) {
-    // Huge and coincident points: no crash, integer results.
-    const TPoint big{2000000000, -2000000000};
-    (void)BulgeOf(big, {0, 0}, {-2000000000, 2000000001});
-    TArcInfo a = ArcThroughPoints(big, {0, 1}, {-2000000000, 2000000000});
-    (void)GetArcBounds(a);
+    // Points far apart: the side tests run beyond 32 bits, so collinear points stay collinear and
+    // a point one unit off the chord lies on its side.
+    const TPoint big{2000000000, -2000000000}, far{-2000000000, 2000000000};
+    EXPECT_EQ(PointSide(big, far, {0, 0}), 0);
+    EXPECT_EQ(BulgeOf(big, {0, 0}, far), 0);
+    const int side = PointSide(big, far, {0, 1});
+    EXPECT_NE(side, 0);
+    const int bulge = BulgeOf(big, {0, 1}, far);
+    EXPECT_TRUE(bulge == 0 || (bulge < 0) == (side < 0)) << bulge; // never against its side
+    // Three points at one place: no circle, and its bounds are that point.
+    TArcInfo a = ArcThroughPoints({7, 9}, {7, 9}, {7, 9});
+    EXPECT_EQ(a.Radius, 0);
+    EXPECT_EQ(GetArcBounds(a), (TRect{7, 9, 7, 9}));
     EXPECT_EQ(BulgeOf({5, 5}, {5, 5}, {5, 5}), 0);
     a.StartAngle = 1e300;
     a.EndAngle = -1e300;

@@ -9,6 +9,7 @@
 #include "document/USelectGhost.h"
 #include "document/UUniversalGhost.h"
 #include "doshapes.h"
+#include "framework/UAppFrame.h"
 #include "framework/UScaler.h"
 
 #include <QCursor>
@@ -600,9 +601,13 @@ TEST_F(GhostSite, HandlesDuringADragAndSeveralSelected) {
 }
 
 TEST_F(GhostSite, AFailingFinishIsReportedAndEndsTheDrag) {
+    TAppFrame frame;
+    std::vector<std::string> reports;
+    frame.OnException = [&](TObject*, const std::exception& e) { reports.push_back(e.what()); };
     TGhostBox* box = Box({10, 10, 30, 30});
     box->FailAssign = true;
     Drag(&site, QPoint(15, 15), QPoint(25, 25)); // reported, not thrown out of the event
+    EXPECT_EQ(reports, std::vector<std::string>{"assign broke"});
     EXPECT_EQ(GhostList().Count(), 0);
     EXPECT_FALSE(GhostList().Dragging());
     EXPECT_EQ(box->LogRect(), (TRect{10, 10, 30, 30}));
