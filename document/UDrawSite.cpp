@@ -19,6 +19,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pemtrix {
 
@@ -136,14 +137,19 @@ TCanvas* TDrawSite::GetPaintCanvas() const {
     return ScreenDC();
 }
 
+TCanvas* TDrawSite::ClientCanvas() const {
+    // The site's own buffer and surface have physical pixels; client pixels are the screen's.
+    return FPaintTarget ? FPaintTarget : ScreenDC();
+}
+
 TPoint TDrawSite::ClientToLog(TPoint P) const {
-    return FScaler->DeviceToLog(GetPaintCanvas(), P);
+    return FScaler->DeviceToLog(ClientCanvas(), P);
 }
 TPoint TDrawSite::LogToClient(TPoint P) const {
-    return FScaler->LogToDevice(GetPaintCanvas(), P);
+    return FScaler->LogToDevice(ClientCanvas(), P);
 }
 TRect TDrawSite::LogRectToClient(const TRect& R) const {
-    return FScaler->LogRectToDevice(GetPaintCanvas(), R);
+    return FScaler->LogRectToDevice(ClientCanvas(), R);
 }
 
 TRect TDrawSite::GetLogClientRect() const {
@@ -388,9 +394,41 @@ bool TDrawSite::HandleAllocated() const {
     return isVisible() && testAttribute(Qt::WA_WState_Created);
 }
 
+qreal TDrawSite::SurfaceRatio() const {
+    return std::max<qreal>(1, devicePixelRatioF());
+}
+
+QRect TDrawSite::PhysicalRect(const QRect& R) const {
+    const qreal k = FSurfaceRatio;
+    const int l = int(std::floor(R.left() * k)), t = int(std::floor(R.top() * k));
+    const int r = int(std::ceil((R.right() + 1) * k)), b = int(std::ceil((R.bottom() + 1) * k));
+    return QRect(l, t, r - l, b - t);
+}
+
+void TDrawSite::UseClientPixels(TCanvas* Canvas, const QPoint& Device) const {
+    const qreal k = FSurfaceRatio;
+    Canvas->SetMapMode(MM_TEXT);
+    if (k != 1) {
+        // Whole hundredths of the ratio: the mapping of the GDI canvas is a ratio of integers.
+        const int percent = int(std::lround(k * 100));
+        Canvas->SetMapMode(MM_ANISOTROPIC);
+        Canvas->SetWindowExt(100, 100);
+        Canvas->SetViewportExt(percent, percent);
+    }
+    Canvas->SetWindowOrg(0, 0);
+    Canvas->SetViewportOrg(-Device.x(), -Device.y());
+    // Logical units go straight onto physical pixels.
+    const int dpi = int(std::lround(CanvasDPI(ScreenDC()) * k));
+    Canvas->SetDeviceCaps(LOGPIXELSX, dpi);
+    Canvas->SetDeviceCaps(LOGPIXELSY, dpi);
+}
+
 bool TDrawSite::EnsureSurface() {
-    if (FSurface.size() == size()) return false;
-    FSurface = QImage(size(), QImage::Format_RGB888);
+    const qreal ratio = SurfaceRatio();
+    const QSize physical(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    if (ratio == FSurfaceRatio && FSurface.size() == physical) return false;
+    FSurfaceRatio = ratio;
+    FSurface = QImage(physical, QImage::Format_RGB888);
     FSurface.fill(Qt::white);
     FDirty = QRegion(rect());
     return true;
@@ -407,6 +445,7 @@ void TDrawSite::DrawOnSurface(const std::function<void(TCanvas* Canvas)>& Fn, co
             surface.ReleaseHandle();
         });
         FPainting = &surface;
+        UseClientPixels(&surface, QPoint(0, 0));
         if (Clip) surface.IntersectClipRect(Clip->Left, Clip->Top, Clip->Right, Clip->Bottom);
         Fn(&surface);
     }
@@ -441,22 +480,25 @@ void TDrawSite::Paint(TCanvas* Canvas) {
 void TDrawSite::PaintBuffer(const TRect& R) {
     EnsureSurface();
     if (R.Right <= R.Left || R.Bottom <= R.Top || FSurface.isNull()) return;
-    FDirty -= QRect(R.Left, R.Top, R.Width(), R.Height());
+    const QRect client(R.Left, R.Top, R.Width(), R.Height());
+    FDirty -= client;
+    // The buffer holds the physical pixels of R; the canvas draws in client pixels.
+    const QRect device = PhysicalRect(client);
     TBitmap buffer;
     buffer.SetPixelFormat(pf24bit);
-    buffer.SetSize(R.Width(), R.Height());
+    buffer.SetSize(device.width(), device.height());
     TCanvas* canvas = buffer.Canvas();
     {
         ScopeExit restore([this] { FPainting = nullptr; });
         FPainting = canvas;
-        canvas->SetWindowOrg(R.Left, R.Top);
+        UseClientPixels(canvas, device.topLeft());
         Paint(canvas);
         for (TDrawObject* o : std::vector<TDrawObject*>(FObjects)) {
             if (!o->Visible()) continue;
             TRect b = o->PixelBounds(), x;
             if (!IntersectRect(x, b, R)) continue;
             const int saved = canvas->SaveDC();
-            canvas->SetWindowOrg(R.Left - b.Left, R.Top - b.Top);
+            canvas->SetWindowOrg(-b.Left, -b.Top);
             canvas->IntersectClipRect(0, 0, b.Width(), b.Height());
             o->PaintOnSite(canvas);
             canvas->RestoreDC(saved);
@@ -466,7 +508,7 @@ void TDrawSite::PaintBuffer(const TRect& R) {
             TRect b = p->PixelBounds(), x;
             if (!IntersectRect(x, b, R)) continue;
             const int saved = canvas->SaveDC();
-            canvas->SetWindowOrg(R.Left - b.Left, R.Top - b.Top);
+            canvas->SetWindowOrg(-b.Left, -b.Top);
             canvas->IntersectClipRect(0, 0, b.Width(), b.Height());
             p->Paint(canvas);
             canvas->RestoreDC(saved);
@@ -476,7 +518,7 @@ void TDrawSite::PaintBuffer(const TRect& R) {
     const QImage img = buffer.ToImage();
     {
         QPainter painter(&FSurface);
-        painter.drawImage(QPoint(R.Left, R.Top), img);
+        painter.drawImage(device.topLeft(), img);
     }
     // Overlays as on a window's paint: clipped to the update rectangle, so that outlines drawn
     // by XOR elsewhere stay as they are.
@@ -503,7 +545,11 @@ void TDrawSite::PaintAfter() {
         c->Pen()->SetMode(TPenMode::pmCopy);
         c->Pen()->SetColor(clBlack);
         c->Pen()->SetStyle(TPenStyle::psSolid);
-        c->SetMapMode(MM_TEXT);
+        // In client pixels: the target's own on another canvas.
+        if (FPaintTarget)
+            c->SetMapMode(MM_TEXT);
+        else
+            UseClientPixels(c, QPoint(0, 0));
         c->Rectangle(0, 0, width(), height());
     }
 }
@@ -526,7 +572,7 @@ void TDrawSite::paintEvent(QPaintEvent* e) {
         }
     }
     QPainter painter(this);
-    for (const QRect& u : e->region()) painter.drawImage(u, FSurface, u);
+    for (const QRect& u : e->region()) painter.drawImage(QRectF(u), FSurface, QRectF(PhysicalRect(u)));
 }
 
 void TDrawSite::resizeEvent(QResizeEvent* e) {

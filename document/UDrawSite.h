@@ -184,7 +184,10 @@ public:
     // surface again (no repaint of the buffer). Drag feedback drawn twice by XOR erases itself.
     void DrawOnSurface(const std::function<void(TCanvas* Canvas)>& Fn, const TRect* Clip = nullptr,
                        bool Present = true);
+    // The surface in physical pixels: client pixels times SurfaceRatio.
     const QImage& Surface() const { return FSurface; }
+    // Physical pixels per client pixel of the screen the site is on (at least 1).
+    qreal SurfaceRatio() const;
     virtual void PaintAfter();
     virtual void DrawToProgress(int No);
     virtual void DrawObjectTo(TDrawObject* Obj);
@@ -262,6 +265,15 @@ private:
     QRegion FDirty;            // parts of the surface that must be rendered again
     bool FPaintFailed = false; // the last render failed (reported once until one succeeds)
     bool EnsureSurface();
+    // The canvas whose resolution client pixels have: the foreign canvas while DrawTo runs, else
+    // the screen's.
+    TCanvas* ClientCanvas() const;
+    // The physical pixels of the surface that the client rectangle R covers.
+    QRect PhysicalRect(const QRect& R) const;
+    // Makes Canvas, on a device of the surface's physical pixels whose (0, 0) is the physical
+    // point Device, draw in client pixels, with logical units mapped straight onto its pixels.
+    void UseClientPixels(TCanvas* Canvas, const QPoint& Device) const;
+    qreal FSurfaceRatio = 1;
 };
 
 } // namespace pemtrix
