@@ -1,4 +1,4 @@
-{ Reference side of the draw-site stream check: a draw site with its drawing objects as mirror
+{ Reference side of the draw-site stream check: a draw site with an ellipse and a line as mirror
   classes that publish the same properties in the same order (the control's pixel bounds, never
   stored and declared again as the logical rectangle; Cursor and Hint; then the object's own),
   written and read by Free Pascal's own component streaming.
@@ -76,7 +76,51 @@ type
     property Height: Integer read FHeight write FHeight;
   end;
 
-  TSampleBox = class(TLORectBase);
+  TColorSpec = class(TPersistent)
+  private
+    FColor: TColor;
+  published
+    property Color: TColor read FColor write FColor default 0;
+  end;
+
+  TLORect = class(TLORectBase)
+  private
+    FFrameWidth, FAngle: Integer;
+    FFrameColor, FFillColor: TColorSpec;
+    FFillInside, FRoundRect: Boolean;
+    procedure SetFrameColor(V: TColorSpec);
+    procedure SetFillColor(V: TColorSpec);
+  public
+    constructor Create(AOwner: TComponent); override;
+    destructor Destroy; override;
+  published
+    property FrameWidth: Integer read FFrameWidth write FFrameWidth;
+    property FrameColor: TColorSpec read FFrameColor write SetFrameColor;
+    property FillColor: TColorSpec read FFillColor write SetFillColor;
+    property FillInside: Boolean read FFillInside write FFillInside;
+    property Angle: Integer read FAngle write FAngle;
+    property RoundRect: Boolean read FRoundRect write FRoundRect;
+  end;
+
+  TLOCircle = class(TLORect);
+
+  TLOLine = class(TLabelObject)
+  private
+    FStartX, FStartY, FEndX, FEndY, FLineWidth, FAngle: Integer;
+    FLineColor: TColorSpec;
+    procedure SetLineColor(V: TColorSpec);
+  public
+    constructor Create(AOwner: TComponent); override;
+    destructor Destroy; override;
+  published
+    property StartX: Integer read FStartX write FStartX;
+    property StartY: Integer read FStartY write FStartY;
+    property EndX: Integer read FEndX write FEndX;
+    property EndY: Integer read FEndY write FEndY;
+    property LineColor: TColorSpec read FLineColor write SetLineColor;
+    property LineWidth: Integer read FLineWidth write FLineWidth;
+    property Angle: Integer read FAngle write FAngle stored False;
+  end;
 
   TScaler = class(TPersistent)
   private
@@ -184,6 +228,49 @@ begin
   FBlendRatio := 100;
 end;
 
+constructor TLORect.Create(AOwner: TComponent);
+begin
+  inherited Create(AOwner);
+  FFrameWidth := 10;
+  FFrameColor := TColorSpec.Create;
+  FFillColor := TColorSpec.Create;
+end;
+
+destructor TLORect.Destroy;
+begin
+  FFrameColor.Free;
+  FFillColor.Free;
+  inherited Destroy;
+end;
+
+procedure TLORect.SetFrameColor(V: TColorSpec);
+begin
+  FFrameColor.Color := V.Color;
+end;
+
+procedure TLORect.SetFillColor(V: TColorSpec);
+begin
+  FFillColor.Color := V.Color;
+end;
+
+constructor TLOLine.Create(AOwner: TComponent);
+begin
+  inherited Create(AOwner);
+  FLineWidth := 10;
+  FLineColor := TColorSpec.Create;
+end;
+
+destructor TLOLine.Destroy;
+begin
+  FLineColor.Free;
+  inherited Destroy;
+end;
+
+procedure TLOLine.SetLineColor(V: TColorSpec);
+begin
+  FLineColor.Color := V.Color;
+end;
+
 constructor TScaler.Create;
 begin
   inherited Create;
@@ -223,29 +310,34 @@ begin
       Proc(Components[I]);
 end;
 
-function Box(Site: TDrawSite; const AName: string; L, T, W, H: Integer): TSampleBox;
-begin
-  Result := TSampleBox.Create(Site);
-  Result.Name := AName;
-  Result.Left := L;
-  Result.Top := T;
-  Result.Width := W;
-  Result.Height := H;
-end;
-
 function YesNo(B: Boolean): string;
 begin
   Result := BoolToStr(B, 'True', 'False');
 end;
 
+procedure DumpObject(O: TLabelObject);
+begin
+  Write(O.ClassName, ' ', O.Name, ' tag ', O.Tag, ' cursor ', O.Cursor, ' hint "', O.Hint, '" border ',
+    YesNo(O.Border), ' movable ', YesNo(O.Movable), ' selectable ', YesNo(O.Selectable), ' layer ', O.LayerGroup,
+    ' appendix "', StringReplace(O.Appendix.Text, LineEnding, '|', [rfReplaceAll]), '" dontprint ',
+    YesNo(O.DontPrint), ' blend ', O.BlendRatio, ' shade ', YesNo(O.BlendShade));
+  if O is TLORect then
+    with TLORect(O) do
+      WriteLn(' rect ', Left, ',', Top, ',', Width, ',', Height, ' frame ', FrameWidth, ' ', FrameColor.Color,
+        ' fill ', YesNo(FillInside), ' ', FillColor.Color, ' angle ', Angle, ' round ', YesNo(RoundRect))
+  else
+    with TLOLine(O) do
+      WriteLn(' line ', StartX, ',', StartY, '-', EndX, ',', EndY, ' width ', LineWidth, ' color ', LineColor.Color);
+end;
+
 var
   Site: TDrawSite;
-  A: TSampleBox;
-  O: TLORectBase;
+  Ring: TLOCircle;
+  Rule: TLOLine;
   F: TFileStream;
   I: Integer;
 begin
-  RegisterClasses([TSampleBox]);
+  RegisterClasses([TLOCircle, TLOLine]);
   RegisterIntegerConsts(TypeInfo(TCursor), @IdentToCursor, @CursorToIdent);
   Site := TDrawSite.Create(nil);
   try
@@ -262,19 +354,36 @@ begin
       Site.ShowHint := True;
       Site.ParentShowHint := False;
       Site.TabOrder := 2;
-      A := Box(Site, 'BoxA', 5, 6, 15, 24);
-      A.Tag := 7;
-      A.Cursor := crHandPoint;
-      A.Hint := 'note';
-      A.Border := True;
-      A.Movable := False;
-      A.LayerGroup := -50;
-      A.Appendix.Add('first');
-      A.Appendix.Add('second');
-      A.DontPrint := True;
-      A.BlendRatio := 40;
-      A.BlendShade := True;
-      Box(Site, 'BoxB', 40, 10, 20, 40);
+      Ring := TLOCircle.Create(Site);
+      Ring.Name := 'Ring';
+      Ring.Left := 5;
+      Ring.Top := 6;
+      Ring.Width := 15;
+      Ring.Height := 24;
+      Ring.Tag := 7;
+      Ring.Cursor := crHandPoint;
+      Ring.Hint := 'note';
+      Ring.Border := True;
+      Ring.Movable := False;
+      Ring.LayerGroup := -50;
+      Ring.Appendix.Add('first');
+      Ring.Appendix.Add('second');
+      Ring.DontPrint := True;
+      Ring.BlendRatio := 40;
+      Ring.BlendShade := True;
+      Ring.FrameWidth := 25;
+      Ring.FillInside := True;
+      Ring.FillColor.Color := $123456;
+      Ring.Angle := 30;
+      Ring.RoundRect := True;
+      Rule := TLOLine.Create(Site);
+      Rule.Name := 'Rule';
+      Rule.StartX := 40;
+      Rule.StartY := 10;
+      Rule.EndX := 60;
+      Rule.EndY := 50;
+      Rule.LineWidth := 15;
+      Rule.LineColor.Color := $654321;
       F := TFileStream.Create(ParamStr(2), fmCreate);
       try
         F.WriteComponent(Site);
@@ -294,14 +403,7 @@ begin
         Site.Scaler.UnitDPI, ' move ', Site.MoveCursor, ' border ', YesNo(Site.Border), ' color ', Site.Color,
         ' hints ', YesNo(Site.ShowHint), '/', YesNo(Site.ParentShowHint), ' tab ', Site.TabOrder);
       for I := 0 to Site.ComponentCount - 1 do
-      begin
-        O := Site.Components[I] as TLORectBase;
-        WriteLn(O.ClassName, ' ', O.Name, ' ', O.Left, ',', O.Top, ',', O.Width, ',', O.Height, ' tag ', O.Tag,
-          ' cursor ', O.Cursor, ' hint "', O.Hint, '" border ', YesNo(O.Border), ' movable ', YesNo(O.Movable),
-          ' selectable ', YesNo(O.Selectable), ' layer ', O.LayerGroup, ' appendix "',
-          StringReplace(O.Appendix.Text, LineEnding, '|', [rfReplaceAll]), '" dontprint ', YesNo(O.DontPrint),
-          ' blend ', O.BlendRatio, ' shade ', YesNo(O.BlendShade));
-      end;
+        DumpObject(Site.Components[I] as TLabelObject);
     end
     else
       Halt(2);
