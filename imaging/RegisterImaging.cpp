@@ -1,5 +1,6 @@
 #include "imaging/RegisterImaging.h"
 
+#include "imaging/UImagePack.h"
 #include "imaging/UMaskedImage.h"
 #include "imaging/UPictureEX.h"
 #include "platform/formats/Graphic.h"
@@ -11,6 +12,8 @@ void RegisterImaging() {
     TPicture::RegisterFileFormat("cbm", "Compressed Bitmaps", TSafetyBitmap::StaticClass());
     TPicture::RegisterClipboardFormat(CF_DIB, TSafetyBitmap::StaticClass());
     RegisterPictureEx();
+    RegisterClasses(
+        {TFileImagePack::StaticClass(), TFolderImagePack::StaticClass(), TCustomImagePack::StaticClass()});
 }
 
 void UnregisterImaging() {
