@@ -237,16 +237,16 @@ namespace {
 
 struct Era {
     int year, month, day;
-    const char* shortName;
-    const char* longName;
+    const char* shortName; // "g": the first character of the name
+    const char* longName;  // "gg"
 };
 // Japanese eras, newest first.
 const Era kEras[] = {
-    {2019, 5, 1, "R", "\xE4\xBB\xA4\xE5\x92\x8C"},   // 令和
-    {1989, 1, 8, "H", "\xE5\xB9\xB3\xE6\x88\x90"},   // 平成
-    {1926, 12, 25, "S", "\xE6\x98\xAD\xE5\x92\x8C"}, // 昭和
-    {1912, 7, 30, "T", "\xE5\xA4\xA7\xE6\xAD\xA3"},  // 大正
-    {1868, 9, 8, "M", "\xE6\x98\x8E\xE6\xB2\xBB"},   // 明治
+    {2019, 5, 1, "\xE4\xBB\xA4", "\xE4\xBB\xA4\xE5\x92\x8C"},   // 令和
+    {1989, 1, 8, "\xE5\xB9\xB3", "\xE5\xB9\xB3\xE6\x88\x90"},   // 平成
+    {1926, 12, 25, "\xE6\x98\xAD", "\xE6\x98\xAD\xE5\x92\x8C"}, // 昭和
+    {1912, 7, 30, "\xE5\xA4\xA7", "\xE5\xA4\xA7\xE6\xAD\xA3"},  // 大正
+    {1868, 9, 8, "\xE6\x98\x8E", "\xE6\x98\x8E\xE6\xB2\xBB"},   // 明治
 };
 
 const Era* EraOf(int y, int m, int d) {
@@ -410,7 +410,13 @@ void AppendFormat(std::string& out, std::string_view f, TDateTime dt, const TFor
         }
         case 'A': {
             bool pm = hour >= 12;
-            if (StartsWithNoCase(f, i, "am/pm")) {
+            if (StartsWithNoCase(f, i, "aaaa")) {
+                out += fs.LongDayNames[DayOfWeek(dt) - 1];
+                i += 4;
+            } else if (StartsWithNoCase(f, i, "aaa")) {
+                out += fs.ShortDayNames[DayOfWeek(dt) - 1];
+                i += 3;
+            } else if (StartsWithNoCase(f, i, "am/pm")) {
                 std::string_view src = f.substr(pm ? i + 3 : i, 2);
                 out.append(src);
                 i += 5;

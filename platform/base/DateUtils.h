@@ -66,7 +66,7 @@ struct TFormatSettings {
 };
 const TFormatSettings& DefaultFormatSettings();
 
-// The class library's date-time pictures: c d dd ddd dddd ddddd dddddd e ee g gg m mm mmm mmmm yy
+// The class library's date-time pictures: c d dd ddd dddd ddddd dddddd aaa aaaa e ee g gg m mm mmm mmmm yy
 // yyyy h hh n nn s ss z zzz t tt am/pm a/p ampm / : and text in single or double quotes; m after
 // h or hh is minutes. Letters are case-insensitive.
 std::string FormatDateTime(std::string_view format, TDateTime dt);

@@ -126,8 +126,8 @@ TEST(DateTime, FormatPictures) {
         {"yyyy年m月d日(ddd)", "2024年3月5日(火)"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.format, dt), c.text) << c.format;
-    EXPECT_EQ(FormatDateTime("ge", EncodeDate(1989, 1, 7)), "S64");
-    EXPECT_EQ(FormatDateTime("ge", EncodeDate(1989, 1, 8)), "H1");
+    EXPECT_EQ(FormatDateTime("ge", EncodeDate(1989, 1, 7)), "昭64");
+    EXPECT_EQ(FormatDateTime("ge", EncodeDate(1989, 1, 8)), "平1");
     EXPECT_EQ(FormatDateTime("c", EncodeDate(2024, 1, 2)), "2024/01/02");
     EXPECT_EQ(FormatDateTime("h am/pm", EncodeDateTime(2024, 1, 2, 0, 0, 0, 0)), "12 am");
     EXPECT_EQ(DateToStr(dt), "2024/03/05");
