@@ -1,13 +1,14 @@
 // Reading a 24-bit 4000 x 3000 BMP file into a bitmap, beside a plain read of the file's bytes into
 // memory.
+#include "SideBySide.h"
+
 #include "platform/formats/BmpFormat.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/streaming/Classes.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QDir>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,34 +33,37 @@ const std::string& Fixture() {
     return path;
 }
 
-void BM_Bmp24_Ours(benchmark::State& state) {
-    const std::string& file = Fixture();
-    for (auto _ : state) {
-        TBitmap bitmap;
-        bitmap.LoadFromFile(file);
-        benchmark::DoNotOptimize(bitmap.ScanLine(0));
-    }
-}
-
-void BM_Bmp24_PlainRead(benchmark::State& state) {
-    const std::string& file = Fixture();
-    for (auto _ : state) {
+double PlainRead(const std::string& file) {
+    return bench::Seconds([&] {
         int fd = open(file.c_str(), O_RDONLY);
         struct stat st;
         fstat(fd, &st);
-        std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
+        auto data = std::make_unique_for_overwrite<uint8_t[]>(size_t(st.st_size));
         size_t done = 0;
-        while (done < data.size()) {
-            ssize_t n = read(fd, data.data() + done, data.size() - done);
+        while (done < size_t(st.st_size)) {
+            ssize_t n = read(fd, data.get() + done, size_t(st.st_size) - done);
             if (n <= 0) break;
             done += size_t(n);
         }
         close(fd);
-        benchmark::DoNotOptimize(data.data());
-    }
+        benchmark::DoNotOptimize(data.get());
+    });
 }
 
-BENCHMARK(BM_Bmp24_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Bmp24_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+void Bmp24VsPlainRead(benchmark::State& state) {
+    const std::string& file = Fixture();
+    bench::SideBySide(
+        state,
+        [&] {
+            return bench::Seconds([&] {
+                TBitmap bitmap;
+                bitmap.LoadFromFile(file);
+                benchmark::DoNotOptimize(bitmap.ScanLine(0));
+            });
+        },
+        [&] { return PlainRead(file); });
+}
+
+SIDE_BY_SIDE(Bmp24VsPlainRead, 21);
 
 } // namespace

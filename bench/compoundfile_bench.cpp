@@ -5,9 +5,9 @@
 //   LoadWorkingCopy vs CopyFile: opening a document as a working copy.
 //   Save vs CopyFile: saving a working copy to a file (written beside, synced, renamed over),
 //     against copying the file and syncing the copy.
-#include "platform/storage/CompoundFile.h"
+#include "SideBySide.h"
 
-#include <benchmark/benchmark.h>
+#include "platform/storage/CompoundFile.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -91,66 +91,71 @@ void ReadTree(CfStorage& S, std::vector<uint8_t>& Buf, uint64_t& Bytes) {
     }
 }
 
-void BM_PlainRead(benchmark::State& State) {
+double PlainRead() {
     auto& F = Fix();
-    std::vector<uint8_t> Buf(20'000'000);
-    for (auto _ : State) {
+    static std::vector<uint8_t> Buf(20'000'000);
+    uint64_t Bytes = 0;
+    double T = bench::Seconds([&] {
         int Fd = ::open(F.Plain.c_str(), O_RDONLY);
-        uint64_t Bytes = 0;
         for (auto& [P, Size] : F.Streams) Bytes += uint64_t(::read(Fd, Buf.data(), Size));
         ::close(Fd);
-        if (Bytes != F.Total) State.SkipWithError("short read");
-    }
-    State.SetBytesProcessed(int64_t(State.iterations() * F.Total));
+    });
+    return Bytes == F.Total ? T : -1;
 }
 
-void BM_OpenAndReadAll(benchmark::State& State) {
+double OpenAndReadAll() {
     auto& F = Fix();
-    std::vector<uint8_t> Buf(20'000'000);
-    for (auto _ : State) {
+    static std::vector<uint8_t> Buf(20'000'000);
+    uint64_t Bytes = 0;
+    double T = bench::Seconds([&] {
         auto R = CfStorage::OpenFile(F.Doc, CfAccess::Read);
-        uint64_t Bytes = 0;
         ReadTree(*R, Buf, Bytes);
-        if (Bytes != F.Total) State.SkipWithError("short read");
-    }
-    State.SetBytesProcessed(int64_t(State.iterations() * F.Total));
+    });
+    return Bytes == F.Total ? T : -1;
 }
 
-void BM_CopyFile(benchmark::State& State) {
+// Copying the document and syncing the copy.
+double CopyFile() {
     auto& F = Fix();
-    for (auto _ : State) {
+    return bench::Seconds([&] {
         fs::copy_file(F.Doc, F.Copy, fs::copy_options::overwrite_existing);
         int Fd = ::open(F.Copy.c_str(), O_RDONLY);
         ::fsync(Fd);
         ::close(Fd);
-    }
-    State.SetBytesProcessed(int64_t(State.iterations() * fs::file_size(F.Doc)));
+    });
 }
 
-void BM_Save(benchmark::State& State) {
+// Saving the working copy to a file (written beside, synced, renamed over).
+double Save() {
     auto& F = Fix();
-    for (auto _ : State) {
+    return bench::Seconds([&] {
         auto Out = CfStorage::CreateFile(F.Saved);
         F.Work->CopyTo(*Out);
         Out->Commit();
-    }
-    State.SetBytesProcessed(int64_t(State.iterations() * fs::file_size(F.Doc)));
+    });
 }
 
 // Opening a document as a working copy (its bytes copied into a temporary file).
-void BM_LoadWorkingCopy(benchmark::State& State) {
+double LoadWorkingCopy() {
     auto& F = Fix();
-    for (auto _ : State) {
+    return bench::Seconds([&] {
         auto T = CfStorage::OpenTemporaryCopy(F.Doc);
         benchmark::DoNotOptimize(T);
-    }
-    State.SetBytesProcessed(int64_t(State.iterations() * fs::file_size(F.Doc)));
+    });
+}
+
+void OpenAndReadAllVsPlainRead(benchmark::State& State) {
+    bench::SideBySide(State, OpenAndReadAll, PlainRead, "short read");
+}
+void LoadWorkingCopyVsCopyFile(benchmark::State& State) {
+    bench::SideBySide(State, LoadWorkingCopy, CopyFile);
+}
+void SaveVsCopyFile(benchmark::State& State) {
+    bench::SideBySide(State, Save, CopyFile);
 }
 
 } // namespace
 
-BENCHMARK(BM_LoadWorkingCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_OpenAndReadAll)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CopyFile)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(5);
+SIDE_BY_SIDE(OpenAndReadAllVsPlainRead, 5);
+SIDE_BY_SIDE(LoadWorkingCopyVsCopyFile, 5);
+SIDE_BY_SIDE(SaveVsCopyFile, 5);

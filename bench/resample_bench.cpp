@@ -1,19 +1,20 @@
-// Resizing, blurring and blending a 4000 x 3000 24-bit photo, side by side with ImageMagick's
-// convert limited to one thread on the same image. Each convert run is timed twice: with the
-// operation and with a cheap one that makes an output of the same size (so reading and writing
-// cost the same); the difference is the operation's time.
+// Resizing, blurring and blending a 4000 x 3000 24-bit photo, side by side with outside tools doing
+// the same to the same picture: ImageMagick's convert and libvips's vips, each on one thread. A tool's
+// time is a run with the operation less a run that reads and writes the same files without it (a
+// cheap operation that makes an output of the same size where the size changes). Files lie in
+// /dev/shm, in the tools' own formats, so that reading and writing cost little either way. Our side
+// works on bitmaps in memory; a blur's working copy is made before its clock runs.
+#include "SideBySide.h"
+
 #include "imaging/UGRBlender.h"
 #include "imaging/UGRResample.h"
 
-#include <benchmark/benchmark.h>
-
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,19 +49,21 @@ TBitmap& Source() {
 
 std::string Folder() {
     static std::string dir = [] {
-        auto d = std::filesystem::temp_directory_path() / "pemtrix-resample-bench";
+        std::filesystem::path base = std::filesystem::exists("/dev/shm")
+                                         ? std::filesystem::path("/dev/shm")
+                                         : std::filesystem::temp_directory_path();
+        auto d = base / "pemtrix-resample-bench";
         std::filesystem::create_directories(d);
         return d.string();
     }();
     return dir;
 }
 
-// The photo as a PPM file, converted once into ImageMagick's own format so that its reading
-// costs little.
-std::string ImageFile() {
-    static std::string mpc = [] {
-        std::string ppm = Folder() + "/photo.ppm", out = Folder() + "/photo.mpc";
-        std::ofstream f(ppm, std::ios::binary);
+// The photo as a PPM file, converted once into each tool's own format.
+std::string PpmFile() {
+    static std::string ppm = [] {
+        std::string file = Folder() + "/photo.ppm";
+        std::ofstream f(file, std::ios::binary);
         f << "P6\n" << W << " " << H << "\n255\n";
         std::vector<char> row(size_t(W) * 3);
         for (int y = 0; y < H; ++y) {
@@ -70,54 +73,99 @@ std::string ImageFile() {
                         row[3 * x + 2] = char(p[3 * x]);
             f.write(row.data(), std::streamsize(row.size()));
         }
-        f.close();
-        std::system(("convert " + ppm + " " + out).c_str());
+        return file;
+    }();
+    return ppm;
+}
+
+const char* const kConvert = "/usr/bin/convert";
+const std::vector<std::string> kMagickEnv = {"MAGICK_THREAD_LIMIT=1", "OMP_NUM_THREADS=1"};
+const std::vector<std::string> kVipsEnv = {"VIPS_CONCURRENCY=1"};
+
+std::string MagickFile() {
+    static std::string mpc = [] {
+        std::string out = Folder() + "/photo.mpc";
+        bench::RunProgram({kConvert, PpmFile(), out});
         return out;
     }();
     return mpc;
 }
-
-double RunConvert(const std::string& op) {
-    std::string cmd = "MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1 convert " + ImageFile() + " " + op + " " +
-                      Folder() + "/out.mpc";
-    auto t0 = std::chrono::steady_clock::now();
-    int rc = std::system(cmd.c_str());
-    auto t1 = std::chrono::steady_clock::now();
-    if (rc != 0) return -1;
-    return std::chrono::duration<double>(t1 - t0).count();
+std::string VipsFile() {
+    static std::string v = [] {
+        std::string out = Folder() + "/photo.v";
+        bench::RunProgram({"vips", "copy", PpmFile(), out});
+        return out;
+    }();
+    return v;
 }
 
-// ImageMagick's time for the operation alone: the run with it less the run with the baseline.
-void Convert(benchmark::State& state, const std::string& op, const std::string& baseline) {
-    for (auto _ : state) {
-        double with = RunConvert(op), without = RunConvert(baseline);
-        if (with < 0 || without < 0) {
-            state.SkipWithError("convert failed (is imagemagick installed?)");
-            break;
-        }
-        state.SetIterationTime(std::max(1e-6, with - without));
-    }
+std::vector<std::string> Words(const std::string& s) {
+    std::istringstream in(s);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
 }
 
-void OurReduce(benchmark::State& state) {
-    Source(); // made before the clock runs
+// convert photo.mpc OP out.mpc, less convert photo.mpc BASELINE out.mpc.
+double Magick(const std::string& op, const std::string& baseline) {
+    auto command = [](const std::string& o) {
+        std::vector<std::string> args = {kConvert, MagickFile()};
+        for (auto& w : Words(o)) args.push_back(w);
+        args.push_back(Folder() + "/out.mpc");
+        return args;
+    };
+    return bench::ProgramWork(command(op), command(baseline), kMagickEnv);
+}
+
+double OurBlurSeconds() {
+    static TBitmap work;
+    work.Assign(&Source());
+    work.ScanLine(0); // the copy of the shared pixels happens here, before the clock
+    return bench::Seconds([] { GaussianBlurBitmap(&work, 10); });
+}
+
+void Reduce(benchmark::State& state) {
     TBitmap dst;
     dst.NewImage(pf24bit, 1000, 750);
-    for (auto _ : state) ResizeToBitmap(&dst, &Source(), rfLinear);
+    bench::SideBySide(
+        state, [&] { return bench::Seconds([&] { ResizeToBitmap(&dst, &Source(), rfLinear); }); },
+        [] { return Magick("-filter Box -resize 1000x750!", "-crop 1000x750+0+0 +repage"); },
+        "convert failed (imagemagick)");
 }
-void OurEnlargeCubic(benchmark::State& state) {
+
+void EnlargeCubic(benchmark::State& state) {
     TBitmap dst;
     dst.NewImage(pf24bit, 2 * W, 2 * H);
-    for (auto _ : state) ResizeToBitmap(&dst, &Source(), rfCubic);
+    bench::SideBySide(
+        state, [&] { return bench::Seconds([&] { ResizeToBitmap(&dst, &Source(), rfCubic); }); },
+        [] { return Magick("-filter Catrom -resize 8000x6000!", "-background black -extent 8000x6000"); },
+        "convert failed (imagemagick)");
 }
-void OurBlur(benchmark::State& state) {
-    TBitmap work;
-    for (auto _ : state) {
-        state.PauseTiming();
-        work.Assign(&Source());
-        state.ResumeTiming();
-        GaussianBlurBitmap(&work, 10);
-    }
+
+// Radius 10 against the same sigma in the outside tools.
+std::string BlurSigmaText() {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", BlurSigma(10));
+    return text;
+}
+
+void BlurVsImageMagick(benchmark::State& state) {
+    bench::SideBySide(
+        state, OurBlurSeconds, [] { return Magick("-blur 0x" + BlurSigmaText(), ""); },
+        "convert failed (imagemagick)");
+    state.SetLabel("sigma " + BlurSigmaText());
+}
+
+void BlurVsVips(benchmark::State& state) {
+    const std::string out = Folder() + "/out.v";
+    bench::SideBySide(
+        state, OurBlurSeconds,
+        [&] {
+            return bench::ProgramWork({"vips", "gaussblur", VipsFile(), out, BlurSigmaText()},
+                                      {"vips", "copy", VipsFile(), out}, kVipsEnv);
+        },
+        "vips failed (libvips-tools)");
+    state.SetLabel("sigma " + BlurSigmaText());
 }
 
 struct BlendScene {
@@ -129,44 +177,31 @@ struct BlendScene {
             for (int x = 0; x < W; ++x) map.ScanLine(y)[x] = uint8_t((x + y) & 255);
     }
 };
-BlendScene& Blend() {
-    static BlendScene s;
-    return s;
-}
-void OurBlend(benchmark::State& state) {
+
+// Blending through an alpha map, against copying the picture's bytes into the destination.
+void BlendVsCopy(benchmark::State& state) {
+    static BlendScene scene;
     TGRBlendAlphaMapRatio b;
-    b.Source = Blend().a.get();
-    b.Dest = Blend().dst.get();
-    b.AlphaMap = &Blend().map;
+    b.Source = scene.a.get();
+    b.Dest = scene.dst.get();
+    b.AlphaMap = &scene.map;
     b.SourceRect = b.DestRect = b.AlphaMapRect = TRect{0, 0, W, H};
     b.Ratio = 70;
-    for (auto _ : state) b.Blend();
-}
-void PlainCopy(benchmark::State& state) {
-    TBitmap& s = *Blend().a;
-    TBitmap& d = *Blend().dst;
-    for (auto _ : state)
-        for (int y = 0; y < H; ++y) std::memcpy(d.ScanLine(y), s.ScanLine(y), size_t(W) * 3);
+    TBitmap& s = *scene.a;
+    TBitmap& d = *scene.dst;
+    bench::SideBySide(
+        state, [&] { return bench::Seconds([&] { b.Blend(); }); },
+        [&] {
+            return bench::Seconds([&] {
+                for (int y = 0; y < H; ++y) std::memcpy(d.ScanLine(y), s.ScanLine(y), size_t(W) * 3);
+            });
+        });
 }
 
 } // namespace
 
-BENCHMARK(OurReduce)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, reduce_box, std::string("-filter Box -resize 1000x750!"),
-                  std::string("-crop 1000x750+0+0 +repage"))
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(OurEnlargeCubic)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, enlarge_catrom, std::string("-filter Catrom -resize 8000x6000!"),
-                  std::string("-background black -extent 8000x6000"))
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(OurBlur)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, blur_0x10, std::string("-blur 0x10"), std::string(""))
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(OurBlend)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainCopy)->Unit(benchmark::kMillisecond);
+SIDE_BY_SIDE(Reduce, 5);
+SIDE_BY_SIDE(EnlargeCubic, 5);
+SIDE_BY_SIDE(BlurVsVips, 7);
+SIDE_BY_SIDE(BlurVsImageMagick, 5);
+SIDE_BY_SIDE(BlendVsCopy, 51);

@@ -5,10 +5,10 @@
 //   SafetyBitmapFromCompressed vs Inflate: the same BMP in the compressed container, against
 //     inflating the container alone.
 // Without an application object every thread counts as the main one, so loads take the TDIB path.
+#include "SideBySide.h"
+
 #include "imaging/UMaskedImage.h"
 #include "imaging/UZLIB.h"
-
-#include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
@@ -58,49 +58,44 @@ Fixture& F() {
 }
 
 // Reading the file's bytes into a new buffer.
-void PlainRead(benchmark::State& state) {
-    for (auto _ : state) {
+double PlainRead() {
+    return bench::Seconds([] {
         TFileStream s(F().Bmp, fmOpenRead);
         std::unique_ptr<uint8_t[]> buf(new uint8_t[size_t(F().Bytes)]);
         s.ReadBuffer(buf.get(), F().Bytes);
         benchmark::DoNotOptimize(buf.get());
-    }
-    state.SetBytesProcessed(state.iterations() * F().Bytes);
+    });
 }
 
-void SafetyBitmapFromFile(benchmark::State& state) {
-    for (auto _ : state) {
-        TFileStream s(F().Bmp, fmOpenRead);
-        TSafetyBitmap b;
-        b.LoadFromStream(&s);
-        benchmark::DoNotOptimize(b.ScanLine(0));
-    }
-    state.SetBytesProcessed(state.iterations() * F().Bytes);
-}
-
-void Inflate(benchmark::State& state) {
-    for (auto _ : state) {
+double Inflate() {
+    return bench::Seconds([] {
         TFileStream s(F().Cbm, fmOpenRead);
         TMemoryStream m;
         ReadZLIBCompressed(&s, &m);
         benchmark::DoNotOptimize(m.Memory());
-    }
-    state.SetBytesProcessed(state.iterations() * F().Bytes);
+    });
 }
 
-void SafetyBitmapFromCompressed(benchmark::State& state) {
-    for (auto _ : state) {
-        TFileStream s(F().Cbm, fmOpenRead);
+double Load(const std::string& file) {
+    return bench::Seconds([&] {
+        TFileStream s(file, fmOpenRead);
         TSafetyBitmap b;
         b.LoadFromStream(&s);
         benchmark::DoNotOptimize(b.ScanLine(0));
-    }
-    state.SetBytesProcessed(state.iterations() * F().Bytes);
+    });
+}
+
+void SafetyBitmapFromFileVsPlainRead(benchmark::State& state) {
+    bench::SideBySide(
+        state, [] { return Load(F().Bmp); }, PlainRead);
+}
+
+void SafetyBitmapFromCompressedVsInflate(benchmark::State& state) {
+    bench::SideBySide(
+        state, [] { return Load(F().Cbm); }, Inflate);
 }
 
 } // namespace
 
-BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(SafetyBitmapFromFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(Inflate)->Unit(benchmark::kMillisecond);
-BENCHMARK(SafetyBitmapFromCompressed)->Unit(benchmark::kMillisecond);
+SIDE_BY_SIDE(SafetyBitmapFromFileVsPlainRead, 21);
+SIDE_BY_SIDE(SafetyBitmapFromCompressedVsInflate, 11);
