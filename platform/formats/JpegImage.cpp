@@ -73,10 +73,11 @@ struct DecodeTarget {
     bool Allocate(int width, int height, bool grayOut) noexcept {
         try {
             CheckImageSize(width, height);
+            // Every row is written by the decoder (or the bitmap is emptied when decoding fails).
             if (grayOut)
-                bitmap->NewImage(pf8bit, width, height, GrayColorTable());
+                bitmap->NewImageForOverwrite(pf8bit, width, height, GrayColorTable());
             else
-                bitmap->NewImage(pf24bit, width, height);
+                bitmap->NewImageForOverwrite(pf24bit, width, height);
             return true;
         } catch (const std::exception& e) {
             error = e.what();

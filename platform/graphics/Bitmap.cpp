@@ -9,6 +9,9 @@
 #include <cstring>
 #include <unordered_map>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QPainter>
 
 namespace pemtrix {
@@ -43,11 +46,72 @@ bool IsPaletteFormat(TPixelFormat format) {
     return format == pf1bit || format == pf4bit || format == pf8bit;
 }
 
-QImage NewZeroImage(TPixelFormat format, int width, int height) {
+// Pixel buffers of this size and more are mapped from the kernel on their own. They come zeroed, so
+// no clearing pass runs over them, and they ask for 2 MB pages, so that filling a large picture takes
+// a few page faults instead of thousands.
+constexpr size_t kMappedPixelBytes = size_t(4) << 20;
+constexpr size_t kHugePageBytes = size_t(2) << 20;
+
+struct PixelMapping {
+    void* base;
+    size_t length;
+};
+
+void UnmapPixels(void* info) {
+    auto* m = static_cast<PixelMapping*>(info);
+    munmap(m->base, m->length);
+    delete m;
+}
+
+// A mapping of at least bytes, starting on a 2 MB boundary; null when the kernel refuses.
+PixelMapping* MapPixels(size_t bytes) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t length = (bytes + page - 1) / page * page;
+    void* raw =
+        mmap(nullptr, length + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePageBytes - 1) & ~uintptr_t(kHugePageBytes - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    const uintptr_t end = start + length + kHugePageBytes;
+    if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+    void* base = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+    madvise(base, length, MADV_HUGEPAGE);
+#endif
+    return new PixelMapping{base, length};
+}
+
+// Storage for a picture of the given format and size. Zeroed unless zero is false, in which case the
+// pixels are whatever the memory held and only the padding at the end of each row is zeroed.
+QImage NewStorageImage(TPixelFormat format, int width, int height, bool zero) {
     if (width <= 0 || height <= 0) return QImage();
-    QImage image(StorageWidth(format, width), height, StorageFormat(format));
+    const QImage::Format storage = StorageFormat(format);
+    const int storageWidth = StorageWidth(format, width);
+    const int depth = QImage::toPixelFormat(storage).bitsPerPixel();
+    const int64_t rowBytes = DIBRowBytes(storageWidth, depth);
+    const size_t bytes = size_t(rowBytes) * size_t(height);
+    if (bytes >= kMappedPixelBytes) {
+        PixelMapping* m = MapPixels(bytes);
+        if (m == nullptr) throw EOutOfMemory("Out of memory");
+        QImage image(static_cast<uchar*>(m->base), storageWidth, height, qsizetype(rowBytes), storage,
+                     UnmapPixels, m);
+        if (image.isNull()) {
+            UnmapPixels(m);
+            throw EOutOfMemory("Out of memory");
+        }
+        return image;
+    }
+    QImage image(storageWidth, height, storage);
     if (image.isNull()) throw EOutOfMemory("Out of memory");
-    std::memset(image.bits(), 0, size_t(image.sizeInBytes()));
+    if (zero) {
+        std::memset(image.bits(), 0, size_t(image.sizeInBytes()));
+    } else {
+        const size_t used = (size_t(storageWidth) * size_t(depth) + 7) / 8;
+        if (used < size_t(rowBytes))
+            for (int y = 0; y < height; ++y)
+                std::memset(image.scanLine(y) + used, 0, size_t(rowBytes) - used);
+    }
     return image;
 }
 
@@ -256,11 +320,11 @@ bool TBitmap::Empty() const {
     return fWidth == 0 || fHeight == 0;
 }
 
-void TBitmap::Reset(TPixelFormat format, int width, int height) {
+void TBitmap::Reset(TPixelFormat format, int width, int height, bool zero) {
     CheckImageSize(width, height);
     if (width == 0 || height == 0) width = height = 0;
     Settle();
-    fImage = NewZeroImage(format, width, height);
+    fImage = NewStorageImage(format, width, height, zero);
     fPixelFormat = format;
     fWidth = width;
     fHeight = height;
@@ -268,8 +332,18 @@ void TBitmap::Reset(TPixelFormat format, int width, int height) {
 }
 
 void TBitmap::NewImage(TPixelFormat format, int width, int height, const std::vector<TRGBQuad>& colors) {
+    StartImage(format, width, height, colors, true);
+}
+
+void TBitmap::NewImageForOverwrite(TPixelFormat format, int width, int height,
+                                   const std::vector<TRGBQuad>& colors) {
+    StartImage(format, width, height, colors, false);
+}
+
+void TBitmap::StartImage(TPixelFormat format, int width, int height, const std::vector<TRGBQuad>& colors,
+                         bool zero) {
     if (format == pfCustom) throw EInvalidGraphic("このピクセル形式は使えません");
-    Reset(format, std::max(width, 0), std::max(height, 0));
+    Reset(format, std::max(width, 0), std::max(height, 0), zero);
     fColors.clear();
     if (IsPaletteFormat(format)) {
         size_t size = size_t(1) << PixelFormatBits(format);

@@ -102,6 +102,10 @@ public:
     // Replaces the pixels with zeroed ones of the given format and size (and colour table for 1, 4
     // and 8 bits; the standard table when none is given). Raises EInvalidGraphic beyond the limit.
     void NewImage(TPixelFormat format, int width, int height, const std::vector<TRGBQuad>& colors = {});
+    // The same for a caller that writes every pixel row next (a decoder): the rows are not cleared
+    // first, only the padding at their ends.
+    void NewImageForOverwrite(TPixelFormat format, int width, int height,
+                              const std::vector<TRGBQuad>& colors = {});
 
     // New size: the pixels that fit are kept (as the class library does), new pixels are zero
     // (black, or colour index 0).
@@ -162,7 +166,9 @@ public:
     void ReleaseHandle() { Settle(); }
 
 private:
-    void Reset(TPixelFormat format, int width, int height);
+    void Reset(TPixelFormat format, int width, int height, bool zero = true);
+    void StartImage(TPixelFormat format, int width, int height, const std::vector<TRGBQuad>& colors,
+                    bool zero);
     // Ends the canvas's painting and brings painted pixels of a working copy back.
     void Settle() const;
     // After the pixels were replaced: points the canvas at them again.

@@ -96,6 +96,65 @@ TEST(Bitmap, AssignSharesUntilWritten) {
     EXPECT_NE(a.ScanLine(0)[0], 0xEE);
 }
 
+// Small pictures come from the heap, large ones (from 4 MB) are mapped on their own: both start
+// zeroed even where the memory held pixels before, share on Assign, keep what fits on SetSize and
+// take painting; pictures made for a decoder to overwrite start with zeroed row padding.
+TEST(Bitmap, SmallAndLargeStorageBehaveAlike) {
+    struct Case {
+        TPixelFormat format;
+        int width, height;
+    } cases[] = {{pf24bit, 13, 3},     {pf8bit, 5, 7},       {pf24bit, 1999, 1001},
+                 {pf8bit, 4001, 1100}, {pf1bit, 40001, 900}, {pf32bit, 1100, 1000}};
+    auto allZero = [](TBitmap& b) {
+        const size_t used = size_t(DIBRowBytes(b.Width(), PixelFormatBits(b.PixelFormat())));
+        for (int y = 0; y < b.Height(); ++y) {
+            const uint8_t* row = b.ScanLine(y);
+            for (size_t i = 0; i < used; ++i)
+                if (row[i] != 0) return false;
+        }
+        return true;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << PixelFormatBits(c.format) << " bits " << c.width << " x " << c.height);
+        const int rowBytes = int(DIBRowBytes(c.width, PixelFormatBits(c.format)));
+        for (int round = 0; round < 2; ++round) {
+            TBitmap b;
+            b.NewImage(c.format, c.width, c.height);
+            ASSERT_EQ(b.BytesPerLine(), rowBytes);
+            ASSERT_EQ(b.ScanLine(1) - b.ScanLine(0), rowBytes);
+            EXPECT_TRUE(allZero(b));
+            for (int y = 0; y < c.height; ++y) std::memset(b.ScanLine(y), 0xA5, size_t(rowBytes));
+        }
+        TBitmap b;
+        b.NewImageForOverwrite(c.format, c.width, c.height);
+        EXPECT_EQ(b.Width(), c.width);
+        EXPECT_EQ(b.PixelFormat(), c.format);
+        const size_t used = (size_t(c.width) * PixelFormatBits(c.format) + 7) / 8;
+        for (int y = 0; y < c.height; y += 7) {
+            const uint8_t* row = b.ScanLine(y);
+            for (size_t i = used; i < size_t(rowBytes); ++i) ASSERT_EQ(row[i], 0) << "padding of row " << y;
+        }
+        for (int y = 0; y < c.height; ++y) std::memset(b.ScanLine(y), int(y & 0x7F), used);
+
+        TBitmap shared;
+        shared.Assign(&b);
+        EXPECT_TRUE(shared.Equals(&b));
+        shared.ScanLine(c.height - 1)[0] = 0xEE;
+        EXPECT_EQ(b.ScanLine(c.height - 1)[0], (c.height - 1) & 0x7F);
+
+        b.SetSize(c.width + 3, c.height + 2);
+        EXPECT_EQ(b.ScanLine(c.height - 1)[1], (c.height - 1) & 0x7F);
+        EXPECT_EQ(b.ScanLine(c.height + 1)[0], 0);
+
+        const TColor outside = b.Pixel(2, 2);
+        b.Canvas()->Brush()->SetColor(clWhite);
+        b.Canvas()->FillRect(TRect{0, 0, 2, 2});
+        EXPECT_EQ(b.Pixel(1, 1), clWhite);
+        EXPECT_EQ(b.Pixel(2, 2), outside);
+    }
+}
+
 TEST(Bitmap, TransparentColourAndImage) {
     TBitmap b;
     b.NewImage(pf24bit, 2, 2);
