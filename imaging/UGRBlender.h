@@ -10,6 +10,14 @@
 
 namespace pemtrix {
 
+// The vector units that the pixel loops of blending and blurring use, each loop choosing the widest
+// one the processor has: vuNone (plain code), vuAVX2 or vuAVX512 (with its byte and word operations).
+// Every unit gives the same bytes. Tests limit the choice to compare the units; the result is the
+// previous limit.
+enum TVectorUnit { vuNone, vuAVX2, vuAVX512 };
+TVectorUnit VectorUnit();
+TVectorUnit LimitVectorUnit(TVectorUnit widest);
+
 // BlendTable[k][d + 255] = k * d / 255 truncated toward zero, as a byte (two's complement).
 extern const uint8_t (&BlendTable)[256][511];
 

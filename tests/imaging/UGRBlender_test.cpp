@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 using namespace pemtrix;
@@ -32,29 +34,77 @@ struct Scene {
 
 } // namespace
 
+// Runs f once with each vector unit the blend can use (those the processor lacks fall back to the
+// next narrower one), naming the unit in failures.
+template <class F> void WithEachVectorUnit(F f) {
+    for (TVectorUnit unit : {vuAVX512, vuAVX2, vuNone}) {
+        SCOPED_TRACE(testing::Message() << "vector unit " << int(unit));
+        TVectorUnit before = LimitVectorUnit(unit);
+        f();
+        LimitVectorUnit(before);
+    }
+}
+
 TEST(Blend, EveryCoverageSourceAndDestinationMatchesTheTable) {
-    // Source x over destination y for every byte pair, at every coverage k (ratio 100 makes k the
-    // map byte): the result must be d + BlendTable[k][s - d + 255] in byte arithmetic.
-    Scene sc(pf24bit, 256, 256, 0, 0, 0, 100);
-    for (int k = 0; k < 256; k += 1) {
-        for (int y = 0; y < 256; ++y) {
-            for (int x = 0; x < 256; ++x) {
-                for (int c = 0; c < 3; ++c) {
-                    sc.src->ScanLine(y)[3 * x + c] = uint8_t(x);
-                    sc.dst->ScanLine(y)[3 * x + c] = uint8_t(y);
+    // Every (source, destination) byte pair at every coverage k (ratio 100 makes k the map byte):
+    // row k holds the 65536 pairs in its channel bytes, and each must become
+    // d + BlendTable[k][s - d + 255] in byte arithmetic. 32-bit pixels keep their fourth byte.
+    for (TPixelFormat format : {pf24bit, pf32bit}) {
+        SCOPED_TRACE(testing::Message() << PixelFormatBits(format) << " bits");
+        const int bpp = format == pf32bit ? 4 : 3;
+        const int w = (65536 + 2) / 3;
+        Scene sc(format, w, 256, 0, 0, 0, 100);
+        auto pairAt = [&](int x, int c) { return (3 * x + c) & 0xFFFF; }; // s in the high byte, d in the low
+        WithEachVectorUnit([&] {
+            for (int k = 0; k < 256; ++k) {
+                uint8_t* s = sc.src->ScanLine(k);
+                uint8_t* d = sc.dst->ScanLine(k);
+                for (int x = 0; x < w; ++x) {
+                    for (int c = 0; c < 3; ++c) {
+                        s[bpp * x + c] = uint8_t(pairAt(x, c) >> 8);
+                        d[bpp * x + c] = uint8_t(pairAt(x, c));
+                    }
+                    if (bpp == 4) s[4 * x + 3] = 0xEE, d[4 * x + 3] = uint8_t(x);
                 }
-                sc.map->ScanLine(y)[x] = uint8_t(k);
+                std::memset(sc.map->ScanLine(k), k, size_t(w));
+            }
+            sc.blend.Blend();
+            for (int k = 0; k < 256; ++k) {
+                const uint8_t* d = sc.dst->ScanLine(k);
+                int bad = 0;
+                for (int x = 0; x < w; ++x) {
+                    for (int c = 0; c < 3; ++c) {
+                        const int sv = pairAt(x, c) >> 8, dv = pairAt(x, c) & 0xFF;
+                        bad += d[bpp * x + c] != uint8_t(dv + BlendTable[k][sv - dv + 255]);
+                    }
+                    if (bpp == 4) bad += d[4 * x + 3] != uint8_t(x);
+                }
+                ASSERT_EQ(bad, 0) << "coverage " << k;
+            }
+        });
+    }
+}
+
+TEST(Blend, CoverageIsTheMapByteTimesTheRatio) {
+    // Full source over an empty destination, and the other way round: each channel becomes
+    // k = MulDiv(m, ratio, 100), and 255 - k, for every map byte m at every ratio.
+    const int w = 256 + 37;
+    Scene up(pf24bit, w, 1, 255, 0, 0, 0), down(pf24bit, w, 1, 0, 255, 0, 0);
+    for (int x = 0; x < w; ++x) up.map->ScanLine(0)[x] = down.map->ScanLine(0)[x] = uint8_t(x);
+    WithEachVectorUnit([&] {
+        for (int ratio = -1; ratio <= 101; ++ratio) {
+            std::memset(up.dst->ScanLine(0), 0, size_t(w) * 3);
+            std::memset(down.dst->ScanLine(0), 255, size_t(w) * 3);
+            up.blend.Ratio = down.blend.Ratio = ratio;
+            up.blend.Blend();
+            down.blend.Blend();
+            for (int x = 0; x < w; ++x) {
+                const int k = MulDiv(x & 255, std::clamp(ratio, 0, 100), 100);
+                ASSERT_EQ(up.dst->ScanLine(0)[3 * x + 2], k) << "map " << x << " ratio " << ratio;
+                ASSERT_EQ(down.dst->ScanLine(0)[3 * x], 255 - k) << "map " << x << " ratio " << ratio;
             }
         }
-        sc.blend.Blend();
-        int bad = 0;
-        for (int y = 0; y < 256; ++y)
-            for (int x = 0; x < 256; ++x) {
-                uint8_t want = uint8_t(y + BlendTable[k][x - y + 255]);
-                for (int c = 0; c < 3; ++c) bad += sc.dst->ScanLine(y)[3 * x + c] != want;
-            }
-        ASSERT_EQ(bad, 0) << "coverage " << k;
-    }
+    });
 }
 
 TEST(Blend, RatioAndCoverageCases) {
