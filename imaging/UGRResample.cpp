@@ -5,8 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace pemtrix {
 
@@ -405,6 +412,318 @@ template <class Num> LineCoefficients<Num> Prepare(int radius, bool fixed) {
     return k;
 }
 
+#if defined(__x86_64__)
+// ---- The fixed-point recursion with vector units ----------------------------------------------
+//
+// The same arithmetic as BlurLinesFixed, lane for lane and bit for bit, in double precision: every
+// value it forms is an integer below 2^53 (products of 16.16 coefficients below 2^20 and values
+// below 2^26), so sums are exact in any order, and Fx(c, y) = (c y + 32768) >> 16 is
+// floor(c' y + 1/2) with c' = c / 65536, which is exact too. Values stay far inside 32 bits, so
+// keeping them as doubles where the plain code keeps int32 changes nothing.
+//
+// The vector operations pass vectors between functions that all end up inlined into one function
+// of the unit's target, which GCC warns about; and GCC 12 warns of an uninitialised variable inside
+// its own AVX-512 conversion intrinsics.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The coefficients as doubles, the feedback ones divided by 65536.
+struct VectorCoefficients {
+    double n[5], m[5], d[5], ne[5], me[5];
+    explicit VectorCoefficients(const LineCoefficients<int64_t>& k) {
+        for (int q = 0; q <= 4; ++q) {
+            n[q] = double(k.n[q]);
+            m[q] = double(k.m[q]);
+            d[q] = double(k.d[q]) / 65536.0;
+            ne[q] = double(k.ne[q]);
+            me[q] = double(k.me[q]);
+        }
+    }
+};
+
+// Operations on a vector of doubles, one lane per line.
+struct Avx2Ops {
+    using V = __m256d;
+    static constexpr int kLanes = 4;
+    [[gnu::target("avx2,fma")]] static V Set(double v) { return _mm256_set1_pd(v); }
+    [[gnu::target("avx2,fma")]] static V Load(const double* p) { return _mm256_load_pd(p); }
+    [[gnu::target("avx2,fma")]] static void Store(double* p, V v) { _mm256_store_pd(p, v); }
+    [[gnu::target("avx2,fma")]] static V Add(V a, V b) { return _mm256_add_pd(a, b); }
+    [[gnu::target("avx2,fma")]] static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
+    [[gnu::target("avx2,fma")]] static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
+    [[gnu::target("avx2,fma")]] static V Fma(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
+    [[gnu::target("avx2,fma")]] static V Floor(V a) { return _mm256_floor_pd(a); }
+    [[gnu::target("avx2,fma")]] static V Clamp(V a) {
+        return _mm256_min_pd(_mm256_max_pd(a, _mm256_setzero_pd()), _mm256_set1_pd(255.0));
+    }
+    [[gnu::target("avx2,fma")]] static V LoadBytes(const uint8_t* p) {
+        int32_t four;
+        std::memcpy(&four, p, 4);
+        return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(four)));
+    }
+    // v holds whole numbers from 0 to 255.
+    [[gnu::target("avx2,fma")]] static void StoreBytes(uint8_t* p, V v) {
+        const __m128i i32 = _mm256_cvttpd_epi32(v);
+        const int32_t four =
+            _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(i32, i32), _mm_setzero_si128()));
+        std::memcpy(p, &four, 4);
+    }
+};
+
+struct Avx512Ops {
+    using V = __m512d;
+    static constexpr int kLanes = 8;
+    [[gnu::target("avx512f,avx512vl")]] static V Set(double v) { return _mm512_set1_pd(v); }
+    [[gnu::target("avx512f,avx512vl")]] static V Load(const double* p) { return _mm512_load_pd(p); }
+    [[gnu::target("avx512f,avx512vl")]] static void Store(double* p, V v) { _mm512_store_pd(p, v); }
+    [[gnu::target("avx512f,avx512vl")]] static V Add(V a, V b) { return _mm512_add_pd(a, b); }
+    [[gnu::target("avx512f,avx512vl")]] static V Sub(V a, V b) { return _mm512_sub_pd(a, b); }
+    [[gnu::target("avx512f,avx512vl")]] static V Mul(V a, V b) { return _mm512_mul_pd(a, b); }
+    [[gnu::target("avx512f,avx512vl")]] static V Fma(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
+    [[gnu::target("avx512f,avx512vl")]] static V Floor(V a) {
+        return _mm512_roundscale_pd(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    }
+    [[gnu::target("avx512f,avx512vl")]] static V Clamp(V a) {
+        return _mm512_min_pd(_mm512_max_pd(a, _mm512_setzero_pd()), _mm512_set1_pd(255.0));
+    }
+    [[gnu::target("avx512f,avx512vl")]] static V LoadBytes(const uint8_t* p) {
+        return _mm512_cvtepi32_pd(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+    }
+    [[gnu::target("avx512f,avx512vl")]] static void StoreBytes(uint8_t* p, V v) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm256_cvtepi32_epi8(_mm512_cvttpd_epi32(v)));
+    }
+};
+
+// Rows read this many positions ahead are asked for early: the lines' bytes lie a row apart, too far
+// for the processor to see the pattern.
+constexpr int kPrefetch = 8;
+
+// One position of the forward sweep over U vectors of lanes: y+ from this x, the last four x (ring,
+// position p at ring[p & 3]) and the last four y+ (a row of G doubles each, before yi).
+template <class O, int U, bool Edge>
+inline void ForwardStep(const uint8_t* row, double* yi, double (*ring)[U * O::kLanes], int i,
+                        const typename O::V (&cn)[5], const typename O::V (&cd)[5]) {
+    using V = typename O::V;
+    constexpr int G = U * O::kLanes;
+    const V half = O::Set(0.5);
+    for (int u = 0; u < U; ++u) {
+        const int l = u * O::kLanes;
+        const V x = O::LoadBytes(row + l);
+        V v = O::Mul(cn[0], x);
+        for (int q = 1; q <= (Edge ? 4 : 3); ++q)
+            v = O::Fma(cn[q], O::Load(ring[(i - q) & 3] + l), v); // n4 is 0
+        // The nearest position last, so that the chain from one position to the next is short.
+        for (int q = 4; q >= 1; --q) v = O::Sub(v, O::Floor(O::Fma(cd[q], O::Load(yi - q * G + l), half)));
+        O::Store(yi + l, v);
+        O::Store(ring[i & 3] + l, x);
+    }
+}
+
+// One position of the backward sweep, writing the result: y- from the next four x and y- (rings).
+template <class O, int U>
+inline void BackwardStep(uint8_t* row, const double* yi, double (*ring)[U * O::kLanes],
+                         double (*back)[U * O::kLanes], int i, const typename O::V (&cm)[5],
+                         const typename O::V (&cd)[5]) {
+    using V = typename O::V;
+    const V half = O::Set(0.5), scale = O::Set(1.0 / 65536.0);
+    for (int u = 0; u < U; ++u) {
+        const int l = u * O::kLanes;
+        const V x = O::LoadBytes(row + l);
+        V v = O::Mul(cm[1], O::Load(ring[(i + 1) & 3] + l));
+        for (int q = 2; q <= 4; ++q) v = O::Fma(cm[q], O::Load(ring[(i + q) & 3] + l), v);
+        for (int q = 4; q >= 1; --q)
+            v = O::Sub(v, O::Floor(O::Fma(cd[q], O::Load(back[(i + q) & 3] + l), half)));
+        O::StoreBytes(row + l, O::Clamp(O::Floor(O::Fma(O::Add(O::Load(yi + l), v), scale, half))));
+        O::Store(ring[i & 3] + l, x);
+        O::Store(back[i & 3] + l, v);
+    }
+}
+
+// Blurs the lanes j0 .. j0 + U * kLanes - 1 of lines stored as base[i * stride + lane], U vectors of
+// lanes side by side. work holds (L + 4) * U * kLanes doubles, 64-byte aligned.
+template <class O, int U>
+void BlurGroup(uint8_t* base, ptrdiff_t stride, int L, int j0, const VectorCoefficients& c, double* work) {
+    using V = typename O::V;
+    constexpr int G = U * O::kLanes;
+    // y+ of position i at work[(i + 4) * G]; the four rows before position 0 stay zero, so that
+    // their feedback terms vanish as the plain code leaves them out.
+    double* y = work + 4 * G;
+    std::memset(work, 0, sizeof(double) * 4 * G);
+    alignas(64) double ring[4][G]; // x of the last four positions (forward) or the next four (backward)
+    alignas(64) double back[4][G]; // y- of the next four positions
+    auto at = [&](int i) { return base + i * stride + j0; };
+    auto prefetch = [&](int i) {
+        _mm_prefetch(reinterpret_cast<const char*>(at(i)), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(at(i) + G - 1), _MM_HINT_T0);
+    };
+    V cn[5], cm[5], cd[5];
+
+    // Forward. Before the line its first x stands, with the edge coefficients.
+    for (int u = 0; u < U; ++u) {
+        const V x0 = O::LoadBytes(at(0) + u * O::kLanes);
+        for (int s = 0; s < 4; ++s) O::Store(ring[s] + u * O::kLanes, x0);
+    }
+    for (int i = 0; i < std::min(L, kPrefetch); ++i) prefetch(i);
+    int i = 0;
+    for (; i < std::min(L, 4); ++i) {
+        for (int q = 0; q <= 4; ++q) {
+            cn[q] = O::Set(q > i ? c.ne[q] : c.n[q]);
+            cd[q] = O::Set(q > i ? 0.0 : c.d[q]);
+        }
+        if (i + kPrefetch < L) prefetch(i + kPrefetch);
+        ForwardStep<O, U, true>(at(i), y + ptrdiff_t(i) * G, ring, i, cn, cd);
+    }
+    for (int q = 0; q <= 4; ++q) cn[q] = O::Set(c.n[q]), cd[q] = O::Set(c.d[q]);
+    for (; i < L; ++i) {
+        if (i + kPrefetch < L) prefetch(i + kPrefetch);
+        ForwardStep<O, U, false>(at(i), y + ptrdiff_t(i) * G, ring, i, cn, cd);
+    }
+
+    // Backward. After the line its last x stands, with the edge coefficients, and no y-.
+    for (int u = 0; u < U; ++u) {
+        const V xl = O::LoadBytes(at(L - 1) + u * O::kLanes);
+        for (int s = 0; s < 4; ++s) {
+            O::Store(ring[s] + u * O::kLanes, xl);
+            O::Store(back[s] + u * O::kLanes, O::Set(0.0));
+        }
+    }
+    i = L - 1;
+    for (; i >= 0 && L - 1 - i < 4; --i) {
+        for (int q = 1; q <= 4; ++q) {
+            cm[q] = O::Set(q > L - 1 - i ? c.me[q] : c.m[q]);
+            cd[q] = O::Set(q > L - 1 - i ? 0.0 : c.d[q]);
+        }
+        if (i - kPrefetch >= 0) prefetch(i - kPrefetch);
+        BackwardStep<O, U>(at(i), y + ptrdiff_t(i) * G, ring, back, i, cm, cd);
+    }
+    for (int q = 1; q <= 4; ++q) cm[q] = O::Set(c.m[q]), cd[q] = O::Set(c.d[q]);
+    for (; i >= 0; --i) {
+        if (i - kPrefetch >= 0) prefetch(i - kPrefetch);
+        BackwardStep<O, U>(at(i), y + ptrdiff_t(i) * G, ring, back, i, cm, cd);
+    }
+}
+
+constexpr int kGroup = 4;
+// All N lanes: groups of four vectors, then single vectors, and the last lanes with the plain code.
+template <class O>
+void BlurLinesVector(uint8_t* base, ptrdiff_t stride, int L, int N, const LineCoefficients<int64_t>& k) {
+    const VectorCoefficients c(k);
+    constexpr int G = kGroup * O::kLanes;
+    struct Free {
+        void operator()(double* p) const { std::free(p); }
+    };
+    std::unique_ptr<double, Free> work(
+        static_cast<double*>(std::aligned_alloc(64, sizeof(double) * size_t(L + 4) * G)));
+    if (!work) throw std::bad_alloc();
+    int j = 0;
+    for (; j + G <= N; j += G) BlurGroup<O, kGroup>(base, stride, L, j, c, work.get());
+    for (; j + O::kLanes <= N; j += O::kLanes) BlurGroup<O, 1>(base, stride, L, j, c, work.get());
+    if (j < N) BlurLinesFixed(base + j, stride, L, N - j, k);
+}
+
+[[gnu::target("avx2,fma"), gnu::flatten]] void BlurLinesAvx2(uint8_t* base, ptrdiff_t stride, int L, int N,
+                                                             const LineCoefficients<int64_t>& k) {
+    BlurLinesVector<Avx2Ops>(base, stride, L, N, k);
+}
+[[gnu::target("avx512f,avx512vl"), gnu::flatten]] void
+BlurLinesAvx512(uint8_t* base, ptrdiff_t stride, int L, int N, const LineCoefficients<int64_t>& k) {
+    BlurLinesVector<Avx512Ops>(base, stride, L, N, k);
+}
+#pragma GCC diagnostic pop
+#endif
+
+// The fixed-point recursion with the vector unit in use.
+void BlurLinesFixedFast(uint8_t* base, ptrdiff_t stride, int L, int N, const LineCoefficients<int64_t>& k) {
+#if defined(__x86_64__)
+    switch (VectorUnit()) {
+    case vuAVX512:
+        return BlurLinesAvx512(base, stride, L, N, k);
+    case vuAVX2:
+        return BlurLinesAvx2(base, stride, L, N, k);
+    default:
+        break;
+    }
+#endif
+    BlurLinesFixed(base, stride, L, N, k);
+}
+
+#if defined(__x86_64__)
+// 16 x 16 bytes turned over: byte c of input row r becomes byte r of output row c.
+inline void Transpose16(const uint8_t* in, ptrdiff_t inStride, uint8_t* out, ptrdiff_t outStride) {
+    __m128i a[16], b[16];
+    for (int r = 0; r < 16; ++r) a[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + r * inStride));
+    for (int k = 0; k < 8; ++k) {
+        b[2 * k] = _mm_unpacklo_epi8(a[2 * k], a[2 * k + 1]);
+        b[2 * k + 1] = _mm_unpackhi_epi8(a[2 * k], a[2 * k + 1]);
+    }
+    for (int g = 0; g < 4; ++g) { // rows 4g .. 4g + 3
+        const __m128i* t = b + 4 * g;
+        a[4 * g] = _mm_unpacklo_epi16(t[0], t[2]);
+        a[4 * g + 1] = _mm_unpackhi_epi16(t[0], t[2]);
+        a[4 * g + 2] = _mm_unpacklo_epi16(t[1], t[3]);
+        a[4 * g + 3] = _mm_unpackhi_epi16(t[1], t[3]);
+    }
+    for (int h = 0; h < 2; ++h) { // rows 8h .. 8h + 7
+        const __m128i* u = a + 8 * h;
+        for (int m = 0; m < 4; ++m) {
+            b[8 * h + 2 * m] = _mm_unpacklo_epi32(u[m], u[m + 4]);
+            b[8 * h + 2 * m + 1] = _mm_unpackhi_epi32(u[m], u[m + 4]);
+        }
+    }
+    for (int m = 0; m < 8; ++m) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (2 * m) * outStride),
+                         _mm_unpacklo_epi64(b[m], b[m + 8]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (2 * m + 1) * outStride),
+                         _mm_unpackhi_epi64(b[m], b[m + 8]));
+    }
+}
+#endif
+
+// Turns rows rows of bytes (row r at rows0 + r * stride) into t[j * rows + r], or back.
+void TurnRows(uint8_t* rows0, ptrdiff_t stride, int rows, size_t bytes, uint8_t* t, bool back) {
+    size_t j = 0;
+#if defined(__x86_64__)
+    if (rows % 16 == 0)
+        for (; j + 16 <= bytes; j += 16)
+            for (int r = 0; r < rows; r += 16) {
+                uint8_t* image = rows0 + r * stride + j;
+                uint8_t* turned = t + j * rows + r;
+                if (back)
+                    Transpose16(turned, rows, image, stride);
+                else
+                    Transpose16(image, stride, turned, rows);
+            }
+#endif
+    for (int r = 0; r < rows; ++r) {
+        uint8_t* image = rows0 + r * stride;
+        for (size_t k = j; k < bytes; ++k) {
+            if (back)
+                image[k] = t[k * rows + r];
+            else
+                t[k * rows + r] = image[k];
+        }
+    }
+}
+
+// Rows through blocks of kBlockRows rows at a time: a block is turned so that each of its rows'
+// bytes becomes a lane (T[j * rows + r] = byte j of row r), which makes the pixels along the rows
+// positions of lines of rows * bpp lanes, blurred and turned back.
+constexpr int kBlockRows = 32;
+
+void BlurRowsInBlocks(uint8_t* origin, ptrdiff_t stride, int w, int h, int bpp,
+                      const LineCoefficients<int64_t>& k) {
+    const size_t rowBytes = size_t(w) * bpp;
+    std::vector<uint8_t> t(rowBytes * kBlockRows);
+    for (int y0 = 0; y0 < h; y0 += kBlockRows) {
+        const int rows = std::min(kBlockRows, h - y0);
+        uint8_t* block = origin + y0 * stride;
+        TurnRows(block, stride, rows, rowBytes, t.data(), false);
+        BlurLinesFixedFast(t.data(), ptrdiff_t(rows) * bpp, w, rows * bpp, k);
+        TurnRows(block, stride, rows, rowBytes, t.data(), true);
+    }
+}
+
 // Runs the blur of one direction over lines stored as base[i * stride + lane].
 void BlurDirection(uint8_t* base, ptrdiff_t stride, int L, int N, int radius, bool fixed) {
     if (fixed)
@@ -426,6 +745,13 @@ void GaussianBlur(TBitmap* Bitmap, const TRect& Rect, int RadiusY, int RadiusX) 
     const ptrdiff_t stride =
         Bitmap->Height() > 1 ? Bitmap->ScanLine(1) - Bitmap->ScanLine(0) : Bitmap->BytesPerLine();
     uint8_t* origin = Bitmap->ScanLine(r.Top) + size_t(r.Left) * bpp;
+    if (fixed && VectorUnit() != vuNone) {
+        // Down the columns in place, then along the rows a block of rows at a time.
+        if (RadiusY >= 1) BlurLinesFixedFast(origin, stride, h, w * bpp, Prepare<int64_t>(RadiusY, true));
+        if (RadiusX >= 1) BlurRowsInBlocks(origin, stride, w, h, bpp, Prepare<int64_t>(RadiusX, true));
+        Bitmap->Changed();
+        return;
+    }
     if (RadiusY >= 1) BlurDirection(origin, stride, h, w * bpp, RadiusY, fixed);
     if (RadiusX >= 1) {
         // Rows become lines of a transposed copy: position x, lane (row, channel).

@@ -1,6 +1,8 @@
 // Filtered resizing and the recursive Gaussian blur, on small bitmaps with worked-out values.
 #include "imaging/UGRResample.h"
 
+#include "imaging/UGRBlender.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -213,4 +215,48 @@ TEST(Blur, ClipsToTheBitmapAndRefusesOtherFormats) {
     b16->ScanLine(1)[2] = 0xAB;
     GaussianBlurBitmap(b16.get(), 5);
     EXPECT_EQ(b16->ScanLine(1)[2], 0xAB);
+}
+
+TEST(Blur, EveryVectorUnitGivesThePlainCodesBytes) {
+    // The vector code runs the fixed-point recursion of the plain code lane for lane: it must give
+    // the same bytes, for short and long lines, every pixel size, both directions, a rectangle
+    // inside the bitmap, and content from noise to the hardest edges (0 and 255 side by side).
+    struct Case {
+        TPixelFormat format;
+        int w, h, radiusY, radiusX;
+        TRect rect;
+    } cases[] = {
+        {pf24bit, 157, 93, 10, 10, {0, 0, 157, 93}}, {pf24bit, 61, 3, 1, 2, {0, 0, 61, 3}},
+        {pf8bit, 200, 1, 0, 50, {0, 0, 200, 1}},     {pf8bit, 1, 70, 37, 0, {0, 0, 1, 70}},
+        {pf32bit, 45, 40, 50, 5, {3, 4, 44, 39}},    {pf24bit, 70, 37, 4, 17, {9, 0, 61, 37}},
+        {pf8bit, 333, 5, 3, 3, {0, 0, 333, 5}},      {pf32bit, 2, 2, 10, 10, {0, 0, 2, 2}},
+    };
+    std::mt19937 rng(11);
+    for (const Case& c : cases) {
+        for (int content = 0; content < 3; ++content) {
+            SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " radii " << c.radiusY << ", "
+                                            << c.radiusX << " content " << content);
+            TBitmap original;
+            original.NewImage(c.format, c.w, c.h);
+            for (int y = 0; y < c.h; ++y)
+                for (int i = 0; i < original.BytesPerLine(); ++i)
+                    original.ScanLine(y)[i] = content == 0   ? uint8_t(rng())
+                                              : content == 1 ? uint8_t(((i / 3 + y) / 2) % 2 ? 255 : 0)
+                                                             : uint8_t(i * 255 / original.BytesPerLine());
+            TBitmap plain;
+            plain.Assign(&original);
+            TVectorUnit before = LimitVectorUnit(vuNone);
+            GaussianBlur(&plain, c.rect, c.radiusY, c.radiusX);
+            for (TVectorUnit unit : {vuAVX2, vuAVX512}) {
+                LimitVectorUnit(unit);
+                TBitmap fast;
+                fast.Assign(&original);
+                GaussianBlur(&fast, c.rect, c.radiusY, c.radiusX);
+                for (int y = 0; y < c.h; ++y)
+                    ASSERT_EQ(Row(&fast, y, plain.BytesPerLine()), Row(&plain, y, plain.BytesPerLine()))
+                        << "row " << y << " with vector unit " << int(unit);
+            }
+            LimitVectorUnit(before);
+        }
+    }
 }
