@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -412,6 +410,23 @@ template <class Num> LineCoefficients<Num> Prepare(int radius, bool fixed) {
     return k;
 }
 
+// Working memory of the vector code, kept from one call to the next; not cleared.
+class BlurScratch {
+public:
+    // n doubles starting on 64 bytes.
+    double* Get(size_t n) {
+        if (n + 8 > fSize) {
+            fData = std::make_unique_for_overwrite<double[]>(n + 8);
+            fSize = n + 8;
+        }
+        return reinterpret_cast<double*>((reinterpret_cast<uintptr_t>(fData.get()) + 63) & ~uintptr_t(63));
+    }
+
+private:
+    std::unique_ptr<double[]> fData;
+    size_t fSize = 0;
+};
+
 #if defined(__x86_64__)
 // ---- The fixed-point recursion with vector units ----------------------------------------------
 //
@@ -607,40 +622,40 @@ void BlurGroup(uint8_t* base, ptrdiff_t stride, int L, int j0, const VectorCoeff
 constexpr int kGroup = 4;
 // All N lanes: groups of four vectors, then single vectors, and the last lanes with the plain code.
 template <class O>
-void BlurLinesVector(uint8_t* base, ptrdiff_t stride, int L, int N, const LineCoefficients<int64_t>& k) {
+void BlurLinesVector(uint8_t* base, ptrdiff_t stride, int L, int N, const LineCoefficients<int64_t>& k,
+                     BlurScratch& scratch) {
     const VectorCoefficients c(k);
     constexpr int G = kGroup * O::kLanes;
-    struct Free {
-        void operator()(double* p) const { std::free(p); }
-    };
-    std::unique_ptr<double, Free> work(
-        static_cast<double*>(std::aligned_alloc(64, sizeof(double) * size_t(L + 4) * G)));
-    if (!work) throw std::bad_alloc();
+    double* work = scratch.Get(size_t(L + 4) * G);
     int j = 0;
-    for (; j + G <= N; j += G) BlurGroup<O, kGroup>(base, stride, L, j, c, work.get());
-    for (; j + O::kLanes <= N; j += O::kLanes) BlurGroup<O, 1>(base, stride, L, j, c, work.get());
+    for (; j + G <= N; j += G) BlurGroup<O, kGroup>(base, stride, L, j, c, work);
+    for (; j + O::kLanes <= N; j += O::kLanes) BlurGroup<O, 1>(base, stride, L, j, c, work);
     if (j < N) BlurLinesFixed(base + j, stride, L, N - j, k);
 }
 
 [[gnu::target("avx2,fma"), gnu::flatten]] void BlurLinesAvx2(uint8_t* base, ptrdiff_t stride, int L, int N,
-                                                             const LineCoefficients<int64_t>& k) {
-    BlurLinesVector<Avx2Ops>(base, stride, L, N, k);
+                                                             const LineCoefficients<int64_t>& k,
+                                                             BlurScratch& scratch) {
+    BlurLinesVector<Avx2Ops>(base, stride, L, N, k, scratch);
 }
-[[gnu::target("avx512f,avx512vl"), gnu::flatten]] void
-BlurLinesAvx512(uint8_t* base, ptrdiff_t stride, int L, int N, const LineCoefficients<int64_t>& k) {
-    BlurLinesVector<Avx512Ops>(base, stride, L, N, k);
+[[gnu::target("avx512f,avx512vl"), gnu::flatten]] void BlurLinesAvx512(uint8_t* base, ptrdiff_t stride, int L,
+                                                                       int N,
+                                                                       const LineCoefficients<int64_t>& k,
+                                                                       BlurScratch& scratch) {
+    BlurLinesVector<Avx512Ops>(base, stride, L, N, k, scratch);
 }
 #pragma GCC diagnostic pop
 #endif
 
 // The fixed-point recursion with the vector unit in use.
-void BlurLinesFixedFast(uint8_t* base, ptrdiff_t stride, int L, int N, const LineCoefficients<int64_t>& k) {
+void BlurLinesFixedFast(uint8_t* base, ptrdiff_t stride, int L, int N, const LineCoefficients<int64_t>& k,
+                        BlurScratch& scratch) {
 #if defined(__x86_64__)
     switch (VectorUnit()) {
     case vuAVX512:
-        return BlurLinesAvx512(base, stride, L, N, k);
+        return BlurLinesAvx512(base, stride, L, N, k, scratch);
     case vuAVX2:
-        return BlurLinesAvx2(base, stride, L, N, k);
+        return BlurLinesAvx2(base, stride, L, N, k, scratch);
     default:
         break;
     }
@@ -715,11 +730,12 @@ void BlurRowsInBlocks(uint8_t* origin, ptrdiff_t stride, int w, int h, int bpp,
                       const LineCoefficients<int64_t>& k) {
     const size_t rowBytes = size_t(w) * bpp;
     std::vector<uint8_t> t(rowBytes * kBlockRows);
+    BlurScratch scratch;
     for (int y0 = 0; y0 < h; y0 += kBlockRows) {
         const int rows = std::min(kBlockRows, h - y0);
         uint8_t* block = origin + y0 * stride;
         TurnRows(block, stride, rows, rowBytes, t.data(), false);
-        BlurLinesFixedFast(t.data(), ptrdiff_t(rows) * bpp, w, rows * bpp, k);
+        BlurLinesFixedFast(t.data(), ptrdiff_t(rows) * bpp, w, rows * bpp, k, scratch);
         TurnRows(block, stride, rows, rowBytes, t.data(), true);
     }
 }
@@ -747,7 +763,10 @@ void GaussianBlur(TBitmap* Bitmap, const TRect& Rect, int RadiusY, int RadiusX) 
     uint8_t* origin = Bitmap->ScanLine(r.Top) + size_t(r.Left) * bpp;
     if (fixed && VectorUnit() != vuNone) {
         // Down the columns in place, then along the rows a block of rows at a time.
-        if (RadiusY >= 1) BlurLinesFixedFast(origin, stride, h, w * bpp, Prepare<int64_t>(RadiusY, true));
+        if (RadiusY >= 1) {
+            BlurScratch scratch;
+            BlurLinesFixedFast(origin, stride, h, w * bpp, Prepare<int64_t>(RadiusY, true), scratch);
+        }
         if (RadiusX >= 1) BlurRowsInBlocks(origin, stride, w, h, bpp, Prepare<int64_t>(RadiusX, true));
         Bitmap->Changed();
         return;

@@ -230,6 +230,7 @@ TEST(Blur, EveryVectorUnitGivesThePlainCodesBytes) {
         {pf8bit, 200, 1, 0, 50, {0, 0, 200, 1}},     {pf8bit, 1, 70, 37, 0, {0, 0, 1, 70}},
         {pf32bit, 45, 40, 50, 5, {3, 4, 44, 39}},    {pf24bit, 70, 37, 4, 17, {9, 0, 61, 37}},
         {pf8bit, 333, 5, 3, 3, {0, 0, 333, 5}},      {pf32bit, 2, 2, 10, 10, {0, 0, 2, 2}},
+        {pf24bit, 1, 40, 5, 5, {0, 0, 1, 40}},
     };
     std::mt19937 rng(11);
     for (const Case& c : cases) {
