@@ -1,14 +1,19 @@
 #include "document/RegisterDocument.h"
 
+#include "document/objects/ULOBackImage.h"
+#include "document/objects/ULOCalObj.h"
 #include "document/objects/ULOCircle.h"
 #include "document/objects/ULOCurve.h"
+#include "document/objects/ULOImage.h"
 #include "document/objects/ULOLine.h"
 
 namespace pemtrix {
 
 void RegisterDocument() {
     // Object classes and designers are registered here, in the order the object creator lists them.
-    RegisterClasses({TLOLine::StaticClass(), TLOCurve::StaticClass(), TLOCircle::StaticClass()});
+    RegisterClasses({TLOLine::StaticClass(), TLOCurve::StaticClass(), TLOCircle::StaticClass(),
+                     TLOImage::StaticClass(), TLOBackImage::StaticClass(), TLOCalendarBackGrnd::StaticClass(),
+                     TLOCalendarPhoto::StaticClass()});
 }
 
 } // namespace pemtrix

@@ -2,6 +2,7 @@
 
 #include "document/UDrawSite.h"
 #include "document/UStroke.h"
+#include "imaging/UTransformer.h"
 #include "platform/base/ScopeExit.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/GdiPath.h"
@@ -105,6 +106,22 @@ TRect PathBounds(const QPainterPath& Path) {
 
 bool PathContains(const QPainterPath& Path, const TPoint& P) {
     return Path.contains(QPointF(P.X + 0.5, P.Y + 0.5));
+}
+
+void TurnedRectStroke(const TRect& R, int Angle, TStroke& Stroke) {
+    Stroke.SetRect(R);
+    TRotator r;
+    r.SetAngle(Angle);
+    r.CenterX = static_cast<int>((int64_t(R.Left) + R.Right) / 2);
+    r.CenterY = static_cast<int>((int64_t(R.Top) + R.Bottom) / 2);
+    for (int i = 0; i < Stroke.GetCount(); ++i) r.TransformPoint(*Stroke.GetPoints(i));
+}
+
+bool PolygonContains(const TStroke& Stroke, const TPoint& P) {
+    QPolygonF poly;
+    for (int i = 0; i < Stroke.GetCount(); ++i)
+        poly << QPointF(Stroke.GetPoints(i)->X, Stroke.GetPoints(i)->Y);
+    return poly.containsPoint(QPointF(P.X + 0.5, P.Y + 0.5), Qt::OddEvenFill);
 }
 
 void ClipCanvasToPath(TCanvas* Canvas, const QPainterPath& Path, int Mode) {

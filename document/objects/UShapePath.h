@@ -35,6 +35,11 @@ bool PathContains(const QPainterPath& Path, const TPoint& P);
 // sheet (from a hostile document), when only its visible part is filled.
 TRect PaintRect(TCanvas* Canvas, const TRect& R);
 
+// The rectangle R turned by Angle degrees about its centre, as a four-point stroke.
+void TurnedRectStroke(const TRect& R, int Angle, TStroke& Stroke);
+// Whether the pixel at P (its centre) lies inside the polygon of the stroke's points.
+bool PolygonContains(const TStroke& Stroke, const TPoint& P);
+
 // Combines the area into the canvas's clip with RGN_AND or RGN_DIFF.
 void ClipCanvasToPath(TCanvas* Canvas, const QPainterPath& Path, int Mode);
 // Fills the area in Color with no outline (within the canvas's clip).

@@ -189,21 +189,12 @@ TEST(RectObject, StreamRoundTripAndTheOldRoundKey) {
     EXPECT_EQ(bytes.find("\x05Round"), std::string::npos);
 
     // An older stream: "Round" instead of "RoundRect".
-    TMemoryStream m;
-    {
-        TWriter w(&m);
-        w.WriteSignature();
-        w.WritePrefix(0, 0);
-        w.WriteStr("TLORect");
-        w.WriteStr("");
+    auto old = test::ReadBytes<TLORect>(test::HandStream("TLORect", [](TWriter& w) {
         w.WritePropName("Width");
         w.WriteInteger(300);
         w.WritePropName("Round");
         w.WriteBoolean(true);
-        w.WriteListEnd();
-        w.WriteListEnd();
-    }
-    auto old = test::ReadBytes<TLORect>(std::string(static_cast<const char*>(m.Memory()), size_t(m.Size())));
+    }));
     ASSERT_TRUE(old);
     EXPECT_TRUE(old->RoundRect());
     EXPECT_EQ(old->Width(), 300);

@@ -3,7 +3,9 @@
 #pragma once
 #include "document/RegisterDocument.h"
 #include "document/UDrawObject.h"
+#include "imaging/RegisterImaging.h"
 #include "imaging/UColorSpec.h"
+#include "imaging/UPictureEX.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/streaming/ComponentStream.h"
 
@@ -16,7 +18,7 @@
 namespace pemtrix::test {
 
 inline void RegisterObjectsOnce() {
-    static const bool done = (RegisterDocument(), true);
+    static const bool done = (RegisterImaging(), RegisterDocument(), true);
     (void)done;
 }
 
@@ -63,6 +65,35 @@ template <class T> std::unique_ptr<T> RoundTrip(T* Obj, std::string* Bytes = nul
     if (Bytes) *Bytes = first;
     if (back && StreamBytes(back.get()) != first) return nullptr;
     return back;
+}
+
+// A stream of one object of class Class written by hand: Props writes its properties (for the keys
+// of older versions that no class writes any more).
+template <class F> std::string HandStream(const std::string& Class, F Props) {
+    TMemoryStream m;
+    {
+        TWriter w(&m);
+        w.WriteSignature();
+        w.WriteStr(Class);
+        w.WriteStr("");
+        Props(w);
+        w.WriteListEnd();
+        w.WriteListEnd();
+    }
+    return std::string(static_cast<const char*>(m.Memory()), size_t(m.Size()));
+}
+
+// Writes the binary property Name holding the picture data of Picture.
+inline void WritePictureData(TWriter& W, const std::string& Name, TPicture* Picture) {
+    TPictureEx ex;
+    ex.Assign(Picture);
+    TMemoryStream data;
+    ex.SaveToStream(&data);
+    W.WritePropName(Name);
+    W.WriteValue(vaBinary);
+    const int32_t n = int32_t(data.Size());
+    W.Write(&n, 4);
+    W.Write(data.Memory(), n);
 }
 
 inline QColor Rgb(TColor C) {

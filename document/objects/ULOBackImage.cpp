@@ -1,0 +1,193 @@
+#include "document/objects/ULOBackImage.h"
+
+#include "framework/UCanvas.h"
+#include "framework/UCoordUtil.h"
+#include "imaging/UGRBlender.h"
+#include "imaging/UGraphicsUtil.h"
+#include "imaging/UPaletteUtil.h"
+#include "platform/graphics/Bitmap.h"
+
+#include <algorithm>
+
+namespace pemtrix {
+
+TLOBackImage::TLOBackImage(TComponent* AOwner)
+    : TLORectBase(AOwner), FFillColor(std::make_unique<TColorSpec>()),
+      FFrameColor(std::make_unique<TColorSpec>()), FBlendColor(std::make_unique<TColorSpec>()),
+      FBlendPicture(std::make_unique<TPictureEx>()) {
+    SetLayerGroup(LayerGroupBackground);
+    FFillColor->Connect(Listener());
+    FFrameColor->Connect(Listener());
+    FBlendColor->Connect(Listener());
+    FBlendPicture->Connect(Listener());
+}
+
+TLOBackImage::~TLOBackImage() {
+    FFillColor->Disconnect(Listener());
+    FFrameColor->Disconnect(Listener());
+    FBlendColor->Disconnect(Listener());
+    FBlendPicture->Disconnect(Listener());
+}
+
+void TLOBackImage::DeclareProperties(TPropertyBuilder<TLOBackImage>& p) {
+    p.Object("FillColor", &TLOBackImage::FillColor, &TLOBackImage::SetFillColor);
+    p.Object("FrameColor", &TLOBackImage::FrameColor, &TLOBackImage::SetFrameColor);
+    p.Int("FrameWidth", &TLOBackImage::FrameWidth, &TLOBackImage::SetFrameWidth).Default(0);
+    p.Object("BlendColor", &TLOBackImage::BlendColor, &TLOBackImage::SetBlendColor);
+    p.Object("BlendPicture", &TLOBackImage::BlendPicture, &TLOBackImage::SetBlendPicture);
+    p.Int("BlendRatio", &TLOBackImage::BlendRatio, &TLOBackImage::SetBlendRatio).Default(100);
+    // Older streams: a background picture ("Image") becomes a picture fill; the clip settings
+    // are read and have no effect. None of them is written.
+    p.Object(
+         "Image",
+         [](const TLOBackImage* o) -> TPicture* {
+             if (o->ComponentState() & csReading) o->FFillColor->SetKind(cskBitmap);
+             return o->FFillColor->ImageData()->Picture();
+         },
+         nullptr)
+        .Stored(false);
+    p.Bool("EllipseClip", &TLOBackImage::FEllipseClip, &TLOBackImage::FEllipseClip).Stored(false);
+    p.Bool("CenterClip", &TLOBackImage::FCenterClip, &TLOBackImage::FCenterClip).Stored(false);
+    p.Int("CenterRadius", &TLOBackImage::FCenterRadius, &TLOBackImage::FCenterRadius).Stored(false);
+}
+
+void* TLOBackImage::GetInterface(const TGUID& iid) {
+    if (iid == IDOFace::IID) return static_cast<IDOFace*>(this);
+    return TLORectBase::GetInterface(iid);
+}
+
+void TLOBackImage::SetFillColor(TColorSpec* v) {
+    if (v && v != FFillColor.get()) FFillColor->Assign(v);
+}
+
+void TLOBackImage::SetFrameColor(TColorSpec* v) {
+    if (v && v != FFrameColor.get()) FFrameColor->Assign(v);
+}
+
+void TLOBackImage::SetBlendColor(TColorSpec* v) {
+    if (v && v != FBlendColor.get()) FBlendColor->Assign(v);
+}
+
+void TLOBackImage::SetBlendPicture(TPictureEx* v) {
+    if (v && v != FBlendPicture.get()) FBlendPicture->Assign(v);
+}
+
+void TLOBackImage::SetFrameWidth(int Value) {
+    if (Value == FFrameWidth) return;
+    FFrameWidth = Value;
+    Changed();
+}
+
+void TLOBackImage::SetBlendRatio(int Value) {
+    if (Value == FBlendRatio) return;
+    FBlendRatio = Value;
+    Invalidate();
+    Changed();
+}
+
+bool TLOBackImage::IsBlank() const {
+    const TGraphic* g = FBlendPicture->Graphic();
+    return FFrameWidth == 0 && FFillColor->Kind() == cskSolid && FFillColor->Color() == 0xFFFFFF &&
+           (!g || g->Empty());
+}
+
+void TLOBackImage::SetFaceInfo(TFaceInfo* Face) {
+    if (Face && Face != &FFace) FFace.Assign(Face);
+}
+
+void TLOBackImage::SetEncloseSize(int W, int H) {
+    SetWidth(W);
+    SetHeight(H);
+}
+
+void TLOBackImage::DrawGhost(TCanvas* Canvas) {
+    Canvas->Rectangle(LogRect());
+}
+
+void TLOBackImage::Notify(TObject* Sender, const TGUID& ID) {
+    if (ID == NID_Changed && (Sender == FFillColor.get() || Sender == FFrameColor.get() ||
+                              Sender == FBlendColor.get() || Sender == FBlendPicture.get())) {
+        Invalidate();
+        Changed();
+    }
+    TLORectBase::Notify(Sender, ID);
+}
+
+void TLOBackImage::Paint() {
+    PaintInFace(GetPaintCanvas());
+}
+
+void TLOBackImage::PaintInFace(TCanvas* Canvas) {
+    TFaceInfo f;
+    f.Assign(&FFace);
+    const TRect pr = f.GetPrintRect();
+    OffsetRect(f.FaceRect, Left() - pr.Left, Top() - pr.Top);
+
+    TRect r = LogRect();
+    if (FFillColor->Kind() == cskBitmap && !FFillColor->Tile()) {
+        const TRect clip = FFillColor->ImageData()->ClipFilter()->ClipRect();
+        if (!IsRectEmpty(clip)) r = CoverRectCentered(clip, LogRect());
+    }
+    const TRegion face = f.CreateRegion(Canvas, false);
+    Canvas->ExtSelectClipRgn(&face, RGN_AND);
+    if (FFrameWidth != 0) {
+        FFrameColor->Paint(Canvas, LogRect());
+        // The band between the print outline and the outline shrunk by the frame width (a frame
+        // wider than half the face leaves no inside, a negative one no band).
+        const TRect p = f.GetPrintRect();
+        const int most = std::max(0, std::min(p.Width(), p.Height()) / 2);
+        const int64_t shrink = std::clamp<int64_t>(FFrameWidth, 0, most);
+        f.FaceMargin = static_cast<int>(int64_t(f.FaceMargin) - shrink);
+        const TRegion inner = f.CreateRegion(Canvas, false);
+        Canvas->ExtSelectClipRgn(&inner, RGN_AND);
+        f.FaceMargin = FFace.FaceMargin;
+    }
+    const TGraphic* blend = FBlendPicture->Graphic();
+    if (!blend || blend->Empty())
+        FFillColor->Paint(Canvas, r);
+    else
+        PaintBlendLayer(Canvas, r);
+    Canvas->Pen()->SetStyle(TPenStyle::psClear);
+    Canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+    Canvas->Brush()->SetColor(clWhite);
+    f.DrawHole(Canvas);
+}
+
+void TLOBackImage::PaintBlendLayer(TCanvas* Canvas, const TRect& R) {
+    TRect clip, v;
+    Canvas->GetClipBox(clip);
+    InflateRect(clip, 5, 5);
+    if (!IntersectRect(v, R, clip)) return;
+    std::unique_ptr<TBitmap> s = CreateOffscreenBitmap(Canvas, R, pf24bit, 5, false, HPALETTE{});
+    std::unique_ptr<TBitmap> a = CreateOffscreenBitmap(Canvas, R, pf8bit, 5, false, GetGrayPalette());
+    std::unique_ptr<TBitmap> d = CreateOffscreenBitmap(Canvas, R, pf24bit, 5, false, HPALETTE{});
+    if (s->Empty() || a->Empty() || d->Empty()) return;
+    FBlendColor->Paint(s->Canvas(), R);
+    a->Canvas()->StretchDraw(R, FBlendPicture->Graphic());
+    FFillColor->Paint(d->Canvas(), R);
+    for (TBitmap* b : {s.get(), a.get(), d.get()}) TCoordMap::ResetMapping(b->Canvas());
+    TGRBlendAlphaMapRatio blender;
+    blender.Dest = d.get();
+    blender.DestRect = TRect{0, 0, d->Width(), d->Height()};
+    blender.Source = s.get();
+    blender.SourceRect = TRect{0, 0, s->Width(), s->Height()};
+    blender.AlphaMap = a.get();
+    blender.AlphaMapRect = TRect{0, 0, a->Width(), a->Height()};
+    blender.Ratio = FBlendRatio;
+    if (blender.CanBlend()) blender.Blend();
+    Canvas->StretchDraw(v, d.get());
+}
+
+void TLOBackImage::AssignTo(TPersistent* Dest) {
+    TLORectBase::AssignTo(Dest);
+    auto* d = dynamic_cast<TLOBackImage*>(Dest);
+    if (!d) return;
+    d->SetFillColor(FFillColor.get());
+    d->SetFrameColor(FFrameColor.get());
+    d->SetFrameWidth(FFrameWidth);
+    d->SetBlendColor(FBlendColor.get());
+    d->SetBlendPicture(FBlendPicture.get());
+    d->SetBlendRatio(FBlendRatio);
+}
+
+} // namespace pemtrix
