@@ -1,18 +1,22 @@
 #include "document/RegisterDocument.h"
 
+#include "document/objects/ULOAlphaMask.h"
 #include "document/objects/ULOBackImage.h"
 #include "document/objects/ULOCalObj.h"
 #include "document/objects/ULOCircle.h"
 #include "document/objects/ULOCurve.h"
+#include "document/objects/ULODecoLine.h"
 #include "document/objects/ULOImage.h"
 #include "document/objects/ULOLine.h"
+#include "document/objects/ULOOLE.h"
 
 namespace pemtrix {
 
 void RegisterDocument() {
     // Object classes and designers are registered here, in the order the object creator lists them.
-    RegisterClasses({TLOLine::StaticClass(), TLOCurve::StaticClass(), TLOCircle::StaticClass(),
-                     TLOImage::StaticClass(), TLOBackImage::StaticClass(), TLOCalendarBackGrnd::StaticClass(),
+    RegisterClasses({TLOLine::StaticClass(), TLOAlphaMask::StaticClass(), TLODecoLine::StaticClass(),
+                     TLOCurve::StaticClass(), TLOCircle::StaticClass(), TLOImage::StaticClass(),
+                     TLOBackImage::StaticClass(), TLOOLE::StaticClass(), TLOCalendarBackGrnd::StaticClass(),
                      TLOCalendarPhoto::StaticClass()});
 }
 

@@ -61,6 +61,30 @@ QImage ToArgb(const TBitmap& Colour, const TBitmap& Shape) {
 
 } // namespace
 
+void StretchDrawPixels(TCanvas* Canvas, const TRect& R, TGraphic* Graphic) {
+    if (auto* b = dynamic_cast<TBitmap*>(Graphic)) {
+        TBitmap plain;
+        plain.Assign(b);
+        plain.SetTransparent(false);
+        Canvas->StretchDraw(R, &plain);
+    } else {
+        Canvas->StretchDraw(R, Graphic);
+    }
+}
+
+QImage KeyedImage(const TBitmap& Bitmap, TColor Key) {
+    const QImage src = Bitmap.StorageImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb key = qRgb(int(Key & 0xFF), int((Key >> 8) & 0xFF), int((Key >> 16) & 0xFF));
+    QImage out(src.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < src.height(); ++y) {
+        const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        auto* d = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < src.width(); ++x)
+            d[x] = (s[x] & 0xFFFFFF) == (key & 0xFFFFFF) ? 0u : (s[x] | 0xFF000000u);
+    }
+    return out;
+}
+
 TLOImage::TLOImage(TComponent* AOwner)
     : TLORectBase(AOwner), FImageData(std::make_unique<TImageData>()), FRotator(std::make_unique<TRotator>()),
       FFramePicture(std::make_unique<TPictureEx>()) {
@@ -187,17 +211,19 @@ void TLOImage::SetEncloseSize(int W, int H) {
     }
 }
 
-TSize TLOImage::GetFittedPictureSize(TPicture* Picture) {
-    TGraphic* g = Picture ? Picture->Graphic() : nullptr;
-    if (!Parent()) {
-        if (!g || g->Empty()) return TSize{300, 200};
-        return GraphicLogSize(g);
-    }
-    const int side = std::max(Width(), Height());
-    const TRect square = CoverRectCentered(TRect{0, 0, side, side}, LogRect());
-    const TRect pic{0, 0, g ? g->Width() : 0, g ? g->Height() : 0};
+TSize FittedPictureSize(bool Placed, const TRect& Current, TGraphic* Graphic, TSize Empty) {
+    const bool empty = !Graphic || Graphic->Empty();
+    if (!Placed) return empty ? Empty : GraphicLogSize(Graphic);
+    const int side = std::max(Current.Width(), Current.Height());
+    const TRect square = CoverRectCentered(TRect{0, 0, side, side}, Current);
+    const TRect pic{0, 0, empty ? 0 : Graphic->Width(), empty ? 0 : Graphic->Height()};
     const TRect f = FitRectCentered(pic, square);
     return TSize{f.Width(), f.Height()};
+}
+
+TSize TLOImage::GetFittedPictureSize(TPicture* Picture) {
+    TGraphic* g = Picture ? Picture->Graphic() : nullptr;
+    return FittedPictureSize(Parent() != nullptr, LogRect(), g, TSize{30, 30});
 }
 
 void TLOImage::SizeToPicture() {
@@ -275,14 +301,7 @@ void TLOImage::BuildCache(QSize Size) {
         TCanvas* cc = c.Colour.Canvas();
         cc->Brush()->SetColor(clWhite);
         cc->FillRect(TRect{0, 0, w, h});
-        if (auto* b = dynamic_cast<TBitmap*>(g)) {
-            TBitmap plain;
-            plain.Assign(b);
-            plain.SetTransparent(false);
-            cc->StretchDraw(TRect{0, 0, w, h}, &plain);
-        } else {
-            cc->StretchDraw(TRect{0, 0, w, h}, g);
-        }
+        StretchDrawPixels(cc, TRect{0, 0, w, h}, g);
         c.Colour.ReleaseHandle();
     }
     // The picture's transparency, then the frame's key colours, sampled as a plain stretch does.

@@ -24,6 +24,15 @@ const TTypeInfo* ImageSourceTypeInfo();
 constexpr TColor FrameSeeThroughColor = 0xF0F0F0;
 constexpr TColor FrameCutOutColor = 0x607090;
 
+// Stretches a picture's own pixels into R, without its transparency.
+void StretchDrawPixels(TCanvas* Canvas, const TRect& R, TGraphic* Graphic);
+// A 32-bit copy of a bitmap whose pixels of the key colour are transparent.
+QImage KeyedImage(const TBitmap& Bitmap, TColor Key);
+
+// The size a picture object takes for Graphic: placed on a site, the picture's aspect fitted into
+// the square that covers Current; otherwise the picture's size at 180 dpi (Empty for no picture).
+TSize FittedPictureSize(bool Placed, const TRect& Current, TGraphic* Graphic, TSize Empty);
+
 class TLOImage : public TLORectBase, public IDORotate {
     PEMTRIX_CLASS(TLOImage, TLORectBase)
 public:
