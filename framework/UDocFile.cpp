@@ -212,8 +212,6 @@ void TRootStorage::SetStorage(IStorage Storage, uint32_t Flags) {
 
 TDateTime TRootStorage::GetModifiedTime() {
     if (!fStorage) return 0;
-    // A failed commit is reported: saving a file root must not fail silently.
-    fStorage->Commit();
     return CfFileTimeToDateTime(fStorage->Stat().ModificationTime);
 }
 
@@ -234,10 +232,15 @@ void TRootStorage::SetModified(bool Value) {
     fForcedModified = false;
 }
 
+void TRootStorage::Commit() {
+    if (fStorage) fStorage->Commit();
+}
+
 TFileStorage::TFileStorage(const std::string& FileName, uint16_t Mode) {
     if (Mode == kModeCreate) {
         SetStorage(CfStorage::CreateFile(FileName, CfShare::Exclusive),
                    STGM_SHARE_EXCLUSIVE | STGM_READWRITE);
+        fStorage->Commit(); // the new, empty file replaces the old one now
     } else {
         uint32_t Flags = ModeToSTGM(Mode);
         SetStorage(CfStorage::OpenFile(FileName, AccessOf(Flags), ShareOf(Flags)), Flags);
@@ -328,6 +331,23 @@ TDocNameList::TDocNameList(TDocStorage* Node, const std::string& Path) {
 
 TDocNameList::~TDocNameList() = default;
 
+namespace {
+
+// The number N of a name Prefix + N (decimal digits only, Prefix matched as element names
+// compare), or -1.
+int64_t NumberOfName(const std::string& Name, const std::string& Prefix) {
+    if (Name.size() <= Prefix.size() || Name.size() > Prefix.size() + 10) return -1;
+    if (!SameName(Name.substr(0, Prefix.size()), Prefix)) return -1;
+    int64_t N = 0;
+    for (size_t I = Prefix.size(); I < Name.size(); ++I) {
+        if (Name[I] < '0' || Name[I] > '9') return -1;
+        N = N * 10 + (Name[I] - '0');
+    }
+    return N;
+}
+
+} // namespace
+
 void TDocNameList::LoadFromStream(TStream* Stream) {
     fLoading = true;
     try {
@@ -338,7 +358,10 @@ void TDocNameList::LoadFromStream(TStream* Stream) {
         std::string Bytes(size_t(std::max<int64_t>(0, Stream->Size() - Stream->Position())), '\0');
         if (!Bytes.empty()) Stream->ReadBuffer(Bytes.data(), int64_t(Bytes.size()));
         SetText(Cp932ToUtf8(Bytes));
-        fCounter = Counter;
+        // A counter from a file is not trusted to lie above the numbers already given out.
+        int64_t Next = std::max<int64_t>(Counter, 0);
+        for (int I = 0; I < Count(); ++I) Next = std::max(Next, NumberOfName(Strings(I), fPrefix) + 1);
+        fCounter = int32_t(std::min<int64_t>(Next, INT32_MAX));
     } catch (...) {
         fLoading = false;
         throw;
@@ -367,7 +390,16 @@ void TDocNameList::SetUpdateState(bool Updating) {
     if (!Updating) Save();
 }
 
+bool TDocNameList::NameTaken(const std::string& Name) {
+    for (int I = 0; I < Count(); ++I)
+        if (SameName(Strings(I), Name)) return true;
+    TDocStorage* Folder = fListStream->Node();
+    return Folder->StreamExists(Name) || Folder->StorageExists(Name);
+}
+
 int TDocNameList::AddNewName() {
+    // An element that is there already (listed or not) is never replaced by a new one.
+    while (fCounter < INT32_MAX && NameTaken(fPrefix + std::to_string(fCounter))) ++fCounter;
     if (fCounter == INT32_MAX) throw EInvalidOperation("the name list has no numbers left");
     BeginUpdate();
     int Index;

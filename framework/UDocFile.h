@@ -79,11 +79,15 @@ public:
     ~TRootStorage() override;
 
     // True when the file changed since the last SetModified(False): its modification time moved,
-    // or anything was written (a change inside the clock's resolution still counts).
+    // or anything was written (a change inside the clock's resolution still counts). Neither this
+    // nor SetModified writes the file; only Commit (or the release of a file root) does.
     bool GetModified();
-    // Commits, then the root's modification time (UTC); 0 without a storage.
+    // The root's modification time (UTC) as the last change left it; 0 without a storage.
     TDateTime GetModifiedTime();
     void SetModified(bool Value);
+    // Saves what was written (for a file root, the whole file, beside and renamed over it).
+    // Raises EOleSysError naming the file when the save fails.
+    void Commit();
 
     uint32_t Flags() const { return fFlags; }
     TDateTime RecordedTime() const { return fRecordedTime; }
@@ -102,10 +106,14 @@ protected:
     friend class TDocStorage;
 };
 
+// A compound file opened as a root. What is written is saved by Commit, or when the root and
+// every node and stream on it are gone; a failure of that last save has no caller and goes to
+// the storage's release-error handler (the program shows it), so callers that need to know
+// commit.
 class TFileStorage : public TRootStorage {
 public:
-    // Mode $FFFF creates the file (written beside and renamed over an existing one); other modes
-    // open it.
+    // Mode $FFFF creates the file: an empty compound file replaces an existing one at once. Other
+    // modes open it.
     TFileStorage(const std::string& FileName, uint16_t Mode);
 };
 
@@ -145,6 +153,8 @@ public:
     ~TDocNameList() override;
 
     // Appends Prefix + Counter and increases the counter, in one update; the index of the name.
+    // Numbers whose name is listed or is an element of the list's folder are skipped, so a new
+    // element never replaces a stored one.
     int AddNewName();
     // Destroys the element named by item Index in the list's folder; the item stays.
     void DeleteElement(int Index);
@@ -162,6 +172,7 @@ protected:
     void SetUpdateState(bool Updating) override;
     // Item Index's name, refused unless it is one plain element name.
     std::string ItemName(int Index) const;
+    bool NameTaken(const std::string& Name);
     void Save();
 
     std::unique_ptr<TDocStream> fListStream;

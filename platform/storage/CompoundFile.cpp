@@ -5,7 +5,9 @@
 
 #include <QChar>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -61,6 +63,30 @@ bool HasSignature(int Fd) {
     uint8_t Sig[sizeof kSignature] = {};
     return ::pread(Fd, Sig, sizeof Sig, 0) == ssize_t(sizeof Sig) &&
            std::memcmp(Sig, kSignature, sizeof Sig) == 0;
+}
+
+namespace {
+std::mutex gReleaseErrorMu;
+CfReleaseErrorHandler gReleaseErrorHandler;
+} // namespace
+
+void ReportReleaseError(std::exception_ptr Error) {
+    CfReleaseErrorHandler Handler;
+    {
+        std::lock_guard<std::mutex> Lock(gReleaseErrorMu);
+        Handler = gReleaseErrorHandler;
+    }
+    if (Handler) {
+        Handler(Error);
+        return;
+    }
+    try {
+        std::rethrow_exception(Error);
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "%s\n", E.what());
+    } catch (...) {
+        std::fprintf(stderr, "a compound file could not be saved\n");
+    }
 }
 
 FileHandle::~FileHandle() {
@@ -341,12 +367,95 @@ void FileImpl::Touched(Entry* Parent) {
     if (Parent) Parent->ModificationTime = Now;
 }
 
+namespace {
+
+// Temporary files of a save are named "." + the target's name + "." + 8 hex digits + ".tmp" and
+// sit beside the target. Their writer holds an exclusive lock on them until the rename.
+std::string TempName(const std::string& Dir, const std::string& Target, unsigned Random) {
+    char Suffix[32];
+    std::snprintf(Suffix, sizeof Suffix, ".%08x.tmp", Random);
+    return Dir + "/." + Target + Suffix;
+}
+
+bool IsTempNameOf(const std::string& Name, const std::string& Target) {
+    const std::string Head = "." + Target + ".";
+    if (Name.size() != Head.size() + 12 || Name.compare(0, Head.size(), Head) != 0) return false;
+    if (Name.compare(Name.size() - 4, 4, ".tmp") != 0) return false;
+    for (size_t I = Head.size(); I < Head.size() + 8; ++I)
+        if (!std::isxdigit(static_cast<unsigned char>(Name[I]))) return false;
+    return true;
+}
+
+// The open file is still the one linked under Path.
+bool StillLinkedAs(int Fd, const std::string& Path) {
+    struct stat Open, Named;
+    return ::fstat(Fd, &Open) == 0 && ::lstat(Path.c_str(), &Named) == 0 && Open.st_dev == Named.st_dev &&
+           Open.st_ino == Named.st_ino;
+}
+
+// A new temporary file beside the target, locked by this process; its name in Tmp.
+std::shared_ptr<FileHandle> CreateLockedTemp(const std::string& Dir, const std::string& Target,
+                                             const std::string& Path, std::string& Tmp) {
+    std::random_device Rd;
+    for (int Try = 0;; ++Try) {
+        Tmp = TempName(Dir, Target, unsigned(Rd()));
+        int Fd = ::open(Tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (Fd < 0) {
+            if (errno != EEXIST || Try > 100) FailErrno(STG_E_ACCESSDENIED, "cannot save " + Path, errno);
+            continue;
+        }
+        auto Out = std::make_shared<FileHandle>(Fd);
+        int Rc;
+        do Rc = ::flock(Fd, LOCK_EX);
+        while (Rc != 0 && errno == EINTR);
+        // Another save's clean-up may have taken it between the creation and the lock. (Where the
+        // file system has no locks, no clean-up can take it either.)
+        if (Rc != 0 || StillLinkedAs(Fd, Tmp)) return Out;
+        if (Try > 100)
+            Fail(STG_E_ACCESSDENIED, "cannot save " + Path + " (its temporary files keep vanishing)");
+    }
+}
+
+// Removes the temporary files of earlier saves of the target that no live process owns (their
+// writer was killed before the rename): only files of this user that can be locked and are still
+// linked under their name.
+void RemoveStaleTemps(const std::string& Dir, const std::string& Target, const std::string& Mine) {
+    std::error_code Ec;
+    for (auto It = std::filesystem::directory_iterator(Dir, Ec);
+         !Ec && It != std::filesystem::directory_iterator(); It.increment(Ec)) {
+        const std::string Name = It->path().filename().string();
+        if (!IsTempNameOf(Name, Target)) continue;
+        const std::string Full = Dir + "/" + Name;
+        if (Full == Mine) continue;
+        int Fd = ::open(Full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (Fd < 0) continue;
+        FileHandle H(Fd);
+        struct stat St;
+        if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode) || St.st_uid != ::geteuid()) continue;
+        if (::flock(Fd, LOCK_EX | LOCK_NB) != 0) continue; // being written
+        if (StillLinkedAs(Fd, Full)) ::unlink(Full.c_str());
+    }
+}
+
+} // namespace
+
 void FileImpl::CommitFile() {
     if (M == Mode::Temporary || !CanWrite) {
         CommittedChanges = Changes;
         return;
     }
     if (!NeverWritten && Changes == CommittedChanges) return;
+    try {
+        SaveFile();
+    } catch (...) {
+        FailedChanges = Changes;
+        throw;
+    }
+    NeverWritten = false;
+    CommittedChanges = Changes;
+}
+
+void FileImpl::SaveFile() {
     // Save beside the target (through a symbolic link, beside the file it names) and rename over.
     std::string Target = Path;
     std::error_code Ec;
@@ -356,19 +465,9 @@ void FileImpl::CommitFile() {
     }
     std::filesystem::path TP(Target);
     std::string Dir = TP.has_parent_path() ? TP.parent_path().string() : std::string(".");
+    const std::string Name = TP.filename().string();
     std::string Tmp;
-    std::shared_ptr<FileHandle> Out;
-    std::random_device Rd;
-    for (int Try = 0; !Out; ++Try) {
-        char Suffix[32];
-        std::snprintf(Suffix, sizeof Suffix, ".%08x.tmp", unsigned(Rd()));
-        Tmp = Dir + "/." + TP.filename().string() + Suffix;
-        int Fd = ::open(Tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (Fd >= 0)
-            Out = std::make_shared<FileHandle>(Fd);
-        else if (errno != EEXIST || Try > 100)
-            FailErrno(STG_E_ACCESSDENIED, "cannot save " + Path, errno);
-    }
+    std::shared_ptr<FileHandle> Out = CreateLockedTemp(Dir, Name, Path, Tmp);
     Rebase Adopt;
     try {
         struct stat St;
@@ -376,8 +475,11 @@ void FileImpl::CommitFile() {
             (void)::fchmod(Out->Fd, St.st_mode & 07777);
             (void)!::fchown(Out->Fd, St.st_uid, St.st_gid);
         }
-        if (Share != CfShare::DenyNone) TakeLock(Out->Fd, Share, Tmp);
-        Adopt = WriteCompoundFile(*Root, Out);
+        try {
+            Adopt = WriteCompoundFile(*Root, Out);
+        } catch (const EOleSysError& E) {
+            Fail(E.ErrorCode(), "cannot save " + Path + " (" + E.Message() + ")");
+        }
         if (::fsync(Out->Fd) != 0) FailErrno(STG_E_WRITEFAULT, "cannot save " + Path, errno);
         if (::rename(Tmp.c_str(), Target.c_str()) != 0)
             FailErrno(STG_E_ACCESSDENIED, "cannot save " + Path, errno);
@@ -385,6 +487,11 @@ void FileImpl::CommitFile() {
         ::unlink(Tmp.c_str());
         throw;
     }
+    // The new file keeps the lock the share mode asks for; the exclusive lock was the writer's.
+    if (Share == CfShare::DenyNone)
+        (void)::flock(Out->Fd, LOCK_UN);
+    else if (LockFor(Share) != LOCK_EX)
+        (void)::flock(Out->Fd, LOCK_SH | LOCK_NB); // a conversion; the file is saved whatever it answers
     int D = ::open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (D >= 0) {
         (void)::fsync(D);
@@ -392,16 +499,19 @@ void FileImpl::CommitFile() {
     }
     for (auto& [E, Bytes] : Adopt) E->Bytes = Bytes;
     Locked = Out;
-    NeverWritten = false;
-    CommittedChanges = Changes;
+    RemoveStaleTemps(Dir, Name, Tmp);
 }
 
 FileImpl::~FileImpl() {
-    // Direct-mode semantics: what was written is saved when the file is released.
-    if (Ready && M == Mode::File && CanWrite && (NeverWritten || Changes != CommittedChanges)) {
+    // Direct-mode semantics: what was written is saved when the file is released. A save that
+    // failed on commit is not tried again unless something changed since; a failure here has no
+    // caller, so it goes to the release-error handler.
+    if (Ready && M == Mode::File && CanWrite && (NeverWritten || Changes != CommittedChanges) &&
+        Changes != FailedChanges) {
         try {
             CommitFile();
-        } catch (const std::exception&) {
+        } catch (...) {
+            ReportReleaseError(std::current_exception());
         }
     }
     // Free the tree without deep recursion through shared pointers.
@@ -419,6 +529,11 @@ FileImpl::~FileImpl() {
 } // namespace cf
 
 using namespace cf;
+
+void SetCfReleaseErrorHandler(CfReleaseErrorHandler Handler) {
+    std::lock_guard<std::mutex> Lock(gReleaseErrorMu);
+    gReleaseErrorHandler = std::move(Handler);
+}
 
 // ---- names and times ----
 
@@ -716,10 +831,7 @@ void CfStorage::MoveElementTo(const std::string& Name, CfStorage& Dest, const st
     if (!E) Fail(STG_E_FILENOTFOUND, "no element \"" + Name + "\"");
     if (File_ == Dest.File_ && IsInside(Dest.Node_.get(), E.get()))
         Fail(STG_E_ACCESSDENIED, "cannot move a storage into itself");
-    if (Dest.Node_ == Node_ && W == NW) {
-        if (Copy) return;
-        return;
-    }
+    if (Dest.Node_ == Node_ && W == NW) return; // onto itself: nothing to do
     if (Find(*Dest.Node_, NW)) Fail(STG_E_FILEALREADYEXISTS, "\"" + NewName + "\" already exists");
     if (!Copy && File_ == Dest.File_) {
         if (Dest.Node_->Depth + 1 + SubtreeHeight(*E) > kMaxDepth)

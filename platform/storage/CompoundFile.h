@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,12 +43,23 @@ struct CfStat {
 
 class CfStream;
 
+// Receives the error of a save at release (an EOleSysError naming the file); it may run on any
+// thread. Without a handler the message goes to the standard error stream.
+using CfReleaseErrorHandler = std::function<void(std::exception_ptr Error)>;
+void SetCfReleaseErrorHandler(CfReleaseErrorHandler Handler);
+
 // An open storage (a root or a sub-storage). Handles are shared; the file stays open while any
 // handle of it exists. Every failure raises EOleSysError with a storage result code.
+//
+// What was written to a file root is saved by Commit, or, when the last handle goes, by the
+// release; a save at release that fails has no caller to raise to and goes to the release-error
+// handler. A release does not try again a save whose Commit failed, unless something changed
+// since. Callers that must know whether their data reached the disk commit.
 class CfStorage {
 public:
     // A new, empty compound file at Path. Nothing is written until Commit (or the release of the
-    // last handle); an existing file there is replaced only then, atomically.
+    // last handle); an existing file there is replaced only then, atomically. A save removes the
+    // temporary files that earlier saves of the same file left when they were killed.
     static std::shared_ptr<CfStorage> CreateFile(const std::string& Path, CfShare Share = CfShare::Exclusive);
     // An existing compound file. Raises STG_E_FILENOTFOUND, STG_E_ACCESSDENIED, STG_E_SHAREVIOLATION,
     // STG_E_INVALIDHEADER / STG_E_DOCFILECORRUPT for damaged files.
@@ -100,6 +113,11 @@ public:
 
 private:
     friend class CfStream;
+
+    // Receives the error of a save at release (an EOleSysError naming the file); it may run on any
+    // thread. Without a handler the message goes to the standard error stream.
+    using CfReleaseErrorHandler = std::function<void(std::exception_ptr Error)>;
+    void SetCfReleaseErrorHandler(CfReleaseErrorHandler Handler);
     std::shared_ptr<cf::FileImpl> File_;
     std::shared_ptr<cf::Entry> Node_;
     bool CanWrite_;

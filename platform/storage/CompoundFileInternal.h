@@ -138,14 +138,21 @@ struct FileImpl {
     std::shared_ptr<Spill> Sp;           // created on first need
     std::shared_ptr<Entry> Root;
     uint64_t Changes = 0, CommittedChanges = 0;
-    bool NeverWritten = false; // created, not yet on disk
-    bool Ready = false;        // fully opened; only then does releasing save
+    uint64_t FailedChanges = ~uint64_t(0); // the change count at the last failed save
+    bool NeverWritten = false;             // created, not yet on disk
+    bool Ready = false;                    // fully opened; only then does releasing save
 
     ~FileImpl();
     const std::shared_ptr<Spill>& EnsureSpill();
     void Touched(Entry* Parent); // a change: count it, stamp times
     void CommitFile();
+
+private:
+    void SaveFile();
 };
+
+// Hands a failure of the save at release to the handler (or the standard error stream).
+void ReportReleaseError(std::exception_ptr Error);
 
 // Reads a compound file from an open descriptor; builds the directory below Root.
 std::shared_ptr<Entry> ReadCompoundFile(std::shared_ptr<const Image>& Img, std::shared_ptr<FileHandle> File);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace pemtrix;
 namespace fs = std::filesystem;
@@ -193,6 +194,37 @@ TEST(UDocFile, NameListsFromFilesStayInsideTheirFolder) {
     EXPECT_EQ(L.GetPath(1), "List\\ok");
 }
 
+TEST(UDocFile, NewNamesSkipNamesAndElementsThatExist) {
+    // A list stream from a file: its counter, its names; elements stored in its folder.
+    struct Case {
+        const char* What;
+        int32_t Counter;
+        std::vector<std::string> Names, Elements, Next;
+    } Cases[] = {
+        {"a sound list", 3, {"P0", "P2"}, {"P0", "P2"}, {"P3", "P4"}},
+        {"a counter below the names", 1, {"P0", "P5", "p9", "P1x"}, {"P5"}, {"P10", "P11"}},
+        {"an element that is not listed", 0, {"P0"}, {"P0", "P1", "P2"}, {"P3", "P4"}},
+        {"a negative counter", -7, {}, {"P0"}, {"P1", "P2"}},
+        {"other prefixes and numbers", 2, {"Q9", "P", "P-4", "P00000000001"}, {}, {"P2", "P3"}},
+    };
+    for (const auto& C : Cases) {
+        TTemporaryStorage Root;
+        std::string List(4, '\0');
+        for (int I = 0; I < 4; ++I) List[size_t(I)] = char(uint32_t(C.Counter) >> (8 * I));
+        for (const auto& N : C.Names) List += N + "\r\n";
+        WriteText(&Root, "F\\P", List);
+        for (const auto& E : C.Elements) WriteText(&Root, "F\\" + E, "stored " + E);
+        TDocStreamList L(&Root, "F\\P");
+        for (const auto& Want : C.Next) {
+            const int I = L.AddNewName();
+            EXPECT_EQ(L[I], Want) << C.What;
+            L.OpenStream(I, kModeCreate)->WriteBuffer("new", 3);
+        }
+        // Nothing stored was replaced.
+        for (const auto& E : C.Elements) EXPECT_EQ(ReadText(&Root, "F\\" + E), "stored " + E) << C.What;
+    }
+}
+
 TEST(UDocFile, ModifiedFollowsEveryWrite) {
     TTemporaryStorage Root;
     Root.SetModified(false);
@@ -226,8 +258,8 @@ TEST(UDocFile, FileRootsCreateOpenAndRefuse) {
         EXPECT_TRUE(fs::exists(P)) << "created at once";
         EXPECT_EQ(CodeOf([&] { TFileStorage Again(P, 0); }), STG_E_SHAREVIOLATION);
         WriteText(&F, "dir\\s", "data");
-        EXPECT_TRUE(F.GetModified()); // and committed: the file now holds the stream
-    }
+        EXPECT_TRUE(F.GetModified());
+    } // released: saved
     TFileStorage R(P, 0);
     EXPECT_FALSE(R.Writable());
     EXPECT_EQ(R.Flags(), 0x10u);
@@ -238,6 +270,36 @@ TEST(UDocFile, FileRootsCreateOpenAndRefuse) {
     // A name list on a read-only root opens its stream for reading and creates nothing.
     EXPECT_EQ(CodeOf([&] { TDocStreamList L(&R, "dir\\List"); }), STG_E_FILENOTFOUND);
     EXPECT_EQ(CodeOf([&] { TFileStorage Bad(test::ScratchDir() + "/none.cfb", 0); }), STG_E_FILENOTFOUND);
+}
+
+TEST(UDocFile, OnlyACommitWritesAFileRoot) {
+    std::string P = test::ScratchDir() + "/root.cfb";
+    {
+        TFileStorage F(P, kModeCreate);
+        WriteText(&F, "s", "first");
+    }
+    auto Identity = [&] {
+        struct stat St;
+        EXPECT_EQ(::stat(P.c_str(), &St), 0);
+        return std::pair{St.st_ino, FileBytes(P)};
+    };
+    const auto Saved = Identity();
+    {
+        TFileStorage F(P, 2);
+        WriteText(&F, "s", "second");
+        WriteText(&F, "t", std::string(70000, 't'));
+        // Asking and clearing the modified state, and the modification time, leave the file alone.
+        EXPECT_TRUE(F.GetModified());
+        EXPECT_GT(F.GetModifiedTime(), 40000.0);
+        F.SetModified(false);
+        EXPECT_FALSE(F.GetModified());
+        EXPECT_EQ(Identity(), Saved);
+        F.Commit();
+        EXPECT_NE(Identity().first, Saved.first);
+        EXPECT_FALSE(F.GetModified());
+    }
+    TFileStorage R(P, 0);
+    EXPECT_EQ(ReadText(&R, "s"), "second");
 }
 
 TEST(UDocFile, WorkingCopiesLoadAndSaveOverTheirFile) {

@@ -5,16 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace pemtrix;
@@ -384,33 +388,178 @@ TEST(CompoundFile, CommitWritesBesideAndRenamesOver) {
     EXPECT_EQ(Files, 1u) << "no temporary file is left beside the document";
 }
 
+namespace {
+
+// A file-size limit for the test's scope: writes past it fail as on a full disk.
+struct TFileSizeLimit {
+    explicit TFileSizeLimit(rlim_t Bytes) {
+        getrlimit(RLIMIT_FSIZE, &Saved);
+        OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit Small = Saved;
+        Small.rlim_cur = Bytes;
+        setrlimit(RLIMIT_FSIZE, &Small);
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &Saved);
+        std::signal(SIGXFSZ, OldHandler);
+    }
+    struct rlimit Saved;
+    void (*OldHandler)(int);
+};
+
+std::string MessageOf(const std::function<void()>& F) {
+    try {
+        F();
+    } catch (const EOleSysError& E) {
+        return E.Message();
+    }
+    return {};
+}
+
+size_t FileCount(const std::string& Dir) {
+    size_t Files = 0;
+    for (auto& E : fs::directory_iterator(Dir)) ++Files, (void)E;
+    return Files;
+}
+
+// The temporary files that saves of the file leave beside it when they die before the rename.
+std::vector<std::string> SaveTemps(const std::string& Dir, const std::string& Name) {
+    std::vector<std::string> Out;
+    for (auto& E : fs::directory_iterator(Dir)) {
+        const std::string F = E.path().filename().string();
+        if (F.rfind("." + Name + ".", 0) == 0 && F.size() > 4 && F.compare(F.size() - 4, 4, ".tmp") == 0)
+            Out.push_back(F);
+    }
+    std::sort(Out.begin(), Out.end());
+    return Out;
+}
+
+} // namespace
+
 TEST(CompoundFile, FailedSaveLeavesThePreviousFile) {
     std::string Dir = test::ScratchDir() + "/full";
     fs::create_directories(Dir);
     std::string P = BuildSample(Dir + "/doc.cfb");
     auto Old = FileBytes(P);
-    // A file-size limit makes the new file's writes fail as a full disk would.
-    struct rlimit Saved;
-    getrlimit(RLIMIT_FSIZE, &Saved);
-    auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit Small = Saved;
-    Small.rlim_cur = 600 * 1024;
     {
         auto R = CfStorage::OpenFile(P, CfAccess::ReadWrite);
         PutStream(*R, "huge", Pattern(3, 2 << 20));
-        setrlimit(RLIMIT_FSIZE, &Small);
-        EXPECT_EQ(CodeOf([&] { R->Commit(); }), STG_E_MEDIUMFULL);
-        EXPECT_EQ(FileBytes(P), Old);
+        {
+            TFileSizeLimit Limit(600 * 1024);
+            EXPECT_EQ(CodeOf([&] { R->Commit(); }), STG_E_MEDIUMFULL);
+            // The full disk is named with the file, as every other save error is.
+            EXPECT_EQ(MessageOf([&] { R->Commit(); }).rfind("cannot save " + P + " (", 0), 0u);
+            EXPECT_EQ(FileBytes(P), Old);
+        }
         R->DestroyElement("huge");
-        setrlimit(RLIMIT_FSIZE, &Saved);
-    }
-    setrlimit(RLIMIT_FSIZE, &Saved);
-    std::signal(SIGXFSZ, OldHandler);
-    size_t Files = 0;
-    for (auto& E : fs::directory_iterator(Dir)) ++Files, (void)E;
-    EXPECT_EQ(Files, 1u);
+    } // released after a change since the failure: saved
+    EXPECT_EQ(FileCount(Dir), 1u);
     auto R = CfStorage::OpenFile(P, CfAccess::Read);
     EXPECT_EQ(CodeOf([&] { R->OpenStream("huge", CfAccess::Read); }), STG_E_FILENOTFOUND);
+    EXPECT_EQ(ReadAll(*R->OpenStream("s4096", CfAccess::Read)), Pattern(9, 4096));
+}
+
+TEST(CompoundFile, SavesAtReleaseReportFailuresAndDoNotRepeatAFailedCommit) {
+    std::string Dir = test::ScratchDir() + "/release";
+    fs::create_directories(Dir);
+    std::vector<std::string> Reported;
+    SetCfReleaseErrorHandler([&](std::exception_ptr E) {
+        try {
+            std::rethrow_exception(E);
+        } catch (const EOleSysError& X) {
+            Reported.push_back(X.Message());
+        }
+    });
+    // Released without a commit, the save fails: the failure reaches the handler, naming the file.
+    const std::string Lost = Dir + "/lost.cfb";
+    {
+        auto R = CfStorage::CreateFile(Lost);
+        PutStream(*R, "big", Pattern(1, 1 << 20));
+        TFileSizeLimit Limit(64 * 1024);
+        R.reset();
+    }
+    ASSERT_EQ(Reported.size(), 1u);
+    EXPECT_EQ(Reported[0].rfind("cannot save " + Lost, 0), 0u) << Reported[0];
+    EXPECT_FALSE(fs::exists(Lost));
+
+    // A commit that failed, its caller told, is not tried again when the file is released, even
+    // where it would now succeed.
+    Reported.clear();
+    const std::string Kept = BuildSample(Dir + "/kept.cfb");
+    const auto Old = FileBytes(Kept);
+    {
+        auto R = CfStorage::OpenFile(Kept, CfAccess::ReadWrite);
+        PutStream(*R, "big", Pattern(2, 1 << 20));
+        {
+            TFileSizeLimit Limit(300 * 1024);
+            EXPECT_EQ(CodeOf([&] { R->Commit(); }), STG_E_MEDIUMFULL);
+        }
+    }
+    EXPECT_EQ(FileBytes(Kept), Old);
+    EXPECT_TRUE(Reported.empty());
+    // A release that saves without trouble reports nothing.
+    {
+        auto R = CfStorage::OpenFile(Kept, CfAccess::ReadWrite);
+        PutStream(*R, "small", Pattern(3, 100));
+    }
+    EXPECT_TRUE(Reported.empty());
+    EXPECT_EQ(ReadAll(*CfStorage::OpenFile(Kept, CfAccess::Read)->OpenStream("small", CfAccess::Read)),
+              Pattern(3, 100));
+    EXPECT_EQ(FileCount(Dir), 1u);
+    SetCfReleaseErrorHandler(nullptr);
+}
+
+TEST(CompoundFile, SavesKilledBeforeTheRenameLeaveNothingAfterTheNextSave) {
+    std::string Dir = test::ScratchDir() + "/killed";
+    fs::create_directories(Dir);
+    const std::string P = BuildSample(Dir + "/doc.cfb");
+    const auto Big = Pattern(4, 48 << 20);
+    // Saves in child processes, killed while their temporary file is being written.
+    int Left = 0;
+    for (int Try = 0; Try < 40 && Left < 3; ++Try) {
+        const size_t Before = SaveTemps(Dir, "doc.cfb").size();
+        pid_t Child = ::fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0) {
+            auto R = CfStorage::OpenFile(P, CfAccess::ReadWrite);
+            PutStream(*R, "big", Big);
+            R->Commit();
+            ::_exit(0);
+        }
+        bool Seen = false;
+        for (int Wait = 0; Wait < 20000 && !Seen; ++Wait) {
+            Seen = SaveTemps(Dir, "doc.cfb").size() > Before;
+            if (!Seen) ::usleep(100);
+        }
+        ::kill(Child, SIGKILL);
+        ::waitpid(Child, nullptr, 0);
+        Left = int(SaveTemps(Dir, "doc.cfb").size());
+    }
+    ASSERT_GE(Left, 3) << "no save was caught before its rename";
+    // Temporary files that are not of this file, or that a live save holds, stay.
+    WriteBytes(Dir + "/.other.cfb.0badcafe.tmp", {1});
+    WriteBytes(Dir + "/.doc.cfb.notmine.tmp", {2});
+    const std::string Live = Dir + "/.doc.cfb.1234abcd.tmp";
+    WriteBytes(Live, {3});
+    int LiveFd = ::open(Live.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(LiveFd, LOCK_EX), 0);
+    {
+        auto R = CfStorage::OpenFile(P, CfAccess::ReadWrite);
+        PutStream(*R, "small", Pattern(5, 10));
+        R->Commit();
+    }
+    EXPECT_EQ(SaveTemps(Dir, "doc.cfb"),
+              (std::vector<std::string>{".doc.cfb.1234abcd.tmp", ".doc.cfb.notmine.tmp"}));
+    EXPECT_TRUE(fs::exists(Dir + "/.other.cfb.0badcafe.tmp"));
+    ::close(LiveFd);
+    // Once its writer is gone, the next save removes it too.
+    {
+        auto R = CfStorage::OpenFile(P, CfAccess::ReadWrite);
+        PutStream(*R, "small", Pattern(6, 10));
+    }
+    EXPECT_EQ(SaveTemps(Dir, "doc.cfb"), std::vector<std::string>{".doc.cfb.notmine.tmp"});
+    auto R = CfStorage::OpenFile(P, CfAccess::Read);
+    EXPECT_EQ(ReadAll(*R->OpenStream("small", CfAccess::Read)), Pattern(6, 10));
 }
 
 TEST(CompoundFile, WorkingCopiesLiveInAnUnlinkedPrivateFile) {
