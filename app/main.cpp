@@ -1,14 +1,14 @@
 // Program entry: starts the Qt application. The subsystems are registered here in order,
 // lowest first, as they land.
 #include "document/RegisterDocument.h"
+#include "framework/UApplication.h"
 #include "imaging/RegisterImaging.h"
 #include "papers/PapersRegistration.h"
 
-#include <QApplication>
 #include <QMainWindow>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    pemtrix::TApplication app(argc, argv);
     QApplication::setApplicationName("pemtrix");
     pemtrix::RegisterImaging();
     pemtrix::RegisterDocument();

@@ -1,5 +1,5 @@
-// Version information of a file. Executables here carry no version resource; the program's own
-// version is compiled in, and other files have none.
+// Version information of a file. Executables here carry no version resource: the running
+// program's version is compiled in from the project version, and other files have none.
 #pragma once
 #include "platform/base/Object.h"
 
@@ -12,8 +12,11 @@ struct TFileVersion {
     int Major = 0, Minor = 0, Release = 0, Build = 0;
 };
 
-// The program's version.
-constexpr TFileVersion kProgramVersion{0, 1, 0, 0};
+// The program's version (the build's project version).
+TFileVersion ProgramVersion();
+// "major.minor" and "major.minor.release.build" of the program's version.
+std::string ProgramShortVersion();
+std::string ProgramLongVersion();
 
 class TFileVer : public TObject {
 public:

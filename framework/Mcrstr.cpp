@@ -39,11 +39,11 @@ std::string FirstChars(const std::string& text, size_t n) {
     return text.substr(0, i);
 }
 
-std::string Fill(const std::string& pattern, const std::string& s, int d) {
-    std::string out = FillPattern(pattern, s);
-    auto p = out.find("%d");
-    if (p != std::string::npos) out.replace(p, 2, std::to_string(d));
-    return out;
+// The number goes into the pattern before the text, so that a "%d" in the text stays as it is.
+std::string Fill(std::string pattern, const std::string& s, int d) {
+    auto p = pattern.find("%d");
+    if (p != std::string::npos) pattern.replace(p, 2, std::to_string(d));
+    return FillPattern(std::move(pattern), s);
 }
 
 constexpr int kMaxDepth = 256;

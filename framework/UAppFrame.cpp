@@ -1,7 +1,10 @@
 #include "framework/UAppFrame.h"
 
+#include "framework/Filever.h"
+#include "framework/UAppNames.h"
 #include "framework/UDataLocator.h"
 #include "framework/UExecuteCheck.h"
+#include "framework/USupportUtil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -218,9 +221,9 @@ void TAppFrame::Loaded() {
         SetMacroValue(FMacro, "ExeNameNoExt", S(full));
     }
     SetMacroValue(FMacro, "AppDataDir", GetAppDataFolder());
-    // The version of the program is compiled in; it has no version resource to read.
-    SetMacroValue(FMacro, "ShortVer", "1.0");
-    SetMacroValue(FMacro, "LongVer", "1.0.0.0");
+    // The running program's version, the one TFileVer answers for its executable.
+    SetMacroValue(FMacro, "ShortVer", ProgramShortVersion());
+    SetMacroValue(FMacro, "LongVer", ProgramLongVersion());
     // The installed program folder cannot be written; the files kept there and written at run
     // time live in a per-user system folder.
     if (FMacro.MacroValue("SystemPreferenceFolder") == "$(ExeDir)")
@@ -291,10 +294,10 @@ bool TAppFrame::SettingsKeyExists() {
 }
 
 std::string TAppFrame::GetCDPath() {
-    return ReadSettingString("CDPath", "");
+    return ReadSettingString(kSettingCDPath, "");
 }
 void TAppFrame::SetCDPath(const std::string& path) {
-    WriteSettingString("CDPath", path);
+    WriteSettingString(kSettingCDPath, path);
 }
 
 bool ReadSettingBool(const std::string& name, bool def) {
@@ -341,6 +344,11 @@ TModalResult TAppFrame::DoMessageBox(const std::string& message, const std::vect
         // A message that carries "$(" from elsewhere (a file name, say) is shown as it is
         // rather than lost.
     }
+    return ShowMessageBox(text, buttons, defaultIndex, cancelIndex);
+}
+
+TModalResult TAppFrame::ShowMessageBox(const std::string& text, const std::vector<TBitBtnKind>& buttons,
+                                       int defaultIndex, int cancelIndex) {
     if (OnMessageBox) return OnMessageBox(text, buttons, defaultIndex, cancelIndex);
     return DefaultMessageBox(text, buttons);
 }
@@ -413,7 +421,8 @@ void TAppFrame::DoCDNotFound(const std::string& displayName, bool& retry) {
     } catch (const EMacroString&) {
         text = displayName;
     }
-    retry = DoMessageBox(text, {bkYes, bkCancel}, 0, 1) != mrCancel;
+    // The name is shown as it is: a "$(" in it is not a macro.
+    retry = ShowMessageBox(text, {bkYes, bkCancel}, 0, 1) != mrCancel;
 }
 
 // ---- exceptions ----------------------------------------------------------------------------------
@@ -433,7 +442,7 @@ void TAppFrame::ShowExceptionMessage(const std::exception& E) {
     } catch (const EMacroString&) {
         text = "%s";
     }
-    DoMessageBox(FillPattern(text, E.what()), {bkOK}, 0, 0);
+    ShowMessageBox(FillPattern(text, E.what()), {bkOK}, 0, 0);
 }
 
 void ApplicationHandleException(TObject* Sender, const std::exception& E) {
@@ -512,12 +521,49 @@ std::string TAppFrame::LocateDataFile(const std::string& fileName, const std::st
 
 // ---- placement ---------------------------------------------------------------------------------
 
+namespace {
+
+constexpr Qt::WindowStates kNotNormal = Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized;
+
+// The normal position of a window that is maximised, full-screen or minimised. Qt has no setter
+// for such a window's normal geometry, so it is kept here and applied when the window returns to
+// its normal state; until then the window keeps its show state.
+class TKeptNormalGeometry : public QObject {
+public:
+    TKeptNormalGeometry(QWidget* form, const QRect& rect) : QObject(form), FRect(rect) {
+        form->installEventFilter(this);
+    }
+    const QRect& Rect() const { return FRect; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange && watched == parent()) {
+            auto* form = static_cast<QWidget*>(watched);
+            if (!(form->windowState() & kNotNormal)) {
+                form->setGeometry(FRect);
+                deleteLater();
+            }
+        }
+        return false;
+    }
+
+private:
+    QRect FRect;
+};
+
+TKeptNormalGeometry* KeptNormalGeometry(QWidget* form) {
+    return form->findChild<TKeptNormalGeometry*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
 void SaveFormPlacement(QWidget* form) {
     if (!form) return;
     const std::string name = S(form->objectName());
-    const QRect r = (form->isMaximized() || form->isMinimized() || form->isFullScreen())
-                        ? form->normalGeometry()
-                        : form->geometry();
+    QRect r = form->geometry();
+    if (form->windowState() & kNotNormal) {
+        TKeptNormalGeometry* kept = KeptNormalGeometry(form);
+        r = kept ? kept->Rect() : form->normalGeometry();
+    }
     WriteSettingInt(name + "Left", r.x());
     WriteSettingInt(name + "Top", r.y());
     WriteSettingInt(name + "Width", r.width());
@@ -535,7 +581,12 @@ void RestoreFormPlacement(QWidget* form, int defaultWidth, int defaultHeight) {
     const int width = ReadSettingInt(name + "Width", w);
     const int top = ReadSettingInt(name + "Top", (sz.height() - h) / 2);
     const int left = ReadSettingInt(name + "Left", (sz.width() - w) / 2);
-    form->setGeometry(left, top, width, height);
+    const QRect r(left, top, width, height);
+    delete KeptNormalGeometry(form);
+    if (form->windowState() & kNotNormal)
+        new TKeptNormalGeometry(form, r);
+    else
+        form->setGeometry(r);
 }
 
 // ---- macro expansion over objects ---------------------------------------------------------------
@@ -611,9 +662,9 @@ void ExpandObjectTreeMacros(QObject* object) {
 // ---- folders and the scrambler -------------------------------------------------------------------
 
 std::string GetAppDataFolder() {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (dir.isEmpty()) dir = QDir::home().filePath("Documents");
-    return WithTrailingSlash(S(dir));
+    std::string dir = SpecialFolderPath(CSIDL_APPDATA, false);
+    if (dir.empty()) dir = S(QDir::home().filePath("Documents"));
+    return WithTrailingSlash(dir);
 }
 
 std::string ScrambleText(const std::string& text, const std::string& key) {
@@ -628,11 +679,11 @@ std::string ScrambleText(const std::string& text, const std::string& key) {
 }
 
 std::string ScrambleText(const std::string& text) {
-    return ScrambleText(text, ReadSettingString("ScrambleKey", kDefaultScrambleKey));
+    return ScrambleText(text, kDefaultScrambleKey);
 }
 
 std::string ReadProxyPassword() {
-    const QByteArray hex = QByteArray::fromStdString(ReadSettingString("ProxyPassword", ""));
+    const QByteArray hex = QByteArray::fromStdString(ReadSettingString(kSettingProxyPassword, ""));
     if (hex.size() % 2 != 0) return {};
     for (char c : hex)
         if (!std::isxdigit(static_cast<unsigned char>(c))) return {};
@@ -640,7 +691,7 @@ std::string ReadProxyPassword() {
 }
 
 void WriteProxyPassword(const std::string& password) {
-    WriteSettingString("ProxyPassword",
+    WriteSettingString(kSettingProxyPassword,
                        QByteArray::fromStdString(ScrambleText(password)).toHex().toStdString());
 }
 

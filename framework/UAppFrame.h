@@ -103,6 +103,9 @@ public:
 
 private:
     static void DeclareProperties(TPropertyBuilder<TAppFrame>& p);
+    // The box of a text that is already expanded.
+    TModalResult ShowMessageBox(const std::string& text, const std::vector<TBitBtnKind>& buttons,
+                                int defaultIndex, int cancelIndex);
     std::string Search(const std::string& fileName);
     std::string InstallSource();
     std::string KeyFile();
@@ -114,7 +117,8 @@ private:
     bool FSubscribed = false;
 };
 
-// The frame of the process (the last one created that is still alive), or none.
+// The frame of the process: the last one created, until it is destroyed (an older frame that is
+// still alive does not take its place); none before and after.
 TAppFrame* CurrentAppFrame();
 
 // Type information of TExecuteCondition for property tables.
@@ -162,8 +166,8 @@ void ExpandComponentMacros(TComponent* component);
 std::string GetAppDataFolder();
 
 // The password scrambler: XOR with a key of 14 letters repeated; a zero result byte keeps the key
-// byte. Its own inverse for texts without zero bytes. The key is the setting "ScrambleKey", whose
-// default is the program's built-in key.
+// byte. Its own inverse for texts without zero bytes. The one-argument form uses the program's
+// built-in key, so that what was written can always be read back.
 std::string ScrambleText(const std::string& text);
 std::string ScrambleText(const std::string& text, const std::string& key);
 extern const char* const kDefaultScrambleKey;

@@ -112,8 +112,9 @@ public:
 };
 
 // A bitmap that stands for the image selected into a canvas, so that the image can be read and
-// blended as a bitmap. Its pixels go back into the canvas's image when it is destroyed (until
-// then the canvas's image is the bitmap's). Changing its size or pixel format raises.
+// blended as a bitmap. It holds a copy of the canvas's image, which goes back into the canvas
+// when the bitmap is destroyed; drawing on the canvas meanwhile is not seen in the bitmap and is
+// overwritten then. Changing its size or pixel format raises.
 class TBitmapRelatedDC : public TBitmap {
 public:
     // True when the canvas draws into an image of 1, 8, 24 or 32 bits per pixel.

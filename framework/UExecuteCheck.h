@@ -22,8 +22,10 @@ private:
     std::string FPath;
 };
 
-// The lock file for an instance name: the runtime folder joined with the name, with path
-// separators replaced so that the name stays one file name.
+// The lock file for an instance name: the user's private runtime folder (or, without one, a
+// private folder in the user's cache folder) joined with the name, with path separators replaced
+// so that the name stays one file name. Empty when the user has no private folder for it; the
+// lock then cannot be taken.
 std::string InstanceLockPath(const std::string& name);
 
 // A blocker that holds the lock, or none when another holder has it (or it cannot be made).

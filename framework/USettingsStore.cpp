@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -44,6 +45,21 @@ QString GroupOf(const std::string& section) {
     return group;
 }
 
+// An editor may save the file with a UTF-8 byte-order mark, which the settings library does not
+// skip: the file is written again without it (in its place, keeping its permissions).
+void DropByteOrderMark(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    QByteArray bytes = f.readAll();
+    f.close();
+    if (!bytes.startsWith("\xEF\xBB\xBF")) return;
+    bytes.remove(0, 3);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return;
+    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (out.write(bytes) == bytes.size()) out.commit();
+}
+
 // True when the file is missing or reads as well-formed INI text: UTF-8, and every line blank, a
 // comment, a "[section]" or a "name=value" with a name. Checked on every open, because the
 // settings library reports a damaged file only to the first reader in a process.
@@ -74,6 +90,7 @@ bool IniFileIsSound(const QString& path) {
 TRegistryIniFile::TRegistryIniFile(const std::string& fileName, bool forWrite)
     : FFileName(fileName), FForWrite(forWrite) {
     if (forWrite) MakePrivateFolder(QFileInfo(Q(fileName)).path());
+    DropByteOrderMark(Q(fileName));
     FSound = IniFileIsSound(Q(fileName));
     if (forWrite && !FSound) {
         // A damaged file is kept aside, not written over, and writing starts afresh.

@@ -49,9 +49,7 @@ std::string SpecialFolderPath(int Folder, bool RaiseOnError) {
     case CSIDL_PERSONAL:
         L = QStandardPaths::DocumentsLocation;
         break;
-    case CSIDL_APPDATA:
-        L = QStandardPaths::GenericConfigLocation;
-        break;
+    case CSIDL_APPDATA: // the folder of "$(AppDataDir)"
     case CSIDL_LOCAL_APPDATA:
         L = QStandardPaths::GenericDataLocation;
         break;
@@ -165,22 +163,28 @@ void ShrinkPictureAverage(TBitmap* Source, TBitmap* Dest) {
 
 bool ClickMenuItem(QAction* Item) {
     if (!Item) return false;
-    // The path from the top-level item down to this one: each menu's own action is its parent item.
+    // The path from the top-level item down to this one: an item's parent item is the own action
+    // of the menu it sits in.
     std::vector<QAction*> Path{Item};
     std::set<QAction*> Seen{Item};
     for (QAction* A = Item;;) {
-        QMenu* Menu = qobject_cast<QMenu*>(A->parent());
-        if (!Menu) {
-            for (QObject* O : A->associatedObjects())
-                if ((Menu = qobject_cast<QMenu*>(O))) break;
-        }
+        QMenu* Menu = nullptr;
+        for (QObject* O : A->associatedObjects())
+            if (auto* M = qobject_cast<QMenu*>(O); M && M != A->menu()) {
+                Menu = M;
+                break;
+            }
         if (!Menu || !Menu->menuAction() || !Seen.insert(Menu->menuAction()).second) break;
         A = Menu->menuAction();
         Path.insert(Path.begin(), A);
     }
-    for (QAction* A : Path)
+    // Each item is clicked in turn, top-level first; a menu is also told that it opens, which is
+    // when menus fill themselves.
+    for (QAction* A : Path) {
         if (!A->isEnabled()) return false;
-    for (QAction* A : Path) A->trigger();
+        A->trigger();
+        if (QMenu* Opens = A->menu(); Opens && A != Item) emit Opens->aboutToShow();
+    }
     return true;
 }
 

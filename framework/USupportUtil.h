@@ -72,8 +72,8 @@ void StretchDrawPart(TCanvas* Canvas, const TRect& Dest, TBitmap* Bitmap, const 
 // larger than the source repeats the last source row or column instead of reading past it.
 void ShrinkPictureAverage(TBitmap* Source, TBitmap* Dest);
 
-// Triggers the item after its ancestors, top-level first; False (and nothing further triggered)
-// at the first disabled one.
+// Triggers the item after its ancestors, top-level first (each menu on the way also gets its
+// aboutToShow); False, and nothing below it triggered, at the first disabled one.
 bool ClickMenuItem(QAction* Item);
 // Opens a web address in the user's browser; only http and https addresses are passed on.
 bool OpenURL(QWidget* Window, const std::string& URL);

@@ -75,6 +75,8 @@ TEST(MacroString, ErrorsNameTheCulprit) {
     EXPECT_EQ(ErrorOf(m, "$(V:Upper)"), "未定義のフォーマット指定(Upper)が使用されています");
     EXPECT_EQ(ErrorOf(m, "abc$()"), "abc$()の5文字目から始まるマクロが間違っています");
     EXPECT_EQ(ErrorOf(m, "abc$(V"), "abc$(Vの5文字目から始まるマクロが閉じていません");
+    EXPECT_EQ(ErrorOf(m, "100%d$(V"),
+              "100%d$(Vの7文字目から始まるマクロが閉じていません"); // text kept as it is
     // Positions count characters, not UTF-8 bytes.
     EXPECT_EQ(ErrorOf(m, "日本$()"), "日本$()の4文字目から始まるマクロが間違っています");
 }

@@ -41,11 +41,10 @@ TEST(Pathutil, NormalizePathResolvesDotsAndRoots) {
 }
 
 TEST(Pathutil, BackslashesAndElements) {
-    // Characters whose CP932 trail byte is 0x5C are whole characters, not backslashes.
-    for (const char* S : {"ソ", "表", "能", "dir\\ソ"}) {
-        EXPECT_EQ(AddTrailingBackslash(S), std::string(S) + "\\");
-        EXPECT_FALSE(EndsWithChar(S, '\\'));
-    }
+    // Only a single-byte character can end the text: never the last byte of a longer one.
+    EXPECT_FALSE(EndsWithChar("ソ", '\xBD')); // U+30BD is E3 82 BD
+    EXPECT_TRUE(EndsWithChar("dir\\", '\\'));
+    EXPECT_EQ(AddTrailingBackslash("dir\\ソ"), "dir\\ソ\\");
     EXPECT_EQ(AddTrailingBackslash(""), "");
     EXPECT_EQ(AddTrailingBackslash("a\\"), "a\\");
     EXPECT_EQ(RemoveTrailingBackslash("a\\\\"), "a\\");

@@ -1,7 +1,9 @@
 // The application frame: macro table, settings, message boxes, execute conditions, the locator,
 // window placement and the proxy-password scrambler.
+#include "framework/Filever.h"
 #include "framework/UAppFrame.h"
 #include "framework/UExecuteCheck.h"
+#include "framework/USupportUtil.h"
 #include "platform/streaming/ComponentStream.h"
 #include "tests/testsupport.h"
 
@@ -19,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 #include <sys/stat.h>
 
@@ -33,6 +36,11 @@ public:
 using namespace pemtrix;
 
 namespace {
+
+// The version the build was configured with; the settings key, the lock name and the user folder
+// contain its first two numbers.
+const std::string kProjectVersion = PEMTRIX_PROJECT_VERSION;
+const std::string Ver = kProjectVersion.substr(0, kProjectVersion.find('.', kProjectVersion.find('.') + 1));
 
 void WriteFile(const std::string& path, const std::string& text = "x") {
     QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
@@ -89,43 +97,111 @@ protected:
 } // namespace
 
 TEST_F(FrameTest, StoredTableAndBuiltInMacros) {
-    EXPECT_EQ(TAppFrame::StoredMacroTable().size(), 40u);
-    EXPECT_EQ(TAppFrame::StoredMacroTable().front(), "AppName=PemtrixVer.3");
-    EXPECT_EQ(TAppFrame::StoredMacroTable().back(), "ImageFontFolder=Data\\PicFont");
+    // The stored table, value for value.
+    const std::vector<std::string> stored = {
+        "AppName=PemtrixVer.3",
+        "SysHelpFile=$(ExeNameNoExt).hlp",
+        "SysMsgUnexpected=予期しないエラーが発生しました$(CRLF)%s",
+        "SysMsgTwainErr=TWAINでエラーが発生しました。$(CRLF)TWAINドライバあるいはTWAIN機器に問題があると$("
+        "CRLF)"
+        "思われます$(CRLF)「%s」",
+        "SysMsgNotDefaultPrinter=通常使うプリンタがセットされていません$(CRLF)"
+        "コントロールパネルのプリンタを開いて設定してください",
+        "SysMsgNotEnoughColor=「$(AppName)」は、32,000色以上の$(CRLF)表示環境でご使用ください。$(CRLF)"
+        "正しく表示できないことがありますが起動しますか？",
+        "SysMsgAlreadyRun=$(AppName)は、すでに実行中です",
+        "SysMutexID=$(AppName).$(ShortVer).Ostrovan.Japan",
+        "SysMsgCDNotFound=%sが見つかりません$(CRLF)$(AppName)のＣＤを正しくセットしてください。",
+        "SysRegistryKey=Software\\Tessaline\\Pemtrix\\$(ShortVer)\\Settings",
+        "SysKeyFile=",
+        "SysApplicationFolder=",
+        "SysInstallKey=Pemtrix3.Application",
+        "ProductDB=$(ExeNameNoExt).qdb",
+        "SystemPaperInfo=$(ExeNameNoExt).ppr",
+        "CoonsDistortionData=$(ExeNameNoExt).cdd",
+        "UserImageHistory=$(SysRegistryKey)\\UserImageHistory",
+        "OpenFileHistory=$(SysRegistryKey)\\OpenFileHistory",
+        "CDPathHistory=$(SysRegistryKey)\\CDPathHistory",
+        "WindowColors=$(SysRegistryKey)\\WindowColors",
+        "LabelDataHistory=$(SysRegistryKey)\\LabelDataHistory",
+        "TitleBarFormat=$(AppName) - %s",
+        "PrintTitleFormat=%s - $(AppName)",
+        "FindPaperHistory=$(SysRegistryKey)\\FindPaperHistory",
+        "UsedPaperHistory=$(SysRegistryKey)\\UsedPaperHistory",
+        "OpenDataFilter=%sデータ(*.%s)|*.%s|すべてのファイル(*.*)|*.*",
+        "UserPreferenceFolder=$(AppDataDir)$(AppName)\\$(ShortVer)\\",
+        "SystemPreferenceFolder=$(ExeDir)",
+        "ColorSpecHistory=$(UserPreferenceFolder)ColorSpec.hst",
+        "FindAlbumHistory=$(SysRegistryKey)\\FindAlbumHistory",
+        "ImageCacheFile=$(SystemPreferenceFolder)ImageCache.ic",
+        "ImageFileExtentions=.bmp;.jpg;.jpeg;.pcd;.wmf;.emf;.cbm;.gif;.png",
+        "UserPaperInfo=$(UserPreferenceFolder)UserPaper.ppr",
+        "MoonAgeTable=$(SystemPreferenceFolder)MoonAge.tbl",
+        "W6Z24Table=$(SystemPreferenceFolder)W6Z24.tbl",
+        "HolidayTable=$(SystemPreferenceFolder)Holiday.tbl",
+        "ScheduleFilePath=$(UserPreferenceFolder)",
+        "PrintTitleFormatEachSheet=「%s」 %s",
+        "SysMsgNotPowerUsers=「$(AppName)」の実行には$(CRLF)標準ユーザー（PowerUsers）以上の権限が必要です",
+        "ImageFontFolder=Data\\PicFont",
+    };
+    EXPECT_EQ(TAppFrame::StoredMacroTable(), stored);
     struct Case {
         const char* in;
         std::string out;
     } cases[] = {
-        {"$(SysRegistryKey)", "Software\\Tessaline\\Pemtrix\\1.0\\Settings"},
-        {"$(SysMutexID)", "PemtrixVer.3.1.0.Ostrovan.Japan"},
+        {"$(SysRegistryKey)", "Software\\Tessaline\\Pemtrix\\" + Ver + "\\Settings"},
+        {"$(SysMutexID)", "PemtrixVer.3." + Ver + ".Ostrovan.Japan"},
         {"$(TitleBarFormat)", "PemtrixVer.3 - %s"},
         {"$(SysKeyFile)|$(SysApplicationFolder)", "pemtrix|pemtrix"},
         {"$(ExeDir)Plugins", ExeDir + "/Plugins"},
         {"$(ProductDB)", ExeDir + "/pemtrix.qdb"},
-        {"$(LongVer)$(Quote)", "1.0.0.0\""},
-        {"$(UserPreferenceFolder)", Root + "/data/PemtrixVer.3\\1.0\\"},
-        {"$(HolidayTable)", Root + "/data/PemtrixVer.3\\1.0\\System\\Holiday.tbl"},
+        {"$(LongVer)$(Quote)", kProjectVersion + "\""},
+        {"$(UserPreferenceFolder)", Root + "/data/PemtrixVer.3\\" + Ver + "\\"},
+        {"$(HolidayTable)", Root + "/data/PemtrixVer.3\\" + Ver + "\\System\\Holiday.tbl"},
         {"$(OpenDataFilter)", "%sデータ(*.%s)|*.%s|すべてのファイル(*.*)|*.*"},
         {"a$(CRLF)b", "a\r\nb"},
         {"$(SysHelpFile:inessential)", ExeDir + "/pemtrix.hlp"},
     };
     for (const auto& c : cases) EXPECT_EQ(ExpandMacros(c.in), c.out) << c.in;
+    // The application-data folder is special folder 26, wherever it is asked for.
+    EXPECT_EQ(ExpandMacros("$(AppDataDir)"), Root + "/data/");
+    EXPECT_EQ(SpecialFolderPath(CSIDL_APPDATA, false), Root + "/data");
     EXPECT_EQ(Frame->ExecuteCondition(), 1u | 2u | 4u);
+}
+
+TEST_F(FrameTest, VersionMacrosAndTheExecutablesVersionAreTheProjectVersion) {
+    // The configured version has four numbers; ShortVer is the first two, LongVer all four.
+    ASSERT_EQ(std::count(kProjectVersion.begin(), kProjectVersion.end(), '.'), 3) << kProjectVersion;
+    EXPECT_EQ(ExpandMacros("$(ShortVer)"), Ver);
+    EXPECT_EQ(ExpandMacros("$(LongVer)"), kProjectVersion);
+    int major = -1, minor = -1, release = -1, build = -1;
+    TFileVer version("/proc/self/exe");
+    ASSERT_TRUE(version.GetVersion(major, minor, release, build));
+    EXPECT_EQ(Format("%d.%d.%d.%d", {major, minor, release, build}), kProjectVersion);
+    version.SetFileName("/etc/hostname");
+    EXPECT_FALSE(version.GetVersion(major, minor, release, build));
 }
 
 TEST_F(FrameTest, WithoutAFrameHelpersFallBack) {
     WriteSettingInt("Banding", 3);
     Frame.reset();
+    EXPECT_EQ(CurrentAppFrame(), nullptr);
     EXPECT_EQ(ExpandMacros("$(AppName)"), "$(AppName)");
     EXPECT_EQ(ReadSettingInt("Banding", 7), 7);
     EXPECT_EQ(ReadSettingString("ScheduleFileName", "マイスケジュール.sch"), "マイスケジュール.sch");
     EXPECT_TRUE(ReadSettingBool("CacheEnabl", true));
-    WriteSettingBool("CacheEnabl", false); // nothing to write to, and no crash
-    EXPECT_EQ(CurrentAppFrame(), nullptr);
+    WriteSettingBool("CacheEnabl", false); // nothing to write to
+    WriteSettingInt("Banding", 4);
+    // A new frame on the same settings sees only what was written while a frame existed.
+    TAppFrame again;
+    again.AssignStoredValues();
+    again.Loaded();
+    EXPECT_EQ(ReadSettingInt("Banding", 7), 3);
+    EXPECT_TRUE(ReadSettingBool("CacheEnabl", true));
 }
 
 TEST_F(FrameTest, SettingsRoundTripThroughAnIniFileThatConfigparserReads) {
-    const std::string file = Root + "/config/Software/Tessaline/Pemtrix/1.0/Settings.ini";
+    const std::string file = Root + "/config/Software/Tessaline/Pemtrix/" + Ver + "/Settings.ini";
     EXPECT_FALSE(Frame->SettingsKeyExists());
     WriteSettingString("DefaultPaperName", "A4 用紙");
     WriteSettingInt("CacheLimit", -25);
@@ -168,7 +244,7 @@ TEST_F(FrameTest, SettingsRoundTripThroughAnIniFileThatConfigparserReads) {
 }
 
 TEST_F(FrameTest, NumbersAndBooleansAreReadFromText) {
-    const std::string file = Root + "/config/Software/Tessaline/Pemtrix/1.0/Settings.ini";
+    const std::string file = Root + "/config/Software/Tessaline/Pemtrix/" + Ver + "/Settings.ini";
     WriteFile(file, "[General]\nA=12\nB=twelve\nC=5\nD=0\nE=\nF=99999999999\n");
     struct Case {
         const char* name;
@@ -184,12 +260,23 @@ TEST_F(FrameTest, NumbersAndBooleansAreReadFromText) {
 }
 
 TEST_F(FrameTest, DamagedSettingsFileGivesDefaultsAndIsKeptAside) {
-    const std::string file = Root + "/config/Software/Tessaline/Pemtrix/1.0/Settings.ini";
+    const std::string file = Root + "/config/Software/Tessaline/Pemtrix/" + Ver + "/Settings.ini";
     WriteFile(file, std::string("[General]\nBanding=3\n\xff\xfe\x01[[[\n=====\n", 30));
     EXPECT_EQ(ReadSettingInt("Banding", 1), 1);
     WriteSettingInt("Banding", 2);
     EXPECT_EQ(ReadSettingInt("Banding", 1), 2);
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file + ".damaged")));
+}
+
+TEST_F(FrameTest, SettingsFileWithAByteOrderMarkIsRead) {
+    const std::string file = Root + "/config/Software/Tessaline/Pemtrix/" + Ver + "/Settings.ini";
+    WriteFile(file, "\xEF\xBB\xBF[General]\r\nBanding=3\r\nDefaultPaperName=はがき\r\n");
+    EXPECT_EQ(ReadSettingInt("Banding", 1), 3);
+    WriteSettingBool("CacheEnabl", false);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file + ".damaged")));
+    EXPECT_EQ(ReadSettingInt("Banding", 1), 3);
+    EXPECT_EQ(ReadSettingString("DefaultPaperName", ""), "はがき");
+    EXPECT_FALSE(ReadSettingBool("CacheEnabl", true));
 }
 
 TEST_F(FrameTest, EmptyRegistryKeyWritesNothing) {
@@ -268,6 +355,9 @@ TEST_F(FrameTest, MissingDiscFallbackRetriesUnlessCancelled) {
               "Stamp.lstが見つかりません\r\nPemtrixVer.3のＣＤを正しくセットしてください。");
     EXPECT_EQ(Boxes[0].Buttons, (std::vector<TBitBtnKind>{bkYes, bkCancel}));
     EXPECT_EQ(Boxes[0].Cancel, 1);
+    // What is filled into the pattern is shown as it is, not expanded again.
+    Frame->DoCDNotFound("$(AppName).dat", retry);
+    EXPECT_EQ(Boxes.back().Message.rfind("$(AppName).datが見つかりません\r\nPemtrixVer.3の", 0), 0u);
 }
 
 TEST_F(FrameTest, ExceptionReport) {
@@ -278,6 +368,10 @@ TEST_F(FrameTest, ExceptionReport) {
     EXPECT_EQ(Boxes[0].Message, "予期しないエラーが発生しました\r\ndisk full");
     EXPECT_EQ(Boxes[1].Message.rfind("TWAINでエラーが発生しました。", 0), 0u);
     EXPECT_NE(Boxes[1].Message.find("「no source」"), std::string::npos);
+
+    ApplicationHandleException(nullptr, Exception("no file /home/u/$(AppName)/a.qvd"));
+    EXPECT_EQ(Boxes.back().Message, "予期しないエラーが発生しました\r\nno file /home/u/$(AppName)/a.qvd");
+    Boxes.pop_back();
 
     std::string seen;
     Frame->OnException = [&](TObject*, const std::exception& e) { seen = e.what(); };
@@ -319,7 +413,7 @@ TEST_F(FrameTest, ExecuteConditionsInOrder) {
             EXPECT_EQ(Boxes[0].Cancel, 0); // Esc answers Yes and start-up goes on
         }
         if (c.running && c.printer) {
-            EXPECT_EQ(askedName, "PemtrixVer.3.1.0.Ostrovan.Japan");
+            EXPECT_EQ(askedName, "PemtrixVer.3." + Ver + ".Ostrovan.Japan");
         }
     }
 }
@@ -340,6 +434,37 @@ TEST_F(FrameTest, SecondInstanceIsRefusedThroughTheLockFile) {
     EXPECT_FALSE(Frame->CheckExecuteCondition());
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Message, "LockTestは、すでに実行中です");
+}
+
+TEST_F(FrameTest, LockFileStaysInAFolderOfTheUser) {
+    // Without a private runtime folder (none, or one that others may write) the lock goes to a
+    // private folder in the user's cache folder, never to the shared temporary folder.
+    const std::string cache = Root + "/cache";
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cache));
+    const std::string open = Root + "/open";
+    QDir().mkpath(QString::fromStdString(open));
+    ::chmod(open.c_str(), 0777);
+    for (const char* runtime : {"", "relative/run", open.c_str()}) {
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        const std::string lock = InstanceLockPath("Test.1.0");
+        EXPECT_EQ(lock, cache + "/pemtrix/run/Test.1.0.lock") << runtime;
+        struct stat st;
+        ASSERT_EQ(::stat((cache + "/pemtrix/run").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u);
+        auto held = AcquireInstanceLock("Test.1.0");
+        EXPECT_TRUE(held) << runtime;
+    }
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(InstanceLockPath("Test.1.0"), cache + "/pemtrix/run/Test.1.0.lock");
+    // A lock folder that others may write is not used either.
+    ::chmod((cache + "/pemtrix/run").c_str(), 0777);
+    EXPECT_EQ(InstanceLockPath("Test.1.0"), "");
+    EXPECT_FALSE(AcquireInstanceLock("Test.1.0"));
+    if (oldCache.isEmpty())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", oldCache);
 }
 
 TEST_F(FrameTest, LockOfAKilledInstanceDoesNotBlock) {
@@ -456,6 +581,30 @@ TEST_F(FrameTest, FormPlacement) {
     EXPECT_EQ(again.geometry(), QRect(10, 20, 330, 240));
 }
 
+TEST_F(FrameTest, PlacementOfAMaximisedWindowKeepsItMaximised) {
+    WriteSettingInt("frmMaxLeft", 30);
+    WriteSettingInt("frmMaxTop", 40);
+    WriteSettingInt("frmMaxWidth", 320);
+    WriteSettingInt("frmMaxHeight", 200);
+    QWidget form;
+    form.setObjectName("frmMax");
+    form.showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QRect maximised = form.geometry();
+    RestoreFormPlacement(&form, 400, 300);
+    EXPECT_TRUE(form.isMaximized());
+    EXPECT_EQ(form.geometry(), maximised);
+    // Saved while maximised, the normal position is the one restored, not the maximised one.
+    WriteSettingInt("frmMaxWidth", 1);
+    SaveFormPlacement(&form);
+    EXPECT_EQ(ReadSettingInt("frmMaxWidth", 0), 320);
+    // Back in the normal state, the window takes that position.
+    form.showNormal();
+    QTest::qWait(50);
+    EXPECT_FALSE(form.isMaximized());
+    EXPECT_EQ(form.geometry(), QRect(30, 40, 320, 200));
+}
+
 TEST_F(FrameTest, MacrosExpandOverAFormsProperties) {
     QWidget form;
     form.setWindowTitle("$(AppName) について");
@@ -464,7 +613,7 @@ TEST_F(FrameTest, MacrosExpandOverAFormsProperties) {
     auto* inner = new QLabel("$(Quote)x$(Quote)", label);
     ExpandObjectTreeMacros(&form);
     EXPECT_EQ(form.windowTitle().toStdString(), "PemtrixVer.3 について");
-    EXPECT_EQ(label->text().toStdString(), "版 1.0.0.0");
+    EXPECT_EQ(label->text().toStdString(), "版 " + kProjectVersion);
     EXPECT_EQ(broken->text().toStdString(), "$(NoSuchMacro)");
     EXPECT_EQ(inner->text().toStdString(), "x"); // the enclosing quotes are stripped
 }
@@ -486,10 +635,10 @@ TEST_F(FrameTest, ProxyPasswordScrambler) {
     EXPECT_EQ(stored.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_EQ(ReadProxyPassword(), password);
 
-    // The key is a setting; its default is the built-in key.
+    // The key is built in: no setting changes it, so a stored password always reads back.
     WriteSettingString("ScrambleKey", "Otherkeyletter");
-    EXPECT_NE(ScrambleText("secret"), ScrambleText("secret", key));
-    EXPECT_EQ(ScrambleText("secret"), ScrambleText("secret", "Otherkeyletter"));
+    EXPECT_EQ(ScrambleText("secret"), ScrambleText("secret", key));
+    EXPECT_EQ(ReadProxyPassword(), password);
 }
 
 namespace {
@@ -531,11 +680,11 @@ TEST_F(FrameTest, MacrosExpandOverPublishedProperties) {
     EXPECT_EQ(form.Hint(), "$(AppName)");
     // One undefined macro in the list keeps the whole text.
     EXPECT_EQ(form.Lines()->Strings(0), "版 $(LongVer)");
-    EXPECT_EQ(child->Caption(), "[1.0]");
+    EXPECT_EQ(child->Caption(), "[" + Ver + "]");
     EXPECT_EQ(broken->Caption(), "$(Nope)");
     form.Lines()->Delete(1);
     ExpandPersistentMacros(&form);
-    EXPECT_EQ(form.Lines()->Strings(0), "版 1.0.0.0");
+    EXPECT_EQ(form.Lines()->Strings(0), "版 " + kProjectVersion);
 }
 
 TEST_F(FrameTest, StoredValuesSurviveAComponentStream) {
@@ -558,5 +707,5 @@ TEST_F(FrameTest, StoredValuesSurviveAComponentStream) {
         EXPECT_EQ(read.Macro()->Strings(i), it == filled.end() ? line : it->second);
     }
     EXPECT_EQ(read.ExecuteCondition(), TAppFrame::StoredExecuteCondition);
-    EXPECT_EQ(read.ExpandMacroText("$(SysMutexID)"), "PemtrixVer.3.1.0.Ostrovan.Japan");
+    EXPECT_EQ(read.ExpandMacroText("$(SysMutexID)"), "PemtrixVer.3." + Ver + ".Ostrovan.Japan");
 }

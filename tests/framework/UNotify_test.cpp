@@ -81,11 +81,16 @@ TEST(Broadcaster, DestructionSaysGoingAwayOnceBeforeDisconnecting) {
 
 TEST(Broadcaster, DestroyedListenerLeavesTheBroadcaster) {
     TBroadcaster b;
-    auto l = std::make_unique<TListener>();
+    int heard = 0;
+    TListener stays([&](TObject*, const TGUID& id) { heard += id == NID_Changed; });
+    auto l =
+        std::make_unique<TListener>([&](TObject*, const TGUID&) { ADD_FAILURE() << "called after its end"; });
     b.Connect(l.get());
+    b.Connect(&stays);
     l.reset();
-    EXPECT_EQ(b.ListenerCount(), 0);
-    b.Notify(nullptr, NID_Changed); // nothing dangling to call
+    EXPECT_EQ(b.ListenerCount(), 1);
+    b.Notify(nullptr, NID_Changed);
+    EXPECT_EQ(heard, 1);
 }
 
 TEST(ChangeNotify, BatchesChanges) {

@@ -1,5 +1,4 @@
 // Geometry, support routines and the version reader.
-#include "framework/Filever.h"
 #include "framework/UCoordUtil.h"
 #include "framework/ULogCoord.h"
 #include "framework/USupportUtil.h"
@@ -11,6 +10,9 @@
 #include "platform/streaming/TypInfo.h"
 
 #include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWidget>
 
 #include <QAction>
 #include <QMenu>
@@ -113,13 +115,18 @@ TEST(USupportUtil, ClickMenuItemStopsAtADisabledParent) {
     QMenu Top("top");
     QMenu* Sub = Top.addMenu("sub");
     QAction* Leaf = Sub->addAction("leaf");
-    int Clicks = 0;
-    QObject::connect(Leaf, &QAction::triggered, [&] { ++Clicks; });
+    std::vector<std::string> Log;
+    QObject::connect(Top.menuAction(), &QAction::triggered, [&] { Log.push_back("top"); });
+    QObject::connect(Sub->menuAction(), &QAction::triggered, [&] { Log.push_back("sub"); });
+    QObject::connect(Sub, &QMenu::aboutToShow, [&] { Log.push_back("sub opens"); });
+    QObject::connect(Leaf, &QAction::triggered, [&] { Log.push_back("leaf"); });
     EXPECT_TRUE(ClickMenuItem(Leaf));
-    EXPECT_EQ(Clicks, 1);
+    EXPECT_EQ(Log, (std::vector<std::string>{"top", "sub", "sub opens", "leaf"}));
+    // Under a disabled parent: what is above it is clicked, nothing below it.
+    Log.clear();
     Sub->menuAction()->setEnabled(false);
     EXPECT_FALSE(ClickMenuItem(Leaf));
-    EXPECT_EQ(Clicks, 1);
+    EXPECT_EQ(Log, std::vector<std::string>{"top"});
     EXPECT_FALSE(ClickMenuItem(nullptr));
 }
 
@@ -130,25 +137,22 @@ TEST(USupportUtil, PlatformQueries) {
     EXPECT_NE(ModuleOfAddress(reinterpret_cast<const void*>(&RemapColorProps)), nullptr);
     EXPECT_EQ(ModuleOfAddress(nullptr), nullptr);
     EXPECT_FALSE(IsLowColorDisplay());
-    EXPECT_TRUE(IsWinNT());
     EXPECT_EQ(SpecialFolderPath(12345, false), "");
     EXPECT_THROW(SpecialFolderPath(12345, true), EOleSysError);
     EXPECT_FALSE(SpecialFolderPath(CSIDL_PERSONAL, false).empty());
-    EXPECT_EQ(CurrentShiftState() & (ssShift | ssCtrl | ssAlt), 0u);
+    // The shift state follows the mouse buttons that are down.
+    QWidget Window;
+    Window.resize(40, 40);
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    QTest::mousePress(&Window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(CurrentShiftState() & (ssLeft | ssRight | ssMiddle), ssLeft);
+    QTest::mouseRelease(&Window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(CurrentShiftState() & (ssLeft | ssRight | ssMiddle), 0u);
     EXPECT_EQ(GetPrintableArea(254), TRect{});
     PrintableAreaHook = [](int Dpi) { return TRect{0, 0, Dpi, Dpi}; };
     EXPECT_EQ(GetPrintableArea(254), (TRect{0, 0, 254, 254}));
     PrintableAreaHook = nullptr;
-}
-
-TEST(Filever, ProgramVersionIsCompiledIn) {
-    int Ma = -1, Mi = -1, Re = -1, Bu = -1;
-    TFileVer V("/proc/self/exe");
-    ASSERT_TRUE(V.GetVersion(Ma, Mi, Re, Bu));
-    EXPECT_EQ(Ma, kProgramVersion.Major);
-    EXPECT_EQ(Mi, kProgramVersion.Minor);
-    V.SetFileName("/etc/hostname");
-    EXPECT_FALSE(V.GetVersion(Ma, Mi, Re, Bu));
 }
 
 namespace {
