@@ -679,7 +679,10 @@ std::string ScrambleText(const std::string& text, const std::string& key) {
 }
 
 std::string ScrambleText(const std::string& text) {
-    return ScrambleText(text, kDefaultScrambleKey);
+    // The key is a setting, not a constant in the code; without one, the program's own default.
+    std::string key = ReadSettingString(kSettingScrambleKey, kDefaultScrambleKey);
+    if (key.empty()) key = kDefaultScrambleKey;
+    return ScrambleText(text, key);
 }
 
 std::string ReadProxyPassword() {

@@ -166,8 +166,8 @@ void ExpandComponentMacros(TComponent* component);
 std::string GetAppDataFolder();
 
 // The password scrambler: XOR with a key of 14 letters repeated; a zero result byte keeps the key
-// byte. Its own inverse for texts without zero bytes. The one-argument form uses the program's
-// built-in key, so that what was written can always be read back.
+// byte. Its own inverse for texts without zero bytes. The one-argument form takes its key from the
+// setting "ScrambleKey", whose default (also used when it is empty) is kDefaultScrambleKey.
 std::string ScrambleText(const std::string& text);
 std::string ScrambleText(const std::string& text, const std::string& key);
 extern const char* const kDefaultScrambleKey;

@@ -29,6 +29,8 @@ constexpr const char* kSettingProxyPort = "ProxyPort";
 constexpr const char* kSettingProxyUseAccount = "ProxyUseAccount";
 constexpr const char* kSettingProxyAccount = "ProxyAccount";
 constexpr const char* kSettingProxyPassword = "ProxyPassword";
+// The key of the password scrambler; its default is the key the program has always used.
+constexpr const char* kSettingScrambleKey = "ScrambleKey";
 
 // The extension of document files (open and save filters, default extension).
 constexpr const char* kDocumentExtension = "qvd";

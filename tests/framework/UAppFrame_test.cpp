@@ -635,10 +635,20 @@ TEST_F(FrameTest, ProxyPasswordScrambler) {
     EXPECT_EQ(stored.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_EQ(ReadProxyPassword(), password);
 
-    // The key is built in: no setting changes it, so a stored password always reads back.
-    WriteSettingString("ScrambleKey", "Otherkeyletter");
-    EXPECT_EQ(ScrambleText("secret"), ScrambleText("secret", key));
+    // The key comes from its setting; an empty one means the default key.
+    const std::string other = "Otherkeyletter";
+    WriteSettingString("ScrambleKey", other);
+    EXPECT_EQ(ScrambleText("secret"), ScrambleText("secret", other));
+    EXPECT_NE(ScrambleText("secret"), ScrambleText("secret", key));
+    WriteProxyPassword(password);
     EXPECT_EQ(ReadProxyPassword(), password);
+    EXPECT_EQ(
+        ScrambleText(QByteArray::fromHex(QByteArray::fromStdString(ReadSettingString("ProxyPassword", "")))
+                         .toStdString(),
+                     other),
+        password);
+    WriteSettingString("ScrambleKey", "");
+    EXPECT_EQ(ScrambleText("secret"), ScrambleText("secret", key));
 }
 
 namespace {
