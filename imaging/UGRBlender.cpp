@@ -225,8 +225,10 @@ namespace {
 
 TVectorUnit ProcessorUnit() {
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return vuAVX512;
-    if (__builtin_cpu_supports("avx2")) return vuAVX2;
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl"))
+        return vuAVX512;
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return vuAVX2;
 #endif
     return vuNone;
 }

@@ -11,7 +11,7 @@
 namespace pemtrix {
 
 // The vector units that the pixel loops of blending and blurring use, each loop choosing the widest
-// one the processor has: vuNone (plain code), vuAVX2 or vuAVX512 (with its byte and word operations).
+// one the processor has: vuNone (plain code), vuAVX2 (with FMA) or vuAVX512 (F, BW and VL).
 // Every unit gives the same bytes. Tests limit the choice to compare the units; the result is the
 // previous limit.
 enum TVectorUnit { vuNone, vuAVX2, vuAVX512 };
