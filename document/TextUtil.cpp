@@ -1,10 +1,23 @@
 #include "document/TextUtil.h"
 
+#include "document/UAlignUtil.h"
+#include "document/UStroke.h"
+#include "framework/UCanvas.h"
+#include "platform/graphics/VerticalGlyphs.h"
 #include "platform/streaming/Classes.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
+
+#include <cmath>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <numbers>
+#include <tuple>
+#include <unordered_map>
 
 namespace pemtrix {
 
@@ -175,6 +188,339 @@ void SetVerticalFont(TFont* font, int angle) {
 
 void SetFontEscapement(TFont* font, int angle) {
     font->SetEscapement(-angle, -angle);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The text back end over the platform's fonts.
+
+namespace {
+
+int ToLogical(double device, double scale) {
+    const double v = device / (scale > 0 ? scale : 1);
+    if (!std::isfinite(v)) return 0;
+    return static_cast<int>(std::lround(std::clamp(v, -2147483648.0, 2147483647.0)));
+}
+
+// Measures of one font at one device scale, kept while the font is in use: measuring a layout asks
+// for the same few fonts over and over.
+class TPlatformTextBackend final : public TTextBackend {
+public:
+    TTextMetric GetTextMetrics(TCanvas* canvas) override {
+        std::lock_guard<std::mutex> g(FLock);
+        TFace& f = FaceOf(canvas);
+        if (!f.HasMetrics) {
+            f.Metrics = canvas->GetTextMetrics();
+            f.HasMetrics = true;
+        }
+        return f.Metrics;
+    }
+
+    bool GetOutlineTextMetrics(TCanvas* canvas, TOutlineTextMetric& otm) override {
+        std::lock_guard<std::mutex> g(FLock);
+        TFace& f = FaceOf(canvas);
+        const QRawFont raw = QRawFont::fromFont(f.Font);
+        if (!raw.isValid()) return false;
+        const double sy = f.Sy;
+        const int thickness = std::max(1, ToLogical(raw.lineThickness(), sy));
+        otm.otmsUnderscorePosition = -ToLogical(raw.underlinePosition(), sy);
+        otm.otmsUnderscoreSize = thickness;
+        otm.otmsStrikeoutPosition = ToLogical(f.Fm.strikeOutPos(), sy);
+        otm.otmsStrikeoutSize = thickness;
+        return true;
+    }
+
+    bool GetCharABCWidths(TCanvas* canvas, char32_t ch, TABC& abc) override {
+        std::lock_guard<std::mutex> g(FLock);
+        TFace& f = FaceOf(canvas);
+        auto it = f.Widths.find(ch);
+        if (it == f.Widths.end()) it = f.Widths.emplace(ch, Measure(f, ch)).first;
+        if (!it->second.first) return false;
+        abc = it->second.second;
+        return true;
+    }
+
+    int TextWidth(TCanvas* canvas, const std::string& text) override { return canvas->TextWidth(text); }
+    void TextOut(TCanvas* canvas, int x, int y, const std::string& text) override {
+        canvas->TextOut(x, y, text);
+    }
+
+private:
+    struct TFace {
+        QFont Font;
+        QFontMetricsF Fm;
+        double Sx = 1, Sy = 1;
+        bool Vertical = false;
+        bool HasMetrics = false;
+        TTextMetric Metrics;
+        std::unordered_map<char32_t, std::pair<bool, TABC>> Widths;
+        TFace(const QFont& font, double sx, double sy, bool vertical)
+            : Font(font), Fm(font), Sx(sx), Sy(sy), Vertical(vertical) {}
+    };
+    using TKey = std::tuple<QString, double, double, bool>;
+
+    TFace& FaceOf(TCanvas* canvas) {
+        const QFont font = canvas->DeviceFont();
+        const double sx = std::abs(canvas->ScaleX()), sy = std::abs(canvas->ScaleY());
+        const std::string name = canvas->Font()->Name();
+        const bool vertical = !name.empty() && name[0] == '@';
+        TKey key{font.key(), sx, sy, vertical};
+        auto it = FFaces.find(key);
+        if (it != FFaces.end()) return *it->second;
+        if (FFaces.size() > 64) FFaces.clear(); // a bounded cache of the fonts in use
+        return *FFaces.emplace(key, std::make_unique<TFace>(font, sx, sy, vertical)).first->second;
+    }
+
+    // As the canvas measures a character (the advance it draws with, the ink of the glyph); in a
+    // vertical face a character that stands upright is turned about the middle of its cell, so its
+    // ink along the column is the glyph's ink from top to bottom.
+    static std::pair<bool, TABC> Measure(TFace& f, char32_t ch) {
+        if (!f.Fm.inFontUcs4(ch)) return {false, TABC{}};
+        const QString s = QString::fromUcs4(&ch, 1);
+        const double advance = std::round(f.Fm.horizontalAdvance(s));
+        const int logicalAdvance = ToLogical(advance, f.Sx);
+        QRectF ink = f.Fm.boundingRect(s);
+        double start = ink.left(), length = ink.width();
+        if (f.Vertical && IsUprightInVertical(ch)) {
+            QGlyphRun run;
+            if (VerticalGlyphRun(f.Font, ch, run)) ink = run.rawFont().boundingRect(run.glyphIndexes()[0]);
+            const double ascent = std::round(f.Fm.ascent()), cell = ascent + std::round(f.Fm.descent());
+            start = advance / 2 - cell / 2 + ascent + ink.top();
+            length = ink.height();
+        }
+        if (ink.isEmpty()) return {true, TABC{0, logicalAdvance, 0}};
+        TABC abc;
+        abc.abcA = ToLogical(start, f.Sx);
+        abc.abcB = std::max(1, ToLogical(length, f.Sx));
+        abc.abcC = logicalAdvance - abc.abcA - abc.abcB;
+        return {true, abc};
+    }
+
+    std::mutex FLock;
+    std::map<TKey, std::unique_ptr<TFace>> FFaces;
+};
+
+TTextBackend* gBackend = nullptr;
+
+TTextBackend* PlatformBackend() {
+    static TPlatformTextBackend backend;
+    return &backend;
+}
+
+// Floor into the coordinate range.
+int FloorInt(double v) {
+    if (!std::isfinite(v)) return 0;
+    return static_cast<int>(std::floor(std::clamp(v, -2147483648.0, 2147483647.0)));
+}
+
+int ClampAdd(int64_t a, int64_t b) {
+    return static_cast<int>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
+}
+
+char32_t FirstCodePoint(const std::string& ch) {
+    const QList<uint> u = QString::fromUtf8(ch.data(), qsizetype(ch.size())).toUcs4();
+    return u.isEmpty() ? 0 : char32_t(u[0]);
+}
+
+} // namespace
+
+TTextBackend* TextBackend() {
+    return gBackend ? gBackend : PlatformBackend();
+}
+
+TTextBackend* SetTextBackend(TTextBackend* backend) {
+    TTextBackend* old = TextBackend();
+    gBackend = backend;
+    return old;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One line of characters.
+
+std::vector<std::string> SplitChars(const std::string& text) {
+    std::vector<std::string> out;
+    const QString q = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    for (uint c : q.toUcs4()) {
+        const char32_t cp = c;
+        out.push_back(QString::fromUcs4(&cp, 1).toStdString());
+    }
+    return out;
+}
+
+TABC GetCharABC(TCanvas* canvas, const std::string& ch, int index) {
+    TTextBackend* b = TextBackend();
+    if (ch == "\t") return TABC{0, b->TextWidth(canvas, "0") * (8 - index % 8), 0};
+    TABC abc;
+    if (b->GetCharABCWidths(canvas, FirstCodePoint(ch), abc)) return abc;
+    return TABC{0, b->TextWidth(canvas, ch), 0};
+}
+
+void MeasureCharLayout(TCharLayout& layout, TCanvas* canvas, const std::string& text) {
+    layout.Chars = SplitChars(text);
+    layout.ABC.clear();
+    layout.ABC.reserve(layout.Chars.size());
+    for (size_t i = 0; i < layout.Chars.size(); ++i)
+        layout.ABC.push_back(GetCharABC(canvas, layout.Chars[i], static_cast<int>(i)));
+}
+
+void BuildCharLayout(TCanvas* canvas, TCharLayout& layout, const std::string& text, int width, int mode,
+                     int spacing) {
+    MeasureCharLayout(layout, canvas, text);
+    layout.Text = text;
+    layout.Height = TextBackend()->GetTextMetrics(canvas).tmHeight;
+    AlignCharLayout(layout, width, mode, spacing);
+}
+
+void AlignCharLayout(TCharLayout& layout, int width, int mode, int spacing) {
+    layout.Positions = DistributeABC(layout.ABC, width, mode, spacing, layout.InkStart, layout.InkEnd);
+}
+
+void OffsetCharLayout(TCharLayout& layout, int delta) {
+    for (int& p : layout.Positions) p += delta;
+    layout.InkStart += delta;
+    layout.InkEnd += delta;
+}
+
+TRect CharLayoutRectH(const TRect& r, const TCharLayout& layout) {
+    return TRect{ClampAdd(r.Left, layout.InkStart), r.Top, ClampAdd(r.Left, layout.InkEnd),
+                 ClampAdd(r.Top, layout.Height)};
+}
+
+TRect CharLayoutRectV(const TRect& r, const TCharLayout& layout) {
+    return TRect{ClampAdd(r.Right, -int64_t(layout.Height)), ClampAdd(r.Top, layout.InkStart), r.Right,
+                 ClampAdd(r.Top, layout.InkEnd)};
+}
+
+void TextOutSkipTab(TCanvas* canvas, int x, int y, const std::string& ch) {
+    if (ch != "\t") TextBackend()->TextOut(canvas, x, y, ch);
+}
+
+void DrawCharLayoutH(TCanvas* canvas, const TRect& r, const TCharLayout& layout) {
+    const size_t n = std::min(layout.Chars.size(), layout.Positions.size());
+    for (size_t k = 0; k < n; ++k)
+        TextOutSkipTab(canvas, ClampAdd(r.Left, layout.Positions[k]), r.Top, layout.Chars[k]);
+}
+
+void DrawCharLayoutV(TCanvas* canvas, const TRect& r, const TCharLayout& layout) {
+    const size_t n = std::min(layout.Chars.size(), layout.Positions.size());
+    for (size_t k = 0; k < n; ++k)
+        TextOutSkipTab(canvas, r.Right, ClampAdd(r.Top, layout.Positions[k]), layout.Chars[k]);
+}
+
+void DrawCharLayoutRotated(TCanvas* canvas, const TCharLayout& layout, double x, double y, double angle) {
+    const double a = angle * std::numbers::pi / 180;
+    const double c = std::cos(a), s = std::sin(a), h = layout.Height;
+    const double middle = (double(layout.InkStart) + layout.InkEnd) / 2;
+    const size_t n = std::min(layout.Chars.size(), layout.Positions.size());
+    for (size_t k = 0; k < n; ++k) {
+        const double m = layout.Positions[k] - middle;
+        TextOutSkipTab(canvas, FloorInt(x + m * c + (h / 2) * s), FloorInt(y + m * s - (h / 2) * c),
+                       layout.Chars[k]);
+    }
+}
+
+void DrawCharLayoutOnArc(TCanvas* canvas, const TRect& q, const TCharLayout& layout, double start,
+                         double sweep, bool vertical, bool increasing) {
+    const double ink = double(layout.InkEnd) - layout.InkStart;
+    const size_t n = std::min({layout.Chars.size(), layout.Positions.size(), layout.ABC.size()});
+    if (ink == 0 || layout.Height == 0 || n == 0) return;
+    const double cx = (double(q.Left) + q.Right) / 2, cy = (double(q.Top) + q.Bottom) / 2;
+    const double r0 = std::min(double(q.Right) - q.Left, double(q.Bottom) - q.Top) / 2;
+    const double reference = r0 - layout.Height / 2.0;
+    double inner = r0 - layout.Height;
+    if (inner == 0) inner = 1;
+    const double step = n > 1 ? (sweep - ink / inner) / double(n - 1) : 0;
+    TFont* font = canvas->Font();
+    for (size_t k = 0; k < n; ++k) {
+        const TABC& w = layout.ABC[k];
+        const double u = w.abcA + layout.Positions[k] + w.abcB / 2.0;
+        const double turn = double(k) * step + u / inner;
+        const double theta = increasing ? start + turn : start - turn;
+        const double own = theta * 180 / std::numbers::pi + (increasing ? 90 : -90);
+        const double tenths = std::clamp(own * 10, -1e9, 1e9);
+        if (vertical)
+            SetVerticalFont(font, int(RoundHalfAway(tenths)) + 2700);
+        else
+            SetFontEscapement(font, int(RoundHalfAway(tenths)));
+        TCharLayout one;
+        BuildCharLayout(canvas, one, layout.Chars[k], 0, 0, 0);
+        DrawCharLayoutRotated(canvas, one, cx + std::cos(theta) * reference, cy + std::sin(theta) * reference,
+                              own);
+    }
+}
+
+TDecorationMetrics GetTextDecorationMetrics(TCanvas* canvas) {
+    TTextBackend* b = TextBackend();
+    const TTextMetric tm = b->GetTextMetrics(canvas);
+    TDecorationMetrics m;
+    TOutlineTextMetric otm;
+    if (b->GetOutlineTextMetrics(canvas, otm)) {
+        m.UnderlineOffset = tm.tmAscent - otm.otmsUnderscorePosition;
+        m.UnderlineSize = otm.otmsUnderscoreSize;
+        m.StrikeOffset = tm.tmAscent - otm.otmsStrikeoutPosition;
+        m.StrikeSize = otm.otmsStrikeoutSize;
+    } else {
+        m.UnderlineOffset = tm.tmAscent + tm.tmExternalLeading;
+        m.StrikeOffset = MulDiv(tm.tmAscent, 3, 4) + tm.tmExternalLeading;
+        m.UnderlineSize = m.StrikeSize = 1;
+    }
+    return m;
+}
+
+void AddRectToStroke(TStroke* stroke, int left, int top, int right, int bottom) {
+    stroke->AddPoint(left, top, skMoveTo);
+    stroke->AddPoint(right - 1, top, skLineTo);
+    stroke->AddPoint(right - 1, bottom - 1, skLineTo);
+    stroke->AddPoint(left, bottom - 1, skLineTo);
+}
+
+void AddDecorationsToStrokeH(TStroke* stroke, const TRect& r, const TCharLayout& layout, TFontStyles style,
+                             const TDecorationMetrics& m) {
+    if (!(style & (fsUnderline | fsStrikeOut))) return;
+    const TRect l = CharLayoutRectH(r, layout);
+    if (style & fsUnderline)
+        AddRectToStroke(stroke, l.Left, l.Top + m.UnderlineOffset, l.Right,
+                        l.Top + m.UnderlineOffset + m.UnderlineSize);
+    if (style & fsStrikeOut)
+        AddRectToStroke(stroke, l.Left, l.Top + m.StrikeOffset, l.Right,
+                        l.Top + m.StrikeOffset + m.StrikeSize);
+}
+
+void AddDecorationsToStrokeV(TStroke* stroke, const TRect& r, const TCharLayout& layout, TFontStyles style,
+                             const TDecorationMetrics& m) {
+    if (!(style & (fsUnderline | fsStrikeOut))) return;
+    const TRect l = CharLayoutRectV(r, layout);
+    if (style & fsUnderline)
+        AddRectToStroke(stroke, l.Right - m.UnderlineOffset - m.UnderlineSize, l.Top,
+                        l.Right - m.UnderlineOffset, l.Bottom);
+    if (style & fsStrikeOut)
+        AddRectToStroke(stroke, l.Right - m.StrikeOffset - m.StrikeSize, l.Top, l.Right - m.StrikeOffset,
+                        l.Bottom);
+}
+
+void FillStrokeQuads(TCanvas* canvas, const TStroke& stroke) {
+    if (stroke.GetCount() < 4) return;
+    IUnknownPtr keep = SaveCanvas(canvas, false);
+    const TColor color = canvas->Font()->Color();
+    canvas->Pen()->SetStyle(TPenStyle::psSolid);
+    canvas->Pen()->SetWidth(0);
+    canvas->Pen()->SetColor(color);
+    canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+    canvas->Brush()->SetColor(color);
+    for (int i = 0; i + 4 <= stroke.GetCount(); i += 4) canvas->Polygon(stroke.GetPoints(i), 4);
+}
+
+void DrawDecorationsH(TCanvas* canvas, const TRect& r, const TCharLayout& layout, TFontStyles style,
+                      const TDecorationMetrics& m) {
+    TStroke stroke;
+    AddDecorationsToStrokeH(&stroke, r, layout, style, m);
+    FillStrokeQuads(canvas, stroke);
+}
+
+void DrawDecorationsV(TCanvas* canvas, const TRect& r, const TCharLayout& layout, TFontStyles style,
+                      const TDecorationMetrics& m) {
+    TStroke stroke;
+    AddDecorationsToStrokeV(&stroke, r, layout, style, m);
+    FillStrokeQuads(canvas, stroke);
 }
 
 } // namespace pemtrix

@@ -1,11 +1,13 @@
 #include "document/UPointBasedFont.h"
 
+#include <algorithm>
+
 namespace pemtrix {
 
 void TPointBasedFont::AssignToFont(TFont* dest) const {
     if (!dest || dest == this) return;
     const int ppi = dest->PixelsPerInch();
-    const int points = Size();
+    const int points = std::clamp(Size(), -MaxFontPoints, MaxFontPoints);
     dest->Assign(static_cast<const TFont&>(*this));
     dest->SetPixelsPerInch(ppi);
     dest->SetSize(points);

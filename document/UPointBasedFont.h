@@ -5,13 +5,17 @@
 
 namespace pemtrix {
 
+// The largest point size a font is drawn at (a size read from a document may be anything).
+constexpr int MaxFontPoints = 2000;
+
 class TPointBasedFont : public TFont {
     PEMTRIX_CLASS(TPointBasedFont, TFont)
 public:
     TPointBasedFont() = default;
     using TFont::Assign;
 
-    // Gives dest this font with dest's own resolution: the height comes from the point size.
+    // Gives dest this font with dest's own resolution: the height comes from the point size, at
+    // most MaxFontPoints.
     void AssignToFont(TFont* dest) const;
 
 protected:

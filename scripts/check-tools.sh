@@ -51,6 +51,7 @@ test)
   need cpp cpp # windres's preprocessor
   need qt6-base-dev-tools /usr/lib/qt6/libexec/rcc --version
   need clang-format clang-format
+  need libharfbuzz-bin hb-shape
   python_module python3 zlib
   python_module python3-olefile olefile
   python_module python3-ephem ephem

@@ -76,12 +76,6 @@ QString DefaultFace(const std::string& face) {
         if (face == m.from) return InstalledChoice(m);
     return QString::fromStdString(face);
 }
-
-bool IsUprightInVertical(char32_t c) {
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
-           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-           (c >= 0xFFE0 && c <= 0xFFE6) || c >= 0x20000;
-}
 } // namespace
 
 void SetFontFaceResolver(TFontFaceResolver resolver) {
@@ -210,6 +204,8 @@ QFont TFont::ToQFont(double scaleX, double scaleY) const {
     f.setStrikeOut(FLog.lfStrikeOut);
     if ((FLog.lfPitchAndFamily & 3) == FIXED_PITCH) f.setFixedPitch(true);
     if (FLog.lfQuality == NONANTIALIASED_QUALITY) f.setStyleStrategy(QFont::NoAntialias);
+    // Antialiased quality is greyscale: no sub-pixel colour fringes.
+    if (FLog.lfQuality == ANTIALIASED_QUALITY) f.setStyleStrategy(QFont::NoSubpixelAntialias);
     double h = FLog.lfHeight * std::abs(scaleY);
     if (FLog.lfHeight == 0) h = -16 * std::abs(scaleY) * FPixelsPerInch / 96.0;
     double em;

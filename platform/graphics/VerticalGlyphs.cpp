@@ -86,6 +86,12 @@ quint32 ShapeVertical(TShapingFace& f, char32_t ch) {
 
 } // namespace
 
+bool IsUprightInVertical(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || c >= 0x20000;
+}
+
 bool VerticalGlyphRun(const QFont& font, char32_t ch, QGlyphRun& run) {
     QRawFont raw = QRawFont::fromFont(font);
     if (!raw.isValid() || !raw.supportsCharacter(uint(ch))) return false;

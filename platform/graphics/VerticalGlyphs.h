@@ -7,6 +7,10 @@
 
 namespace pemtrix {
 
+// True for the characters that stand upright in vertical writing (CJK ideographs and kana, Hangul,
+// full-width forms); the others lie on their side.
+bool IsUprightInVertical(char32_t c);
+
 // A glyph run of the character's vertical form in the font's own face, positioned with its
 // horizontal origin at (0, 0) on the baseline. False when the face has no glyph for the
 // character or no vertical form of it (draw the character itself then).
