@@ -16,6 +16,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace pemtrix;
@@ -47,16 +48,26 @@ TBitmap& Source() {
     return *p;
 }
 
-std::string Folder() {
-    static std::string dir = [] {
+// The folder of the tools' files, in memory where /dev/shm is; removed when the program ends.
+struct BenchFolder {
+    std::string path;
+    BenchFolder() {
         std::filesystem::path base = std::filesystem::exists("/dev/shm")
                                          ? std::filesystem::path("/dev/shm")
                                          : std::filesystem::temp_directory_path();
-        auto d = base / "pemtrix-resample-bench";
+        auto d = base / ("pemtrix-resample-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(d);
-        return d.string();
-    }();
-    return dir;
+        path = d.string();
+    }
+    ~BenchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+std::string Folder() {
+    static BenchFolder folder;
+    return folder.path;
 }
 
 // The photo as a PPM file, converted once into each tool's own format.
