@@ -1,5 +1,11 @@
 #include "document/RegisterDocument.h"
 
+#include "document/UCurveGhost.h"
+#include "document/UDODesigner.h"
+#include "document/UDrawSite.h"
+#include "document/ULineGhost.h"
+#include "document/URectGhost.h"
+
 #include "document/objects/ULOAlphaMask.h"
 #include "document/objects/ULOBackImage.h"
 #include "document/objects/ULOCalObj.h"
@@ -18,6 +24,11 @@ void RegisterDocument() {
                      TLOCurve::StaticClass(), TLOCircle::StaticClass(), TLOImage::StaticClass(),
                      TLOBackImage::StaticClass(), TLOOLE::StaticClass(), TLOCalendarBackGrnd::StaticClass(),
                      TLOCalendarPhoto::StaticClass()});
+    // Asked last registered first: rectangles before curves before lines.
+    DesignerList().Add(std::make_unique<TDOLineGhostDesigner>());
+    DesignerList().Add(std::make_unique<TDOCurveGhostDesigner>());
+    DesignerList().Add(std::make_unique<TDORectGhostDesigner>());
+    InstallRotateCursor();
 }
 
 } // namespace pemtrix

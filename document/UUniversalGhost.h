@@ -48,6 +48,10 @@ public:
     // P with the snap correction of P applied on each axis that has one.
     void SnapPoint(const TPoint& P, TPoint& Q);
 
+protected:
+    // Creation ghosts drag another handle than the one they were made for.
+    void SetKind(int Kind) { FKind = Kind; }
+
 private:
     std::unique_ptr<TDrawObject> FGhostCopy;
     TDrawObject* FTarget;
