@@ -216,6 +216,7 @@ QPainterPath TCanvas::ArcPath(int l, int t, int r, int b, int x3, int y3, int x4
 void TCanvas::Arc(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
     if (FPathOpen) {
         QPainterPath p = ArcPath(l, t, r, b, x3, y3, x4, y4, 0, false);
+        if (p.isEmpty()) return; // a rectangle without area has no arc
         FPath.MoveTo(p.elementAt(0));
         TGdiPath tmp;
         tmp.AddPath(p);
@@ -236,6 +237,7 @@ void TCanvas::Arc(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
 
 void TCanvas::ArcTo(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
     const QPainterPath p = ArcPath(l, t, r, b, x3, y3, x4, y4, 0, !FPathOpen);
+    if (p.isEmpty()) return; // a rectangle without area has no arc, nor a line to it
     if (FPathOpen) {
         FPath.LineTo(p.elementAt(0));
         TGdiPath tmp;
