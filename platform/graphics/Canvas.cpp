@@ -982,6 +982,9 @@ void TCanvas::DrawShape(const QPainterPath* fill, const QPainterPath* stroke, bo
         const double grow = pen.widthF() * (pen.joinStyle() == Qt::MiterJoin ? 6 : 1) + 2;
         bounds = bounds.united(stroke->boundingRect().adjusted(-grow, -grow, grow, grow));
     }
+    // Bounds far off the device do not fit an int rectangle; Render keeps only the visible part.
+    constexpr double kFar = 1 << 30;
+    bounds = bounds.intersected(QRectF(-kFar, -kFar, 2 * kFar, 2 * kFar));
     const QPoint org(FState.BrushOrg.X, FState.BrushOrg.Y);
     Render(bounds.toAlignedRect().adjusted(-1, -1, 1, 1), FState.Rop2, [&](QPainter& p) {
         p.setBrushOrigin(org);
