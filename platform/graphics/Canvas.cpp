@@ -982,11 +982,8 @@ void TCanvas::DrawShape(const QPainterPath* fill, const QPainterPath* stroke, bo
         const double grow = pen.widthF() * (pen.joinStyle() == Qt::MiterJoin ? 6 : 1) + 2;
         bounds = bounds.united(stroke->boundingRect().adjusted(-grow, -grow, grow, grow));
     }
-    // Bounds far off the device do not fit an int rectangle; Render keeps only the visible part.
-    constexpr double kFar = 1 << 30;
-    bounds = bounds.intersected(QRectF(-kFar, -kFar, 2 * kFar, 2 * kFar));
     const QPoint org(FState.BrushOrg.X, FState.BrushOrg.Y);
-    Render(bounds.toAlignedRect().adjusted(-1, -1, 1, 1), FState.Rop2, [&](QPainter& p) {
+    Render(PaintBounds(bounds, 1), FState.Rop2, [&](QPainter& p) {
         p.setBrushOrigin(org);
         if (brush.style() != Qt::NoBrush) p.fillPath(*fill, brush);
         if (pen.style() != Qt::NoPen) p.strokePath(*stroke, pen);

@@ -1,9 +1,10 @@
-// Internals shared by the sources of the canvas (Canvas*.cpp): colour conversion, rounding and
-// the pixel formats that painting reaches directly.
+// Internals shared by the sources of the canvas (Canvas*.cpp): colour conversion, rounding, painted
+// bounds and the pixel formats that painting reaches directly.
 #pragma once
 #include "platform/graphics/Canvas.h"
 
 #include <QImage>
+#include <QRect>
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +19,16 @@ inline int RoundInt(double v) {
     if (!std::isfinite(v)) return 0;
     v = std::clamp(v, -2147483648.0, 2147483647.0);
     return static_cast<int>(std::lround(v));
+}
+
+// Painted bounds in whole device pixels, grown by a margin. Coordinates far off the device are
+// cut to a range that an int rectangle holds; Render keeps only the visible part anyway.
+inline QRect PaintBounds(const QRectF& r, int margin) {
+    static constexpr double kFar = 1 << 30;
+    const auto cut = [](double v) { return std::clamp(v, -kFar, kFar); };
+    return QRectF(QPointF(cut(r.left()), cut(r.top())), QPointF(cut(r.right()), cut(r.bottom())))
+        .toAlignedRect()
+        .adjusted(-margin, -margin, margin, margin);
 }
 
 enum class PixKind { Rgb32, Rgb24, Bgr24, Gray8, Index, Other };

@@ -334,7 +334,7 @@ void TCanvas::DrawTextRun(int x, int y, const std::u32string& text, const int* d
         return;
     }
 
-    QRect bounds = frame.mapRect(cell).toAlignedRect().adjusted(-2, -2, 2, 2);
+    QRect bounds = PaintBounds(frame.mapRect(cell), 2);
     if (rect && (options & ETO_OPAQUE)) bounds = bounds.united(devRect);
     if (rect && (options & ETO_CLIPPED)) bounds = bounds.intersected(devRect);
     const QColor fg = QColor::fromRgb(RgbOf(FState.TextColor));
