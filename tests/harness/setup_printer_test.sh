@@ -14,7 +14,12 @@ cleanup() {
 trap cleanup EXIT
 
 for sub in spool tmp cache state log; do mkdir -m 777 "$dir/$sub"; done
-ln -s /usr/lib/cups "$dir/bin"
+# The scheduler's programs, with a stand-in for the PDF printer's backend: the real one runs only
+# for a scheduler started by root, and no job is printed here.
+mkdir -p "$dir/bin/backend"
+for f in /usr/lib/cups/*; do [[ $f == */backend ]] || ln -s "$f" "$dir/bin/"; done
+printf '#!/bin/sh\n[ $# -eq 0 ] && echo "file cups-pdf:/ \\"PDF\\" \\"PDF printer\\""\nexit 0\n' >"$dir/bin/backend/cups-pdf"
+chmod 755 "$dir/bin" "$dir/bin/backend" "$dir/bin/backend/cups-pdf"
 port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cat >"$dir/cupsd.conf" <<EOF
 Listen 127.0.0.1:$port
