@@ -23,6 +23,10 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Rel
   -DPEMTRIX_SANITIZE=ON -DPEMTRIX_FUZZ=ON -DPEMTRIX_TESTS=ON >/dev/null
 cmake --build "$build" --target "${name}_fuzzer"
 mkdir -p "$build/corpus-$name" "$build/findings-$name"
+# libFuzzer checks every input for leaks itself. At exit a target's application is still alive
+# (nothing takes it down after the last input) and Qt loses its font caches with the main thread:
+# no check then.
+export ASAN_OPTIONS="leak_check_at_exit=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 exec "$build/tests/fuzz/${name}_fuzzer" -artifact_prefix="$build/findings-$name/" \
   "$build/corpus-$name" "$seeds" "$@"
