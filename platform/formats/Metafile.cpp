@@ -6,6 +6,7 @@
 #include "platform/streaming/Classes.h"
 
 #include <QPainter>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -833,9 +834,30 @@ void TMetafile::Draw(TCanvas* canvas, const TRect& rect) {
     const TRect d = canvas->LPtoDP(rect);
     const std::shared_ptr<const QPicture> pic = FPicture;
     const QRectF frame = FFrame;
+    const double sx = (double(d.Right) - d.Left) / frame.width(),
+                 sy = (double(d.Bottom) - d.Top) / frame.height();
+    const double ax = std::abs(sx), ay = std::abs(sy);
     canvas->PaintDirect([&](QPainter& p) {
         p.translate(d.Left, d.Top);
-        p.scale((d.Right - d.Left) / frame.width(), (d.Bottom - d.Top) / frame.height());
+        if (ax > 0 && ay > 0 && std::max(ax, ay) > 100 * std::min(ax, ay)) {
+            // Qt's glyph cache fails on text scaled far more one way than the other: the picture
+            // is played at the smaller scale into a layer, which is then stretched.
+            const double s = std::min(ax, ay), w = std::ceil(frame.width() * s),
+                         h = std::ceil(frame.height() * s);
+            if (w > 1 << 20 || h > 1 << 20) return;
+            QImage layer(QSize(int(w), int(h)), QImage::Format_ARGB32_Premultiplied);
+            if (layer.isNull()) return;
+            layer.fill(Qt::transparent);
+            {
+                QPainter lp(&layer);
+                lp.scale(s, s);
+                lp.translate(-frame.left(), -frame.top());
+                lp.drawPicture(0, 0, *pic);
+            }
+            p.drawImage(QRectF(0, 0, frame.width() * sx, frame.height() * sy), layer);
+            return;
+        }
+        p.scale(sx, sy);
         p.translate(-frame.left(), -frame.top());
         p.drawPicture(0, 0, *pic);
     });
