@@ -21,6 +21,25 @@ inline int RoundInt(double v) {
     return static_cast<int>(std::lround(v));
 }
 
+// Truncated to an int, cut to the range an int holds (NaN as 0).
+inline int TruncInt(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+// a + b, cut to the range an int holds (a far-off corner of a logical rectangle).
+inline int AddCut(int a, int b) {
+    return TruncInt(double(a) + b);
+}
+
+// The device rectangle from corner a to corner b (b outside it), in whole pixels; its far side is
+// cut to the range an int holds.
+inline QRect DeviceBox(QPointF a, QPointF b) {
+    const int x = TruncInt(a.x()), y = TruncInt(a.y());
+    return QRect(QPoint(x, y), QPoint(TruncInt(double(x) + TruncInt(b.x() - a.x()) - 1),
+                                      TruncInt(double(y) + TruncInt(b.y() - a.y()) - 1)));
+}
+
 // Painted bounds in whole device pixels, grown by a margin. Coordinates far off the device are
 // cut to a range that an int rectangle holds; Render keeps only the visible part anyway.
 inline QRect PaintBounds(const QRectF& r, int margin) {

@@ -285,30 +285,29 @@ bool TCanvas::StretchBlt(int x, int y, int w, int h, TCanvas* src, int sx, int s
     if (src) src->RequireHandle();
     if (!src || !src->FImage) return false;
     if (src != this) src->FlushPainter();
-    const TPoint a = src->LPtoDP(TPoint{sx, sy}), b = src->LPtoDP(TPoint{sx + sw, sy + sh});
-    const QPointF da = Dev(x, y), db = Dev(x + w, y + h);
-    const QRect dst(QPoint(int(da.x()), int(da.y())), QSize(int(db.x() - da.x()), int(db.y() - da.y())));
+    const TPoint a = src->LPtoDP(TPoint{sx, sy}), b = src->LPtoDP(TPoint{AddCut(sx, sw), AddCut(sy, sh)});
+    const QRect dst = DeviceBox(Dev(x, y), Dev(AddCut(x, w), AddCut(y, h)));
+    const QRect from = DeviceBox(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
     if (src == this) {
         const QImage copy = FImage->copy();
-        return Blt(dst, &copy, QRect(QPoint(a.X, a.Y), QSize(b.X - a.X, b.Y - a.Y)), rop);
+        return Blt(dst, &copy, from, rop);
     }
-    return Blt(dst, src->FImage, QRect(QPoint(a.X, a.Y), QSize(b.X - a.X, b.Y - a.Y)), rop);
+    return Blt(dst, src->FImage, from, rop);
 }
 
 bool TCanvas::StretchBlt(int x, int y, int w, int h, const QImage& src, int sx, int sy, int sw, int sh,
                          uint32_t rop) {
-    const QPointF da = Dev(x, y), db = Dev(x + w, y + h);
-    const QRect dst(QPoint(int(da.x()), int(da.y())), QSize(int(db.x() - da.x()), int(db.y() - da.y())));
+    const QRect dst = DeviceBox(Dev(x, y), Dev(AddCut(x, w), AddCut(y, h)));
+    const QRect from = DeviceBox(QPointF(sx, sy), QPointF(AddCut(sx, sw), AddCut(sy, sh)));
     if (FImage && src.constBits() == FImage->constBits()) {
         const QImage copy = src.copy();
-        return Blt(dst, &copy, QRect(sx, sy, sw, sh), rop);
+        return Blt(dst, &copy, from, rop);
     }
-    return Blt(dst, &src, QRect(sx, sy, sw, sh), rop);
+    return Blt(dst, &src, from, rop);
 }
 
 bool TCanvas::PatBlt(int x, int y, int w, int h, uint32_t rop) {
-    const QPointF da = Dev(x, y), db = Dev(x + w, y + h);
-    const QRect dst(QPoint(int(da.x()), int(da.y())), QSize(int(db.x() - da.x()), int(db.y() - da.y())));
+    const QRect dst = DeviceBox(Dev(x, y), Dev(AddCut(x, w), AddCut(y, h)));
     if (RopUsesSource(static_cast<uint8_t>(rop >> 16))) return false;
     return Blt(dst, nullptr, QRect(), rop);
 }

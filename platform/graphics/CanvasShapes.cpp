@@ -143,7 +143,7 @@ void TCanvas::Rectangle(int l, int t, int r, int b) {
     QPainterPath fill, stroke;
     if (FPen.Style() == TPenStyle::psClear) {
         // Without a pen the area is one pixel smaller each way.
-        fill.addRect(QRectF(d.left(), d.top(), d.width() - 1, d.height() - 1));
+        fill.addRect(QRectF(QPointF(d.topLeft()), QPointF(d.bottomRight())));
         DrawShape(&fill, nullptr);
         return;
     }
@@ -163,15 +163,16 @@ void TCanvas::Ellipse(int l, int t, int r, int b) {
     }
     QPainterPath shape;
     shape.addEllipse(FPen.Style() == TPenStyle::psClear
-                         ? QRectF(d.left(), d.top(), d.width() - 1, d.height() - 1)
+                         ? QRectF(QPointF(d.topLeft()), QPointF(d.bottomRight()))
                          : StrokeRect(d));
     DrawShape(&shape, &shape);
 }
 
 void TCanvas::RoundRect(int l, int t, int r, int b, int w, int h) {
     const QRect d = ShapeDeviceRect(l, t, r, b);
-    const double rw = std::min(std::abs(w * ScaleX()), double(d.width())) / 2.0;
-    const double rh = std::min(std::abs(h * ScaleY()), double(d.height())) / 2.0;
+    // Sizes in double: the corners of a far-off shape are too far apart for QRect's int size.
+    const double rw = std::min(std::abs(w * ScaleX()), double(d.right()) - d.left() + 1) / 2.0;
+    const double rh = std::min(std::abs(h * ScaleY()), double(d.bottom()) - d.top() + 1) / 2.0;
     QPainterPath shape;
     if (FPathOpen) {
         shape.addRoundedRect(QRectF(QPointF(d.left(), d.top()), QPointF(d.right(), d.bottom())), rw, rh);
@@ -179,7 +180,7 @@ void TCanvas::RoundRect(int l, int t, int r, int b, int w, int h) {
         return;
     }
     shape.addRoundedRect(FPen.Style() == TPenStyle::psClear
-                             ? QRectF(d.left(), d.top(), d.width() - 1, d.height() - 1)
+                             ? QRectF(QPointF(d.topLeft()), QPointF(d.bottomRight()))
                              : StrokeRect(d),
                          rw, rh);
     DrawShape(&shape, &shape);

@@ -300,8 +300,8 @@ void TCanvas::DrawTextRun(int x, int y, const std::u32string& text, const int* d
     QRect devRect;
     if (rect) {
         const QPointF a = Dev(rect->Left, rect->Top), b = Dev(rect->Right, rect->Bottom);
-        devRect = QRect(QPoint(int(std::min(a.x(), b.x())), int(std::min(a.y(), b.y()))),
-                        QSize(int(std::abs(b.x() - a.x())), int(std::abs(b.y() - a.y()))));
+        devRect = DeviceBox(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                            QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
     }
     if (updateCp) {
         const QPointF end = frame.map(QPointF(ox + m.width, 0));
