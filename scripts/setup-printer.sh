@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Makes sure the machine has a default printer, which the program checks for at start-up. Nothing
-# changes where there is one already. Otherwise CUPS and its PDF virtual printer are installed
-# where missing, the scheduler is started, a PDF printer is added where CUPS offers no destination,
-# and a destination is made the system's default. These steps need root (through sudo for another
-# user).
+# Makes sure the machine has a default printer, which the start-up check of the application frame
+# asks for (framework/UAppFrame.cpp, ecNeedPrinter). Nothing changes where there is one already.
+# Otherwise CUPS and its PDF virtual printer are installed where missing, the scheduler is started,
+# a PDF printer is added where CUPS offers no destination, and a destination is made the system's
+# default. These steps need root (through sudo for another user).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/as-root.sh"
