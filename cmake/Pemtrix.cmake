@@ -3,8 +3,9 @@
 set(PEMTRIX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
 if(PEMTRIX_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 # Environment of every test run: LeakSanitizer on, with the leaks of Qt and fontconfig that are
