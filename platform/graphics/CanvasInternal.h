@@ -32,12 +32,13 @@ inline int AddCut(int a, int b) {
     return TruncInt(double(a) + b);
 }
 
-// The device rectangle from corner a to corner b (b outside it), in whole pixels; its far side is
-// cut to the range an int holds.
+// The device rectangle from corner a to corner b (b outside it), in whole pixels. Far off the
+// device its size and far side are cut so that QRect's int width and height still hold them.
 inline QRect DeviceBox(QPointF a, QPointF b) {
+    const auto size = [](double d) { return TruncInt(std::clamp(d, -2147483646.0, 2147483646.0)); };
     const int x = TruncInt(a.x()), y = TruncInt(a.y());
-    return QRect(QPoint(x, y), QPoint(TruncInt(double(x) + TruncInt(b.x() - a.x()) - 1),
-                                      TruncInt(double(y) + TruncInt(b.y() - a.y()) - 1)));
+    return QRect(QPoint(x, y), QPoint(TruncInt(double(x) + size(b.x() - a.x()) - 1),
+                                      TruncInt(double(y) + size(b.y() - a.y()) - 1)));
 }
 
 // Painted bounds in whole device pixels, grown by a margin. Coordinates far off the device are
