@@ -224,13 +224,13 @@ bool PlayEnhMetaFile(TCanvas* c, const uint8_t* data, size_t size) {
         pos += rs;
         auto pointsL = [&](size_t at, uint32_t n) {
             std::vector<TPoint> pts;
-            if (n > (rs - at) / 8) return pts;
+            if (at > rs || n > (rs - at) / 8) return pts;
             for (uint32_t i = 0; i < n; ++i) pts.push_back(TPoint{r.I32(at + 8 * i), r.I32(at + 8 * i + 4)});
             return pts;
         };
         auto points16 = [&](size_t at, uint32_t n) {
             std::vector<TPoint> pts;
-            if (n > (rs - at) / 4) return pts;
+            if (at > rs || n > (rs - at) / 4) return pts;
             for (uint32_t i = 0; i < n; ++i) pts.push_back(TPoint{r.I16(at + 4 * i), r.I16(at + 4 * i + 2)});
             return pts;
         };
@@ -256,7 +256,7 @@ bool PlayEnhMetaFile(TCanvas* c, const uint8_t* data, size_t size) {
         };
         auto polyPoly = [&](bool wide, bool polygon) {
             const uint32_t nPolys = r.U32(24), total = r.U32(28);
-            if (nPolys == 0 || nPolys > (rs - 32) / 4) return;
+            if (rs < 32 || nPolys == 0 || nPolys > (rs - 32) / 4) return;
             const size_t at = 32 + size_t(nPolys) * 4;
             std::vector<TPoint> pts = wide ? pointsL(at, total) : points16(at, total);
             if (pts.size() != total) return;
