@@ -54,6 +54,7 @@ test)
   need libharfbuzz-bin hb-shape
   python_module python3 zlib
   python_module python3-olefile olefile
+  python_module python3-shapely shapely
   python_module python3-ephem ephem
   ;;
 fuzz)
