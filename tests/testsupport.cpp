@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -16,6 +17,20 @@ namespace pemtrix::test {
 static std::string EnvOr(const char* name, const char* fallback) {
     const char* v = std::getenv(name);
     return v && *v ? std::string(v) : std::string(fallback);
+}
+
+std::string CommandOutput(const std::string& Command, int* Status) {
+    std::string Out;
+    FILE* P = popen(Command.c_str(), "r");
+    if (!P) {
+        *Status = -1;
+        return Out;
+    }
+    char Buf[4096];
+    size_t N;
+    while ((N = fread(Buf, 1, sizeof Buf, P)) > 0) Out.append(Buf, N);
+    *Status = pclose(P);
+    return Out;
 }
 
 std::string SourceDir() {

@@ -2,6 +2,7 @@
 
 #include "platform/base/SysUtils.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/DecodeControl.h"
 
 #include <csetjmp>
 #include <cstring>
@@ -129,7 +130,10 @@ bool RawDecode(ReadState* state, DecodeTarget* target) {
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     for (int pass = 0; pass < passes; ++pass)
-        for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, target->image.scanLine(int(y)), nullptr);
+        for (png_uint_32 y = 0; y < height; ++y) {
+            if (y % 16 == 0 && DecodeCancelled()) png_error(png, kDecodeCancelledMessage);
+            png_read_row(png, target->image.scanLine(int(y)), nullptr);
+        }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;

@@ -3,6 +3,7 @@
 #include "platform/base/SysUtils.h"
 #include "platform/formats/BmpFormat.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/DecodeControl.h"
 
 #include <algorithm>
 #include <atomic>
@@ -245,7 +246,8 @@ int64_t DIBRowBytes(int64_t width, int bitCount) {
 }
 
 int64_t ImagePixelLimit() {
-    return gPixelLimit.load();
+    const int64_t Process = gPixelLimit.load(), Thread = ThreadPixelLimit();
+    return Thread > 0 && Thread < Process ? Thread : Process;
 }
 
 void SetImagePixelLimit(int64_t pixels) {

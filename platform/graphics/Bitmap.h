@@ -71,7 +71,8 @@ struct TDIBSection {
 // pixels are allocated.
 constexpr int64_t kImagePixelCap = int64_t(1) << 27;
 constexpr int kImageSideCap = 1 << 18;
-// The limit in force: the cap unless a lower one was set (0 or less restores the cap). Thread-safe.
+// The limit in force: the cap unless a lower one was set (0 or less restores the cap), or the calling
+// thread's own lower limit (DecodeControl.h). Thread-safe.
 int64_t ImagePixelLimit();
 void SetImagePixelLimit(int64_t pixels);
 // Raises EInvalidGraphic when a picture of Width x Height cannot be accepted (negative, a side beyond

@@ -151,6 +151,18 @@ std::u16string CfCheckName(const std::string& Name);
 // The format's order of names in a storage: shorter names first, then upper-cased comparison.
 bool CfNameLess(const std::u16string& A, const std::u16string& B);
 
+// The size of the file that a commit writes, kept as running counts of what the tree holds:
+// directory entries (the root included), 64-byte units of the mini stream (streams under 4096
+// bytes) and 512-byte sectors of the large streams.
+struct CfLayoutCount {
+    uint64_t Entries = 1;
+    uint64_t MiniSectors = 0;
+    uint64_t BigSectors = 0;
+    // One element more (Sign 1) or less (Sign -1); StreamSize counts for streams only.
+    void Add(CfType Type, uint64_t StreamSize, int Sign = 1);
+    uint64_t FileSize() const;
+};
+
 // The largest stream the engine keeps (2 GiB − 1).
 constexpr uint64_t kCfMaxStreamSize = 0x7FFFFFFFull;
 

@@ -114,6 +114,31 @@ int TreeHeight(size_t N) {
     return H;
 }
 
+// The sectors of a file with Entries directory entries, MiniSectors units of the mini stream and
+// BigSectors sectors of large streams: the FAT and DIFAT grow until they cover everything.
+struct SectorPlan {
+    uint64_t MiniStreamSecs, MiniFatSecs, DirSecs, FatSecs, DifSecs, Total;
+};
+
+SectorPlan PlanSectors(uint64_t Entries, uint64_t MiniSectors, uint64_t BigSectors) {
+    SectorPlan P;
+    P.MiniStreamSecs = (MiniSectors * kMiniSectorSize + kSs - 1) / kSs;
+    P.MiniFatSecs = (MiniSectors * 4 + kSs - 1) / kSs;
+    P.DirSecs = (Entries + 3) / 4;
+    const uint64_t DataSecs = P.DirSecs + P.MiniFatSecs + P.MiniStreamSecs + BigSectors;
+    P.FatSecs = 1, P.DifSecs = 0;
+    for (;;) {
+        uint64_t Total = DataSecs + P.FatSecs + P.DifSecs;
+        uint64_t NeedFat = (Total + kPerSector - 1) / kPerSector;
+        uint64_t NeedDif = NeedFat > 109 ? (NeedFat - 109 + kPerSector - 2) / (kPerSector - 1) : 0;
+        if (NeedFat <= P.FatSecs && NeedDif <= P.DifSecs) break;
+        P.FatSecs = std::max(P.FatSecs, NeedFat);
+        P.DifSecs = std::max(P.DifSecs, NeedDif);
+    }
+    P.Total = DataSecs + P.FatSecs + P.DifSecs;
+    return P;
+}
+
 } // namespace
 
 Rebase WriteCompoundFile(Entry& Root, std::shared_ptr<FileHandle> Out) {
@@ -147,21 +172,10 @@ Rebase WriteCompoundFile(Entry& Root, std::shared_ptr<FileHandle> Out) {
         }
     }
     const uint64_t MiniStreamSize = MiniSectors * kMiniSectorSize;
-    const uint64_t MiniStreamSecs = (MiniStreamSize + kSs - 1) / kSs;
-    const uint64_t MiniFatSecs = (MiniSectors * 4 + kSs - 1) / kSs;
-    const uint64_t DirSecs = (Nodes.size() + 3) / 4;
-    const uint64_t DataSecs = DirSecs + MiniFatSecs + MiniStreamSecs + BigSectors;
-    uint64_t FatSecs = 1, DifSecs = 0;
-    for (;;) {
-        uint64_t Total = DataSecs + FatSecs + DifSecs;
-        uint64_t NeedFat = (Total + kPerSector - 1) / kPerSector;
-        uint64_t NeedDif = NeedFat > 109 ? (NeedFat - 109 + kPerSector - 2) / (kPerSector - 1) : 0;
-        if (NeedFat <= FatSecs && NeedDif <= DifSecs) break;
-        FatSecs = std::max(FatSecs, NeedFat);
-        DifSecs = std::max(DifSecs, NeedDif);
-    }
-    const uint64_t Total = DataSecs + FatSecs + DifSecs;
-    if (Total >= kMaxRegSect) Fail(STG_E_MEDIUMFULL, "compound file too large");
+    const SectorPlan Plan = PlanSectors(Nodes.size(), MiniSectors, BigSectors);
+    const uint64_t MiniStreamSecs = Plan.MiniStreamSecs, MiniFatSecs = Plan.MiniFatSecs,
+                   DirSecs = Plan.DirSecs, FatSecs = Plan.FatSecs, DifSecs = Plan.DifSecs;
+    if (Plan.Total >= kMaxRegSect) Fail(STG_E_MEDIUMFULL, "compound file too large");
 
     // Where everything goes.
     const uint32_t FatAt = 0, DifAt = uint32_t(FatSecs), DirAt = uint32_t(DifAt + DifSecs),
@@ -295,3 +309,20 @@ Rebase WriteCompoundFile(Entry& Root, std::shared_ptr<FileHandle> Out) {
 }
 
 } // namespace pemtrix::cf
+
+namespace pemtrix {
+
+void CfLayoutCount::Add(CfType Type, uint64_t StreamSize, int Sign) {
+    Entries += uint64_t(int64_t(Sign));
+    if (Type != CfType::Stream || StreamSize == 0) return;
+    const uint64_t Units = StreamSize < cf::kMiniCutoff
+                               ? (StreamSize + cf::kMiniSectorSize - 1) / cf::kMiniSectorSize
+                               : (StreamSize + cf::kSs - 1) / cf::kSs;
+    (StreamSize < cf::kMiniCutoff ? MiniSectors : BigSectors) += uint64_t(int64_t(Sign)) * Units;
+}
+
+uint64_t CfLayoutCount::FileSize() const {
+    return cf::kSs + cf::PlanSectors(Entries, MiniSectors, BigSectors).Total * cf::kSs;
+}
+
+} // namespace pemtrix

@@ -777,13 +777,9 @@ TEST(CompoundFile, ReadsVersion4Files) {
 namespace {
 
 std::string Shell(const std::string& Cmd) {
-    std::string Out;
-    FILE* P = popen(Cmd.c_str(), "r");
-    if (!P) return "";
-    char Buf[4096];
-    size_t N;
-    while ((N = fread(Buf, 1, sizeof Buf, P)) > 0) Out.append(Buf, N);
-    EXPECT_EQ(pclose(P), 0) << Cmd << "\n" << Out;
+    int Status = 0;
+    std::string Out = test::CommandOutput(Cmd, &Status);
+    EXPECT_EQ(Status, 0) << Cmd << "\n" << Out;
     return Out;
 }
 
@@ -865,4 +861,41 @@ TEST(CompoundFile, ReadsFilesWrittenByGsf) {
     char Hex[8];
     std::snprintf(Hex, sizeof Hex, " %02x", Files["top/inner/b.bin"][0]);
     EXPECT_EQ(Cat.substr(0, 3), std::string(Hex));
+}
+
+TEST(CompoundFile, LayoutCountGivesTheSizeACommitWrites) {
+    // Stream sizes around the mini-stream cut-off and sector edges, and enough entries to need a
+    // second FAT sector; the count is kept as elements come and go.
+    const std::string P = test::ScratchDir() + "/layout.cfb";
+    auto R = CfStorage::CreateFile(P);
+    CfLayoutCount Count;
+    auto Check = [&](const char* When) {
+        R->Commit();
+        EXPECT_EQ(Count.FileSize(), uint64_t(fs::file_size(P))) << When;
+    };
+    Check("empty");
+    const std::vector<uint64_t> Sizes = {0, 1, 63, 64, 65, 4095, 4096, 4097, 511, 512, 513, 70000};
+    auto Sub = R->CreateStorage("sub");
+    Count.Add(CfType::Storage, 0);
+    for (size_t I = 0; I < Sizes.size(); ++I) {
+        auto S = Sub->CreateStream("s" + std::to_string(I));
+        std::string Bytes(Sizes[I], char('a' + I));
+        S->Write(Bytes.data(), int64_t(Bytes.size()));
+        Count.Add(CfType::Stream, Sizes[I]);
+    }
+    Check("streams of every size class");
+    for (int I = 0; I < 300; ++I) {
+        auto S = R->CreateStream("many" + std::to_string(I));
+        S->Write("xyz", 3);
+        Count.Add(CfType::Stream, 3);
+    }
+    std::string Big(size_t(9) << 20, 'b');
+    R->CreateStream("big")->Write(Big.data(), int64_t(Big.size()));
+    Count.Add(CfType::Stream, Big.size());
+    Check("a second FAT sector");
+    Sub->DestroyElement("s6");
+    Count.Add(CfType::Stream, Sizes[6], -1);
+    R->DestroyElement("big");
+    Count.Add(CfType::Stream, Big.size(), -1);
+    Check("after deletions");
 }
