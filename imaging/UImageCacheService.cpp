@@ -1,6 +1,7 @@
 #include "imaging/UImageCacheService.h"
 
 #include "framework/UAppFrame.h"
+#include "framework/UAppNames.h"
 #include "framework/UCoordUtil.h"
 #include "framework/UNotify.h"
 #include "framework/USupportUtil.h"
@@ -151,8 +152,8 @@ void TImageCacheService::ResetImageCache() {
 
 void TImageCacheService::ApplyCacheLimit() {
     int Limit = 0;
-    if (ReadSettingBool("CacheEnabl", true)) {
-        Limit = ReadSettingInt("CacheLimit", 0);
+    if (ReadSettingBool(kSettingCacheEnabled, kDefaultCacheEnabled)) {
+        Limit = ReadSettingInt(kSettingCacheLimit, kDefaultCacheLimit);
         if (Limit == 0) Limit = 0x7FFFFFFF;
     }
     std::lock_guard<std::mutex> Lock(FMutex);
