@@ -39,6 +39,7 @@ test)
   need libjpeg-turbo-progs djpeg
   need fp-compiler fpc
   need libgsf-bin gsf
+  need libpng-tools pngfix
   need poppler-utils pdfinfo
   need poppler-utils pdftoppm
   need cups /usr/sbin/cupsd
