@@ -93,7 +93,8 @@ template <int Bpp, int P> struct Spread {
 template <int Bpp, int V>
 [[PEMTRIX_AVX2]] inline void BlendVectorAvx2(uint8_t* d, const uint8_t* s, __m256i k) {
     static constexpr Spread<Bpp, 32> spread;
-    const __m256i chunks = _mm256_permute2x128_si256(k, k, spread.chunk[V][0] | (spread.chunk[V][1] << 4));
+    constexpr int kSelect = spread.chunk[V][0] | (spread.chunk[V][1] << 4);
+    const __m256i chunks = _mm256_permute2x128_si256(k, k, kSelect);
     const __m256i kLow =
         _mm256_shuffle_epi8(chunks, _mm256_load_si256(reinterpret_cast<const __m256i*>(spread.low[V])));
     const __m256i kHigh =

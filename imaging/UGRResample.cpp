@@ -510,139 +510,27 @@ struct Avx512Ops {
     }
 };
 
-// Rows read this many positions ahead are asked for early: the lines' bytes lie a row apart, too far
-// for the processor to see the pattern.
-constexpr int kPrefetch = 8;
-
-// One position of the forward sweep over U vectors of lanes: y+ from this x, the last four x (ring,
-// position p at ring[p & 3]) and the last four y+ (a row of G doubles each, before yi).
-template <class O, int U, bool Edge>
-inline void ForwardStep(const uint8_t* row, double* yi, double (*ring)[U * O::kLanes], int i,
-                        const typename O::V (&cn)[5], const typename O::V (&cd)[5]) {
-    using V = typename O::V;
-    constexpr int G = U * O::kLanes;
-    const V half = O::Set(0.5);
-    for (int u = 0; u < U; ++u) {
-        const int l = u * O::kLanes;
-        const V x = O::LoadBytes(row + l);
-        V v = O::Mul(cn[0], x);
-        for (int q = 1; q <= (Edge ? 4 : 3); ++q)
-            v = O::Fma(cn[q], O::Load(ring[(i - q) & 3] + l), v); // n4 is 0
-        // The nearest position last, so that the chain from one position to the next is short.
-        for (int q = 4; q >= 1; --q) v = O::Sub(v, O::Floor(O::Fma(cd[q], O::Load(yi - q * G + l), half)));
-        O::Store(yi + l, v);
-        O::Store(ring[i & 3] + l, x);
-    }
-}
-
-// One position of the backward sweep, writing the result: y- from the next four x and y- (rings).
-template <class O, int U>
-inline void BackwardStep(uint8_t* row, const double* yi, double (*ring)[U * O::kLanes],
-                         double (*back)[U * O::kLanes], int i, const typename O::V (&cm)[5],
-                         const typename O::V (&cd)[5]) {
-    using V = typename O::V;
-    const V half = O::Set(0.5), scale = O::Set(1.0 / 65536.0);
-    for (int u = 0; u < U; ++u) {
-        const int l = u * O::kLanes;
-        const V x = O::LoadBytes(row + l);
-        V v = O::Mul(cm[1], O::Load(ring[(i + 1) & 3] + l));
-        for (int q = 2; q <= 4; ++q) v = O::Fma(cm[q], O::Load(ring[(i + q) & 3] + l), v);
-        for (int q = 4; q >= 1; --q)
-            v = O::Sub(v, O::Floor(O::Fma(cd[q], O::Load(back[(i + q) & 3] + l), half)));
-        O::StoreBytes(row + l, O::Clamp(O::Floor(O::Fma(O::Add(O::Load(yi + l), v), scale, half))));
-        O::Store(ring[i & 3] + l, x);
-        O::Store(back[i & 3] + l, v);
-    }
-}
-
-// Blurs the lanes j0 .. j0 + U * kLanes - 1 of lines stored as base[i * stride + lane], U vectors of
-// lanes side by side. work holds (L + 4) * U * kLanes doubles, 64-byte aligned.
-template <class O, int U>
-void BlurGroup(uint8_t* base, ptrdiff_t stride, int L, int j0, const VectorCoefficients& c, double* work) {
-    using V = typename O::V;
-    constexpr int G = U * O::kLanes;
-    // y+ of position i at work[(i + 4) * G]; the four rows before position 0 stay zero, so that
-    // their feedback terms vanish as the plain code leaves them out.
-    double* y = work + 4 * G;
-    std::memset(work, 0, sizeof(double) * 4 * G);
-    alignas(64) double ring[4][G]; // x of the last four positions (forward) or the next four (backward)
-    alignas(64) double back[4][G]; // y- of the next four positions
-    auto at = [&](int i) { return base + i * stride + j0; };
-    auto prefetch = [&](int i) {
-        _mm_prefetch(reinterpret_cast<const char*>(at(i)), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(at(i) + G - 1), _MM_HINT_T0);
-    };
-    V cn[5], cm[5], cd[5];
-
-    // Forward. Before the line its first x stands, with the edge coefficients.
-    for (int u = 0; u < U; ++u) {
-        const V x0 = O::LoadBytes(at(0) + u * O::kLanes);
-        for (int s = 0; s < 4; ++s) O::Store(ring[s] + u * O::kLanes, x0);
-    }
-    for (int i = 0; i < std::min(L, kPrefetch); ++i) prefetch(i);
-    int i = 0;
-    for (; i < std::min(L, 4); ++i) {
-        for (int q = 0; q <= 4; ++q) {
-            cn[q] = O::Set(q > i ? c.ne[q] : c.n[q]);
-            cd[q] = O::Set(q > i ? 0.0 : c.d[q]);
-        }
-        if (i + kPrefetch < L) prefetch(i + kPrefetch);
-        ForwardStep<O, U, true>(at(i), y + ptrdiff_t(i) * G, ring, i, cn, cd);
-    }
-    for (int q = 0; q <= 4; ++q) cn[q] = O::Set(c.n[q]), cd[q] = O::Set(c.d[q]);
-    for (; i < L; ++i) {
-        if (i + kPrefetch < L) prefetch(i + kPrefetch);
-        ForwardStep<O, U, false>(at(i), y + ptrdiff_t(i) * G, ring, i, cn, cd);
-    }
-
-    // Backward. After the line its last x stands, with the edge coefficients, and no y-.
-    for (int u = 0; u < U; ++u) {
-        const V xl = O::LoadBytes(at(L - 1) + u * O::kLanes);
-        for (int s = 0; s < 4; ++s) {
-            O::Store(ring[s] + u * O::kLanes, xl);
-            O::Store(back[s] + u * O::kLanes, O::Set(0.0));
-        }
-    }
-    i = L - 1;
-    for (; i >= 0 && L - 1 - i < 4; --i) {
-        for (int q = 1; q <= 4; ++q) {
-            cm[q] = O::Set(q > L - 1 - i ? c.me[q] : c.m[q]);
-            cd[q] = O::Set(q > L - 1 - i ? 0.0 : c.d[q]);
-        }
-        if (i - kPrefetch >= 0) prefetch(i - kPrefetch);
-        BackwardStep<O, U>(at(i), y + ptrdiff_t(i) * G, ring, back, i, cm, cd);
-    }
-    for (int q = 1; q <= 4; ++q) cm[q] = O::Set(c.m[q]), cd[q] = O::Set(c.d[q]);
-    for (; i >= 0; --i) {
-        if (i - kPrefetch >= 0) prefetch(i - kPrefetch);
-        BackwardStep<O, U>(at(i), y + ptrdiff_t(i) * G, ring, back, i, cm, cd);
-    }
-}
-
-constexpr int kGroup = 4;
-// All N lanes: groups of four vectors, then single vectors, and the last lanes with the plain code.
-template <class O>
-void BlurLinesVector(uint8_t* base, ptrdiff_t stride, int L, int N, const LineCoefficients<int64_t>& k,
-                     BlurScratch& scratch) {
-    const VectorCoefficients c(k);
-    constexpr int G = kGroup * O::kLanes;
-    double* work = scratch.Get(size_t(L + 4) * G);
-    int j = 0;
-    for (; j + G <= N; j += G) BlurGroup<O, kGroup>(base, stride, L, j, c, work);
-    for (; j + O::kLanes <= N; j += O::kLanes) BlurGroup<O, 1>(base, stride, L, j, c, work);
-    if (j < N) BlurLinesFixed(base + j, stride, L, N - j, k);
-}
+#define PEMTRIX_VECTOR_TARGET [[gnu::target("avx2,fma")]]
+namespace avx2 {
+#include "imaging/UGRResampleLines.inc"
+} // namespace avx2
+#undef PEMTRIX_VECTOR_TARGET
+#define PEMTRIX_VECTOR_TARGET [[gnu::target("avx512f,avx512vl")]]
+namespace avx512 {
+#include "imaging/UGRResampleLines.inc"
+} // namespace avx512
+#undef PEMTRIX_VECTOR_TARGET
 
 [[gnu::target("avx2,fma"), gnu::flatten]] void BlurLinesAvx2(uint8_t* base, ptrdiff_t stride, int L, int N,
                                                              const LineCoefficients<int64_t>& k,
                                                              BlurScratch& scratch) {
-    BlurLinesVector<Avx2Ops>(base, stride, L, N, k, scratch);
+    avx2::BlurLinesVector<Avx2Ops>(base, stride, L, N, k, scratch);
 }
 [[gnu::target("avx512f,avx512vl"), gnu::flatten]] void BlurLinesAvx512(uint8_t* base, ptrdiff_t stride, int L,
                                                                        int N,
                                                                        const LineCoefficients<int64_t>& k,
                                                                        BlurScratch& scratch) {
-    BlurLinesVector<Avx512Ops>(base, stride, L, N, k, scratch);
+    avx512::BlurLinesVector<Avx512Ops>(base, stride, L, N, k, scratch);
 }
 #pragma GCC diagnostic pop
 #endif
