@@ -1,5 +1,6 @@
 #include "papers/UPapers.h"
 
+#include "framework/UAppFrame.h"
 #include "platform/base/Codec.h"
 #include "platform/base/DateUtils.h"
 #include "platform/base/ScopeExit.h"
@@ -637,6 +638,16 @@ std::unique_ptr<TPapersV2> CreateApplicationPapers() {
     papers->AddExtraInfo(std::make_unique<TExInfoBase>("ExtraInfos"));
     papers->AddExtraInfo(std::make_unique<TImageInfoBase>("PaperImages"));
     papers->StorePaper(MakeDefaultPaper().get());
+    const std::string shipped =
+        CurrentAppFrame() ? CurrentAppFrame()->LocateDataFile(SystemPaperLibraryFile, "") : std::string();
+    if (!shipped.empty()) {
+        try {
+            TPapersV2 system(shipped, true);
+            CopyPaperGlobalInfo(papers.get(), &system);
+        } catch (const Exception&) {
+            // Without the lists the paper selection puts every system paper into its default genre.
+        }
+    }
     return papers;
 }
 

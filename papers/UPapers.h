@@ -214,8 +214,12 @@ void WritePaperGlobalInfo(TPapers* Library, const std::string& Name, const TStri
 // for a paper without), each added once.
 void CollectPaperMakersAndPurposes(TPapersV2* Library, TStrings* Makers, TStrings* Purposes);
 
+// The library of system papers shipped in the data folder, which the maintenance mode can merge.
+constexpr const char* SystemPaperLibraryFile = "Data\\Papers\\Papers.ppr";
+
 // The in-memory library the program works with: no file, read-only, with its "ExtraInfos" and
-// "PaperImages" stores and the built-in default paper.
+// "PaperImages" stores and the built-in default paper; it takes the selection lists ("GlobalInfo")
+// of the shipped system paper library when the data-file locator finds one that opens.
 std::unique_ptr<TPapersV2> CreateApplicationPapers();
 
 } // namespace pemtrix

@@ -272,7 +272,7 @@ void TTemplateGroup::Open(const std::string& Name) {
     const std::string path = CurrentAppFrame() ? CurrentAppFrame()->LocateDataFile(Name, "") : std::string();
     if (path.empty()) return;
     try {
-        FIni = std::make_unique<TIniText>(path);
+        FIni = std::make_unique<TMemIniFile>(path);
         FIsMissing = false;
     } catch (const EStreamError&) {
         FIni.reset();
@@ -354,10 +354,10 @@ TImageIDList::TImageIDList(const std::string& Path) : FIni(Path) {}
 
 const TIDHolder& TImageIDList::Holder(int Index) {
     while (int(FHolders.size()) <= Index) {
-        const TIniSection& section = FIni.Section(int(FHolders.size()));
+        const TMemIniFile::TSection& section = FIni.Sections()[FHolders.size()];
         TIDHolder holder;
         holder.Section = section.Name;
-        for (const TIniLine& line : section.Lines) holder.Add(line.Key, line.Value);
+        for (const TMemIniFile::TEntry& entry : section.Entries) holder.Add(entry.Key, entry.Value);
         FHolders.push_back(std::move(holder));
     }
     return FHolders[size_t(Index)];
@@ -377,7 +377,8 @@ std::string TImageIDList::GetFileOfID(const std::string& ID) {
 std::string TImageIDList::IDInFolderOf(const std::string& Path, const std::string& Key) {
     const std::string folder = UpperCase(FolderOf(Path));
     for (int i = 0; i < SectionCount(); ++i) {
-        const std::string section = UpperCase(WithTrailingBackslash(ToDataSeparators(FIni.Section(i).Name)));
+        const std::string section =
+            UpperCase(WithTrailingBackslash(ToDataSeparators(FIni.Sections()[size_t(i)].Name)));
         const size_t at = folder.find(section);
         if (section.empty() || at == std::string::npos || at + section.size() != folder.size()) continue;
         return Holder(i).IDOfKey(Key);

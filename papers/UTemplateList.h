@@ -9,8 +9,8 @@
 #pragma once
 #include "document/UFaceInfo.h"
 #include "papers/UPaperInfo.h"
+#include "platform/base/IniFiles.h"
 #include "platform/streaming/Classes.h"
-#include "platform/streaming/IniFiles.h"
 
 #include <memory>
 #include <string>
@@ -100,7 +100,7 @@ public:
 private:
     std::string FFileName;
     bool FIsMissing = true;
-    std::unique_ptr<TIniText> FIni;
+    std::unique_ptr<TMemIniFile> FIni;
 };
 
 // The IDs of one section of an ID list: parallel upper-cased keys and IDs.
@@ -128,7 +128,7 @@ public:
     // Reads the file (already located); EFOpenError when it cannot be read.
     explicit TImageIDList(const std::string& Path);
 
-    int SectionCount() const { return FIni.SectionCount(); }
+    int SectionCount() const { return static_cast<int>(FIni.Sections().size()); }
     // The data path of the first section's file with that ID (section joined with its key, no
     // extension); empty when none has it or the path would leave the data.
     std::string GetFileOfID(const std::string& ID);
@@ -145,7 +145,7 @@ private:
     const TIDHolder& Holder(int Index);
     std::string IDInFolderOf(const std::string& Path, const std::string& Key);
 
-    TIniText FIni;
+    TMemIniFile FIni;
     std::vector<TIDHolder> FHolders; // built in section order
 };
 

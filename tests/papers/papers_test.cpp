@@ -1,6 +1,7 @@
 // The paper library: serial numbers, storing in portrait form and in place, exact names, the
 // purpose list, reordering that checks its list first, the extra-information stores, merging, the
 // file written and read back, and damaged files refused with the library left as it was.
+#include "framework/UAppFrame.h"
 #include "papers/UPapers.h"
 #include "platform/base/Codec.h"
 #include "tests/papers/PaperTestSupport.h"
@@ -390,4 +391,42 @@ TEST_F(Library, TheApplicationLibraryHoldsTheDefaultPaper) {
     EXPECT_NE(lib->FindExtraInfo("ExtraInfos"), nullptr);
     EXPECT_NE(lib->FindExtraInfo("paperimages"), nullptr);
     EXPECT_EQ(lib->ExtraInfo(0)->Kind(), "ExtraInfos");
+}
+
+// The system paper library that the build writes into the data folder: every paper lies on its
+// sheet without overlapping faces, and the maintenance merge brings its papers, their extra
+// information and the selection lists into the program's library.
+TEST_F(Library, TheShippedLibraryMergesIntoTheProgramsLibrary) {
+    const std::string exe = BinaryDir() + "/app/pemtrix";
+    ResetFrameSystemHooks();
+    FrameSystemHooks().ExecutableFile = [exe] { return exe; };
+    TAppFrame frame;
+    const std::string shipped = frame.LocateDataFile(SystemPaperLibraryFile, "");
+    ASSERT_FALSE(shipped.empty()) << "the data folder has no system paper library";
+    auto system = OpenLibrary(shipped, true);
+    EXPECT_EQ(PaperNames(*system), (std::vector<std::string>{"A4", "A3", "B4", "B5", "Letter", "はがき",
+                                                             "10面ラベル", "CD・名刺ラベル"}));
+    for (int i = 0; i < system->GetCount(); ++i) {
+        const TPaperInfo* p = system->GetPaper(i);
+        EXPECT_TRUE(p->ReadOnly()) << p->PaperName();
+        EXPECT_EQ(FirstFaceOutsidePaper(p), -1) << p->PaperName();
+        EXPECT_EQ(FirstOverlappingFace(p), -1) << p->PaperName();
+    }
+    EXPECT_EQ(system->GetPaper(6)->GetFaceCount(), 10);
+
+    // The program's library takes the selection lists at once, the papers through the merge.
+    auto lib = CreateApplicationPapers();
+    TStringList genres;
+    ReadPaperGlobalInfo(lib.get(), "GenreInfo", &genres);
+    EXPECT_EQ(genres.Values("CDラベル"), "CD-R・DVDラベル");
+    lib->MergeFrom(system.get(), nullptr);
+    EXPECT_EQ(lib->GetCount(), 8);
+    EXPECT_EQ(Company(*lib, "10面ラベル"), "Pemtrix");
+    auto rings = lib->GetExtraPaperInfo("PaperImages", "CD・名刺ラベル");
+    auto* image = dynamic_cast<TImagePaperInfo*>(rings.get());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->LabelObjects(1).size(), 1u);
+    EXPECT_EQ(image->LabelObjects(1)[0]->ClassName(), "TLOCircle");
+    EXPECT_EQ(lib->GetUpdateInfo()->PPRNo, 1);
+    ResetFrameSystemHooks();
 }
