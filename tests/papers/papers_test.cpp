@@ -105,6 +105,33 @@ TEST_F(Library, PapersAreStoredInPortraitFormAndReplacedInPlace) {
     EXPECT_EQ(lib->GetPaper(3)->Width(), 20);
 }
 
+// A component whose class gives no class information of its own: writing it fails.
+class TUnwritable : public TComponent {
+public:
+    using TComponent::TComponent;
+};
+
+TEST_F(Library, AFailedStoreKeepsThePaperThatWasThere) {
+    auto lib = OpenLibrary("");
+    lib->StorePaper(MatrixPaper("A", 10, 10, {0, 0, 5, 5, 0, 0, 2, 2}).get());
+    auto broken = MatrixPaper("A", 20, 20, {});
+    new TUnwritable(broken.get()); // owned, so it is streamed with the paper
+    EXPECT_THROW(lib->StorePaper(broken.get()), EWriteError);
+    EXPECT_FALSE(broken->Landscape());
+    EXPECT_FALSE(broken->StorePurposeList);
+    EXPECT_EQ(Streams(*lib), std::vector<std::string>{"$00000001"});
+    EXPECT_EQ(lib->GetPaper(0)->GetFaceCount(), 4);
+    TDocStream kept(lib->Storage(), "Papers\\$00000001", 0);
+    EXPECT_EQ(ReadPaperComponent(&kept)->GetFaceCount(), 4);
+    // A new paper that cannot be written leaves no trace either.
+    broken->SetPaperName("B");
+    broken->SetLandscape(true);
+    EXPECT_THROW(lib->StorePaper(broken.get()), EWriteError);
+    EXPECT_TRUE(broken->Landscape());
+    EXPECT_EQ(PaperNames(*lib), std::vector<std::string>{"A"});
+    EXPECT_EQ(Streams(*lib), std::vector<std::string>{"$00000001"});
+}
+
 TEST_F(Library, PurposesGoBothWaysBetweenPapersAndTheLibrary) {
     const std::string file = File("purposes.ppr");
     {
