@@ -5,6 +5,7 @@
 #include "imaging/UGRBlender.h"
 #include "imaging/UGraphicsUtil.h"
 #include "imaging/UPaletteUtil.h"
+#include "platform/formats/Graphic.h"
 #include "platform/graphics/Bitmap.h"
 
 #include <algorithm>
@@ -75,12 +76,14 @@ void TLOBackImage::SetBlendPicture(TPictureEx* v) {
 void TLOBackImage::SetFrameWidth(int Value) {
     if (Value == FFrameWidth) return;
     FFrameWidth = Value;
+    DropLook();
     Changed();
 }
 
 void TLOBackImage::SetBlendRatio(int Value) {
     if (Value == FBlendRatio) return;
     FBlendRatio = Value;
+    DropLook();
     Invalidate();
     Changed();
 }
@@ -92,7 +95,9 @@ bool TLOBackImage::IsBlank() const {
 }
 
 void TLOBackImage::SetFaceInfo(TFaceInfo* Face) {
-    if (Face && Face != &FFace) FFace.Assign(Face);
+    if (!Face || Face == &FFace) return;
+    FFace.Assign(Face);
+    DropLook();
 }
 
 void TLOBackImage::SetEncloseSize(int W, int H) {
@@ -107,6 +112,7 @@ void TLOBackImage::DrawGhost(TCanvas* Canvas) {
 void TLOBackImage::Notify(TObject* Sender, const TGUID& ID) {
     if (ID == NID_Changed && (Sender == FFillColor.get() || Sender == FFrameColor.get() ||
                               Sender == FBlendColor.get() || Sender == FBlendPicture.get())) {
+        DropLook();
         Invalidate();
         Changed();
     }
@@ -122,35 +128,72 @@ void TLOBackImage::PaintInFace(TCanvas* Canvas) {
     f.Assign(&FFace);
     const TRect pr = f.GetPrintRect();
     OffsetRect(f.FaceRect, Left() - pr.Left, Top() - pr.Top);
+    const TRegion face = f.CreateRegion(Canvas, false);
+    Canvas->ExtSelectClipRgn(&face, RGN_AND);
+    if (!DrawCachedLook(Canvas, f)) PaintLook(Canvas, f);
+    Canvas->Pen()->SetStyle(TPenStyle::psClear);
+    Canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+    Canvas->Brush()->SetColor(clWhite);
+    f.DrawHole(Canvas);
+}
 
+void TLOBackImage::PaintLook(TCanvas* Canvas, TFaceInfo& F) {
     TRect r = LogRect();
     if (FFillColor->Kind() == cskBitmap && !FFillColor->Tile()) {
         const TRect clip = FFillColor->ImageData()->ClipFilter()->ClipRect();
         if (!IsRectEmpty(clip)) r = CoverRectCentered(clip, LogRect());
     }
-    const TRegion face = f.CreateRegion(Canvas, false);
-    Canvas->ExtSelectClipRgn(&face, RGN_AND);
     if (FFrameWidth != 0) {
         FFrameColor->Paint(Canvas, LogRect());
         // The band between the print outline and the outline shrunk by the frame width (a frame
         // wider than half the face leaves no inside, a negative one no band).
-        const TRect p = f.GetPrintRect();
+        const TRect p = F.GetPrintRect();
         const int most = std::max(0, std::min(p.Width(), p.Height()) / 2);
-        const int64_t shrink = std::clamp<int64_t>(FFrameWidth, 0, most);
-        f.FaceMargin = static_cast<int>(int64_t(f.FaceMargin) - shrink);
-        const TRegion inner = f.CreateRegion(Canvas, false);
+        const int margin = F.FaceMargin;
+        F.FaceMargin = static_cast<int>(int64_t(margin) - std::clamp<int64_t>(FFrameWidth, 0, most));
+        const TRegion inner = F.CreateRegion(Canvas, false);
         Canvas->ExtSelectClipRgn(&inner, RGN_AND);
-        f.FaceMargin = FFace.FaceMargin;
+        F.FaceMargin = margin;
     }
     const TGraphic* blend = FBlendPicture->Graphic();
     if (!blend || blend->Empty())
         FFillColor->Paint(Canvas, r);
     else
         PaintBlendLayer(Canvas, r);
-    Canvas->Pen()->SetStyle(TPenStyle::psClear);
-    Canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
-    Canvas->Brush()->SetColor(clWhite);
-    f.DrawHole(Canvas);
+}
+
+bool TLOBackImage::DrawCachedLook(TCanvas* Canvas, TFaceInfo& F) {
+    // Screen sizes only: a print band composes what it shows.
+    constexpr int64_t MaxLookPixels = int64_t(6) << 20;
+    const TRect d = NormalizeRect(Canvas->LPtoDP(LogRect()));
+    const int64_t w = d.Width(), h = d.Height();
+    if (w <= 0 || h <= 0 || w * h > MaxLookPixels || IsPrintingCanvas(Canvas)) return false;
+    const double sx = Canvas->ScaleX(), sy = Canvas->ScaleY();
+    const TSize size{Width(), Height()};
+    if (FLook.isNull() || FLook.width() != w || FLook.height() != h || FLookScaleX != sx ||
+        FLookScaleY != sy || FLookSize != size) {
+        TBitmap look;
+        look.NewImage(pf24bit, int(w), int(h));
+        TCanvas* c = look.Canvas();
+        c->Brush()->SetColor(clWhite);
+        c->FillRect(TRect{0, 0, int(w), int(h)});
+        // The object's rectangle at the canvas's scale, from the bitmap's top-left corner.
+        c->SetMapMode(MM_ANISOTROPIC);
+        c->SetWindowExt(Canvas->WindowExt().cx, Canvas->WindowExt().cy);
+        c->SetViewportExt(Canvas->ViewportExt().cx, Canvas->ViewportExt().cy);
+        const TPoint o = c->LPtoDP(LogRect().TopLeft());
+        c->SetViewportOrg(-o.X, -o.Y);
+        TFaceInfo f;
+        f.Assign(&F);
+        PaintLook(c, f);
+        look.ReleaseHandle();
+        FLook = look.StorageImage().convertToFormat(QImage::Format_RGB32);
+        FLookScaleX = sx;
+        FLookScaleY = sy;
+        FLookSize = size;
+    }
+    DrawImageOnCanvas(Canvas, LogRect(), FLook);
+    return true;
 }
 
 void TLOBackImage::PaintBlendLayer(TCanvas* Canvas, const TRect& R) {

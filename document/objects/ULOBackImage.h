@@ -7,6 +7,8 @@
 #include "imaging/UColorSpec.h"
 #include "imaging/UPictureEX.h"
 
+#include <QImage>
+
 #include <memory>
 
 namespace pemtrix {
@@ -46,6 +48,9 @@ public:
     bool CenterClip() const { return FCenterClip; }
     int CenterRadius() const { return FCenterRadius; }
 
+    // The look composed for screen paints (null before one and after a change).
+    const QImage& CachedLook() const { return FLook; }
+
     // A white solid fill without frame or blend picture: an empty sheet.
     bool IsBlank() const;
 
@@ -69,6 +74,12 @@ protected:
 private:
     static void DeclareProperties(TPropertyBuilder<TLOBackImage>& p);
     void PaintBlendLayer(TCanvas* Canvas, const TRect& R);
+    // The frame band and the fill (or blend layer) of the face, as they show within F's print
+    // outline, with the canvas's tools and clip.
+    void PaintLook(TCanvas* Canvas, TFaceInfo& F);
+    // The look composed once at the device size of a screen paint, kept until the next change.
+    bool DrawCachedLook(TCanvas* Canvas, TFaceInfo& F);
+    void DropLook() { FLook = QImage(); }
 
     bool FEllipseClip = false;
     bool FCenterClip = false;
@@ -80,6 +91,9 @@ private:
     std::unique_ptr<TColorSpec> FBlendColor;
     std::unique_ptr<TPictureEx> FBlendPicture;
     int FBlendRatio = 100;
+    QImage FLook;
+    double FLookScaleX = 0, FLookScaleY = 0;
+    TSize FLookSize; // the logical size it was composed for
 };
 
 } // namespace pemtrix

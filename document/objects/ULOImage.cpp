@@ -267,8 +267,17 @@ bool TLOImage::NeedsBlend() {
     return !(BlendRatio() == 100 && !BlendShade() && !HasAlphaFrame());
 }
 
+TGraphic* TLOImage::PaintedGraphic() {
+    TImageData* d = FImageData.get();
+    TPictureEx* p = d->Picture();
+    const bool plain = !d->HasTransparency() && !d->ClipFilter()->IsActive(p) &&
+                       !d->BlurFilter()->IsActive(p) && !d->LightFilter()->IsActive(p) &&
+                       !d->MonotoneFilter()->IsActive(p);
+    return plain ? p->Graphic() : d->GetFilteredPicture()->Graphic();
+}
+
 void TLOImage::UpdatePictureCache(TCanvas* Canvas) {
-    TGraphic* g = FImageData->GetFilteredPicture()->Graphic();
+    TGraphic* g = PaintedGraphic();
     if (!g || g->Empty() || Width() <= 0 || Height() <= 0) return;
     // The unturned rectangle in the canvas's device pixels, up to the picture's own resolution
     // (for a turned picture in the rectangle's aspect).
@@ -290,7 +299,7 @@ void TLOImage::UpdatePictureCache(TCanvas* Canvas) {
 
 void TLOImage::BuildCache(QSize Size) {
     ClearPictureCache();
-    TGraphic* g = FImageData->GetFilteredPicture()->Graphic();
+    TGraphic* g = PaintedGraphic();
     const int w = Size.width(), h = Size.height();
     CheckImageSize(w, h);
     TComposed c;
@@ -376,7 +385,7 @@ void TLOImage::Paint() {
     if (FImageData->IsEmpty()) return;
     TCanvas* c = GetPaintCanvas();
     if (FRotator->Angle() == 0 && !HasFrame()) {
-        TGraphic* g = FImageData->GetFilteredPicture()->Graphic();
+        TGraphic* g = PaintedGraphic();
         if (g && !g->Empty()) c->StretchDraw(LogRect(), g);
         return;
     }

@@ -93,6 +93,9 @@ private:
     static void DeclareProperties(TPropertyBuilder<TLOImage>& p);
     bool HasFrame() const;
     bool HasAlphaFrame() const { return FAlphaFrame && HasFrame(); }
+    // The picture as painted: the image data's own one when no filter or transparency changes it
+    // (so that a large photo's pixels are not held a second time), else the filtered one.
+    TGraphic* PaintedGraphic();
     // The turned rectangle (cached).
     const TStroke& TurnedRect();
     // The picture, frame and masks composed at Size and turned, into FCache (and FAlphaCache).

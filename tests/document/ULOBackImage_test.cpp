@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace pemtrix {
 namespace {
 
@@ -102,6 +104,40 @@ TEST(BackImage, PictureFillsKeepTheirAspectAndBlendLayersMix) {
     // The object itself never blends: its inherited ratio stays 100.
     EXPECT_FALSE(c->NeedsBlend());
     EXPECT_EQ(GetDOInterface<IDOBlend>(c.get()), nullptr);
+}
+
+TEST(BackImage, ScreenLookIsKeptUntilAChange) {
+    auto b = Background(fsEllipse, TRect{0, 0, 100, 60});
+    b->SetFrameWidth(6);
+    PaintOnImage(b.get(), 100, 60);
+    ASSERT_FALSE(b->CachedLook().isNull());
+    const qint64 key = b->CachedLook().cacheKey();
+    b->MoveBy(20, 10);
+    EXPECT_EQ(PaintOnImage(b.get(), 130, 80).pixelColor(70, 40), QColor(Qt::red));
+    EXPECT_EQ(b->CachedLook().cacheKey(), key);
+    struct Case {
+        const char* Name;
+        std::function<void(TLOBackImage&)> Change;
+        TPoint At;
+        QColor Shown;
+    } cases[] = {
+        {"fill", [](TLOBackImage& o) { o.FillColor()->SetColor(clLime); }, {70, 40}, Qt::green},
+        {"frame", [](TLOBackImage& o) { o.FrameColor()->SetColor(clYellow); }, {22, 40}, Qt::yellow},
+        {"width", [](TLOBackImage& o) { o.SetFrameWidth(0); }, {22, 40}, Qt::green},
+        {"face",
+         [](TLOBackImage& o) {
+             TFaceInfo f;
+             f.FaceRect = TRect{0, 0, 100, 60};
+             o.SetFaceInfo(&f);
+         },
+         {21, 11},
+         Qt::green},
+        {"size", [](TLOBackImage& o) { o.SetWidth(50); }, {80, 40}, Qt::white},
+    };
+    for (const Case& c : cases) {
+        c.Change(*b);
+        EXPECT_EQ(PaintOnImage(b.get(), 130, 80).pixelColor(c.At.X, c.At.Y), c.Shown) << c.Name;
+    }
 }
 
 TEST(BackImage, BlankHitsAndLayer) {
