@@ -15,6 +15,7 @@
 #include "document/objects/ULOImage.h"
 #include "document/objects/ULOLine.h"
 #include "document/objects/ULOOLE.h"
+#include "document/objects/ULOText.h"
 
 namespace pemtrix {
 
@@ -22,8 +23,8 @@ void RegisterDocument() {
     // Object classes and designers are registered here, in the order the object creator lists them.
     RegisterClasses({TLOLine::StaticClass(), TLOAlphaMask::StaticClass(), TLODecoLine::StaticClass(),
                      TLOCurve::StaticClass(), TLOCircle::StaticClass(), TLOImage::StaticClass(),
-                     TLOBackImage::StaticClass(), TLOOLE::StaticClass(), TLOCalendarBackGrnd::StaticClass(),
-                     TLOCalendarPhoto::StaticClass()});
+                     TLOBackImage::StaticClass(), TLOText::StaticClass(), TLOOLE::StaticClass(),
+                     TLOCalendarBackGrnd::StaticClass(), TLOCalendarPhoto::StaticClass()});
     // Asked last registered first: rectangles before curves before lines.
     DesignerList().Add(std::make_unique<TDOLineGhostDesigner>());
     DesignerList().Add(std::make_unique<TDOCurveGhostDesigner>());

@@ -391,6 +391,10 @@ TRect CharLayoutRectV(const TRect& r, const TCharLayout& layout) {
 }
 
 void TextOutSkipTab(TCanvas* canvas, int x, int y, const std::string& ch) {
+    // A character thousands of kilometres off the sheet (a hostile document's spacing or bulge)
+    // is never seen; the device mapping is not asked to reach it.
+    constexpr int far = 1 << 27;
+    if (x < -far || x > far || y < -far || y > far) return;
     if (ch != "\t") TextBackend()->TextOut(canvas, x, y, ch);
 }
 
@@ -432,7 +436,7 @@ void DrawCharLayoutOnArc(TCanvas* canvas, const TRect& q, const TCharLayout& lay
     TFont* font = canvas->Font();
     for (size_t k = 0; k < n; ++k) {
         const TABC& w = layout.ABC[k];
-        const double u = w.abcA + layout.Positions[k] + w.abcB / 2.0;
+        const double u = double(w.abcA) + layout.Positions[k] + w.abcB / 2.0;
         const double turn = double(k) * step + u / inner;
         const double theta = increasing ? start + turn : start - turn;
         const double own = theta * 180 / std::numbers::pi + (increasing ? 90 : -90);

@@ -8,6 +8,7 @@
 namespace pemtrix {
 
 class TColorSpec;
+class TFont;
 
 class IDOEncloseBounds : public IInterface {
 public:
@@ -77,6 +78,50 @@ public:
 
 protected:
     ~IDOPenColor() = default;
+};
+
+// How an object aligns its text or glyphs (0 left, 1 centre, 2 right, 3 justify).
+class IDOAlign : public IInterface {
+public:
+    static constexpr TGUID IID = MakeGUID("{405F7332-8D50-11D1-A1CA-0060976E9510}");
+    virtual int GetAlign() = 0;
+    virtual void SetAlign(int Value) = 0;
+
+protected:
+    ~IDOAlign() = default;
+};
+
+// The font of an object's text.
+class IDOFont : public IInterface {
+public:
+    static constexpr TGUID IID = MakeGUID("{405F7331-8D50-11D1-A1CA-0060976E9510}");
+    virtual TFont* GetFont() = 0;
+    virtual void SetFont(TFont* Value) = 0;
+
+protected:
+    ~IDOFont() = default;
+};
+
+// Whether an object fits its rectangle to its contents.
+class IDOAutoSize : public IInterface {
+public:
+    static constexpr TGUID IID = MakeGUID("{405F7330-8D50-11D1-A1CA-0060976E9510}");
+    virtual bool GetAutoSize() = 0;
+    virtual void SetAutoSize(bool Value) = 0;
+
+protected:
+    ~IDOAutoSize() = default;
+};
+
+// Whether an object's text is set in columns.
+class IDOVertical : public IInterface {
+public:
+    static constexpr TGUID IID = MakeGUID("{DA0A5EA0-8D74-11D1-A1CA-0060976E9510}");
+    virtual bool GetVertical() = 0;
+    virtual void SetVertical(bool Value) = 0;
+
+protected:
+    ~IDOVertical() = default;
 };
 
 } // namespace pemtrix

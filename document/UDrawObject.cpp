@@ -357,10 +357,15 @@ void TDrawObject::PaintMask(TBitmap* Bitmap) {
 }
 
 std::unique_ptr<TBitmap> TDrawObject::RenderToBitmap() {
+    return RenderOffscreen(false);
+}
+
+std::unique_ptr<TBitmap> TDrawObject::RenderOffscreen(bool CopyCanvas) {
     TCanvas* canvas = GetPaintCanvas();
     TRect bounds;
     GetLogBounds(bounds);
-    std::unique_ptr<TBitmap> bitmap = CreateOffscreenBitmap(canvas, bounds, pf24bit, 5, false, HPALETTE{});
+    std::unique_ptr<TBitmap> bitmap =
+        CreateOffscreenBitmap(canvas, bounds, pf24bit, 5, CopyCanvas, HPALETTE{});
     {
         ScopeExit restore([this, saved = FPaintTarget] { FPaintTarget = saved; });
         FPaintTarget = bitmap->Canvas();

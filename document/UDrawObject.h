@@ -170,6 +170,11 @@ public:
 protected:
     void AssignTo(TPersistent* Dest) override;
     void DoChange(TObject* Sender);
+    // Called when the object has just been placed on a site (its parent and bounds are set).
+    virtual void PlacedOnSite() {}
+    // RenderToBitmap's work: Paint onto a 24-bit bitmap over the object's bounds, which starts as a
+    // copy of what the paint canvas shows there when CopyCanvas is set.
+    std::unique_ptr<TBitmap> RenderOffscreen(bool CopyCanvas);
 
 private:
     static void DeclareProperties(TPropertyBuilder<TDrawObject>& p);

@@ -236,6 +236,7 @@ void TDrawSite::AddDrawObject(TDrawObject* Obj) {
     if (!Obj) return;
     Relink(Obj, this);
     UpdateObjectBounds(Obj);
+    Obj->PlacedOnSite();
     Obj->BringToFrontInLayer();
     Obj->Invalidate();
     SetModified(true);

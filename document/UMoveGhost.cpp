@@ -3,6 +3,7 @@
 #include "document/UDOAction.h"
 #include "document/UDOFunc.h"
 #include "document/UDrawSite.h"
+#include "document/objects/ULOText.h"
 #include "framework/UCoordUtil.h"
 #include "framework/USupportUtil.h"
 #include "platform/base/ScopeExit.h"
@@ -131,6 +132,11 @@ int TMoveGhost::AngleAroundCenter(const TRect& B, const TRect& R) const {
 }
 
 void TMoveGhost::TurnCopy(IDORotate* Copy, int Angle) {
+    // A text turns by its own polar rotation, which keeps a bent text's rotation centre on its arc.
+    if (auto* text = dynamic_cast<TLOText*>(GhostCopy())) {
+        text->RotateTo(Angle);
+        return;
+    }
     Copy->SetAngle(Angle);
 }
 

@@ -67,8 +67,8 @@ public:
     int AngleAroundCenter(const TRect& B, const TRect& R) const;
 
 protected:
-    // Turns the copy to Angle during a move around the centre. A text object turns by its own
-    // polar rotation, which keeps a bent text's rotation centre on its arc; it will answer here.
+    // Turns the copy to Angle during a move around the centre; a text object turns by its own
+    // polar rotation.
     virtual void TurnCopy(IDORotate* Copy, int Angle);
 
 private:
