@@ -13,6 +13,7 @@
 #include "document/objects/ULOCurve.h"
 #include "document/objects/ULODecoLine.h"
 #include "document/objects/ULOImage.h"
+#include "document/objects/ULOJANCode.h"
 #include "document/objects/ULOLine.h"
 #include "document/objects/ULOOLE.h"
 #include "document/objects/ULOText.h"
@@ -22,9 +23,10 @@ namespace pemtrix {
 void RegisterDocument() {
     // Object classes and designers are registered here, in the order the object creator lists them.
     RegisterClasses({TLOLine::StaticClass(), TLOAlphaMask::StaticClass(), TLODecoLine::StaticClass(),
-                     TLOCurve::StaticClass(), TLOCircle::StaticClass(), TLOImage::StaticClass(),
-                     TLOBackImage::StaticClass(), TLOText::StaticClass(), TLOOLE::StaticClass(),
-                     TLOCalendarBackGrnd::StaticClass(), TLOCalendarPhoto::StaticClass()});
+                     TLOJANCode::StaticClass(), TLOCurve::StaticClass(), TLOCircle::StaticClass(),
+                     TLOImage::StaticClass(), TLOBackImage::StaticClass(), TLOText::StaticClass(),
+                     TLOOLE::StaticClass(), TLOCalendarBackGrnd::StaticClass(),
+                     TLOCalendarPhoto::StaticClass()});
     // Asked last registered first: rectangles before curves before lines.
     DesignerList().Add(std::make_unique<TDOLineGhostDesigner>());
     DesignerList().Add(std::make_unique<TDOCurveGhostDesigner>());

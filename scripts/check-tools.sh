@@ -53,6 +53,7 @@ test)
   need qt6-base-dev-tools /usr/lib/qt6/libexec/rcc --version
   need clang-format clang-format
   need libharfbuzz-bin hb-shape
+  need zbar-tools zbarimg
   python_module python3 zlib
   python_module python3-olefile olefile
   python_module python3-shapely shapely
