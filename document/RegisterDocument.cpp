@@ -5,6 +5,7 @@
 #include "document/UDrawSite.h"
 #include "document/ULineGhost.h"
 #include "document/URectGhost.h"
+#include "document/UTextGhost.h"
 
 #include "document/objects/ULOAlphaMask.h"
 #include "document/objects/ULOBackImage.h"
@@ -27,10 +28,11 @@ void RegisterDocument() {
                      TLOImage::StaticClass(), TLOBackImage::StaticClass(), TLOText::StaticClass(),
                      TLOOLE::StaticClass(), TLOCalendarBackGrnd::StaticClass(),
                      TLOCalendarPhoto::StaticClass()});
-    // Asked last registered first: rectangles before curves before lines.
+    // Asked last registered first: texts before rectangles before curves before lines.
     DesignerList().Add(std::make_unique<TDOLineGhostDesigner>());
     DesignerList().Add(std::make_unique<TDOCurveGhostDesigner>());
     DesignerList().Add(std::make_unique<TDORectGhostDesigner>());
+    DesignerList().Add(std::make_unique<TDOTextGhostDesigner>());
     InstallRotateCursor();
 }
 

@@ -4,6 +4,7 @@
 // bulges limited and bent, creation of every kind from a 1 x 1 start, undo and redo.
 #include "document/UAction.h"
 #include "document/UCurveGhost.h"
+#include "document/UCurveUtil.h"
 #include "document/UDODesigner.h"
 #include "document/UDrawSite.h"
 #include "document/ULineGhost.h"
@@ -401,6 +402,79 @@ TEST_F(GhostTest, RectangleDesignerLeavesTheBulgeHandleToTheCurveDesigner) {
     auto* l = Add<TLOLine>([](TLOLine* o) { o->SetEndPoint(TPoint{50, 50}); });
     EXPECT_FALSE(d.CreatePivots(l));
     EXPECT_TRUE(TDOLineGhostDesigner().CreateGhost(l, 42));
+}
+
+// A rectangle that can bend: its chord runs across the middle of its rectangle, and it answers the
+// curve interface as a bendable text does.
+class TBendShape : public test::TTestShape, public IDOCurve {
+    PEMTRIX_CLASS(TBendShape, test::TTestShape)
+public:
+    explicit TBendShape(TComponent* AOwner) : TTestShape(AOwner) {}
+    PEMTRIX_DO_INTERFACE(test::TTestShape)
+    int Bulge = 0;
+    void GetStartPoint(TPoint& P) override { P = TPoint{Left(), Top() + Height() / 2}; }
+    void GetEndPoint(TPoint& P) override { P = TPoint{Left() + Width(), Top() + Height() / 2}; }
+    void SetStartPoint(const TPoint&) override {}
+    void SetEndPoint(const TPoint&) override {}
+    void BeginEdit() override {}
+    void EndEdit() override {}
+    void GetBulgePoint(TPoint& P) override {
+        TPoint s, e;
+        GetStartPoint(s);
+        GetEndPoint(e);
+        P = BulgePointOf(s, e, Bulge);
+    }
+    void SetBulgePoint(const TPoint& P) override {
+        TPoint s, e;
+        GetStartPoint(s);
+        GetEndPoint(e);
+        const int b = BulgeOf(s, P, e);
+        if (b == Bulge) return;
+        Bulge = b;
+        Changed();
+    }
+
+protected:
+    void* GetInterface(const TGUID& iid) override {
+        if (iid == IDOCurve::IID || iid == IDOLine::IID) return static_cast<IDOCurve*>(this);
+        return TTestShape::GetInterface(iid);
+    }
+    void AssignTo(TPersistent* Dest) override {
+        if (auto* d = dynamic_cast<TBendShape*>(Dest); d && d->Bulge != Bulge) {
+            d->Bulge = Bulge;
+            d->Changed();
+        }
+        TTestShape::AssignTo(Dest);
+    }
+};
+
+TEST_F(GhostTest, StraightBendableObjectsGetTheBulgeHandle) {
+    auto* t = Add<TBendShape>([](TBendShape* o) { o->SetLogBounds(TRect{100, 100, 300, 160}); });
+    Select(QPoint(200, 130));
+    TPivot* bulge = PivotOfKind(hkCurveBulge);
+    ASSERT_TRUE(bulge);
+    EXPECT_EQ(bulge->Cursor(), crSizeNS);
+    EXPECT_EQ(Centre(bulge), QPoint(200, 130));
+    for (int k = 0; k < 8; ++k) EXPECT_TRUE(PivotOfKind(k)) << k;
+    // The bulge handle starts a curve drag, which the rectangle designer leaves to the curve one.
+    Drag(Centre(bulge), Centre(bulge) + QPoint(0, -40));
+    EXPECT_NEAR(t->Bulge, 40, 2);
+    EXPECT_EQ(UndoList().UndoCaption(), "移動・サイズ変更");
+    // Bent, it gets the rectangle designer's handles only.
+    site.UpdatePivots();
+    EXPECT_EQ(PivotOfKind(hkCurveBulge), nullptr);
+    EXPECT_TRUE(PivotOfKind(7));
+    UndoList().Undo();
+    EXPECT_EQ(t->Bulge, 0);
+    // An object that cannot bend has no bulge handle.
+    auto* r = Add<TLORect>([](TLORect* o) {
+        o->SetLogBounds(TRect{350, 100, 450, 160});
+        o->SetFillInside(true);
+    });
+    Select(QPoint(400, 130));
+    EXPECT_TRUE(r->Selected());
+    EXPECT_EQ(PivotOfKind(hkCurveBulge), nullptr);
+    EXPECT_TRUE(PivotOfKind(hkRotate));
 }
 
 } // namespace
