@@ -6,8 +6,10 @@
 #include "document/ULabelObject.h"
 #include "document/ULineGhost.h"
 #include "document/UMoveGhost.h"
+#include "document/objects/ULOText.h"
 #include "framework/UCoordUtil.h"
 #include "imaging/UTransformer.h"
+#include "platform/base/ScopeExit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +70,12 @@ void TCurveGhost::Move(TShiftState Shift, const TPoint& Offset) {
     else if (Shift & ssAlt)
         onCircle = false;
     TDrawObject* copyObj = GhostCopy();
+    // A text's small bulges snap to a straight line while its ends or its free bulge are dragged.
+    auto* text = dynamic_cast<TLOText*>(copyObj);
+    if (text) text->BulgeSnapping = Kind() == hkCurveBulge ? !onCircle : true;
+    ScopeExit snapOff([text] {
+        if (text) text->BulgeSnapping = false;
+    });
     auto* target = GetDOInterface<IDOCurve>(Target());
     auto* copy = GetDOInterface<IDOCurve>(copyObj);
     if (!target || !copy) return;

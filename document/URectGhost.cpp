@@ -290,6 +290,8 @@ void TRectGhost::FixAspect(const TRect& P) {
 void TRectGhost::ApplyWorkRect() {
     TDrawObject* copy = GhostCopy();
     if (Target()) copy->Assign(Target());
+    // A resized text no longer sizes itself.
+    if (auto* a = GetDOInterface<IDOAutoSize>(copy)) a->SetAutoSize(false);
     TRect r = Normalized(WorkRect);
     auto* ps = GetDOInterface<IDOPosSize>(copy);
     if (!ps) return;

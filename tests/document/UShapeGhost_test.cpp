@@ -16,6 +16,7 @@
 #include "document/objects/ULOCurve.h"
 #include "document/objects/ULOImage.h"
 #include "document/objects/ULOLine.h"
+#include "document/objects/ULOText.h"
 #include "doshapes.h"
 #include "framework/UCoordUtil.h"
 #include "objtest.h"
@@ -475,6 +476,40 @@ TEST_F(GhostTest, StraightBendableObjectsGetTheBulgeHandle) {
     EXPECT_TRUE(r->Selected());
     EXPECT_EQ(PivotOfKind(hkCurveBulge), nullptr);
     EXPECT_TRUE(PivotOfKind(hkRotate));
+}
+
+TEST_F(GhostTest, TextsBendByTheirBulgeHandleAndStopSizingThemselvesWhenResized) {
+    auto* t = Add<TLOText>([](TLOText* o) {
+        TStringList l;
+        l.SetText("あいうえお");
+        o->SetText(&l);
+        o->SetLogBounds(TRect{100, 100, 400, 160});
+    });
+    t->SetSelected(true);
+    site.SetPivotsDirty();
+    site.UpdatePivots();
+    TPivot* bulge = PivotOfKind(hkCurveBulge);
+    ASSERT_TRUE(bulge);
+    EXPECT_EQ(Centre(bulge), QPoint(250, 130));
+    // A small bend snaps back to straight; a larger one bends the text.
+    Drag(Centre(bulge), Centre(bulge) + QPoint(0, -20));
+    EXPECT_EQ(t->Bulge(), 0);
+    site.UpdatePivots();
+    Drag(Centre(PivotOfKind(hkCurveBulge)), Centre(PivotOfKind(hkCurveBulge)) + QPoint(0, -90));
+    EXPECT_NEAR(t->Bulge(), 90, 3);
+    EXPECT_EQ(UndoList().UndoCaption(), "移動・サイズ変更");
+    site.UpdatePivots();
+    EXPECT_EQ(PivotOfKind(hkCurveBulge), nullptr); // bent: the rectangle's handles only
+    UndoList().Undo();
+    EXPECT_EQ(t->Bulge(), 0);
+
+    t->SetAutoSize(true);
+    site.SetPivotsDirty();
+    site.UpdatePivots();
+    const QPoint at = Centre(PivotOfKind(6));
+    Drag(at, at + QPoint(60, 0));
+    EXPECT_FALSE(t->AutoSize());
+    EXPECT_GT(t->Width(), 300);
 }
 
 } // namespace
