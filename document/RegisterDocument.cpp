@@ -13,6 +13,7 @@
 #include "document/objects/ULOCircle.h"
 #include "document/objects/ULOCurve.h"
 #include "document/objects/ULODecoLine.h"
+#include "document/objects/ULODecoString.h"
 #include "document/objects/ULOImage.h"
 #include "document/objects/ULOJANCode.h"
 #include "document/objects/ULOLine.h"
@@ -25,8 +26,8 @@ void RegisterDocument() {
     // Object classes and designers are registered here, in the order the object creator lists them.
     RegisterClasses({TLOLine::StaticClass(), TLOAlphaMask::StaticClass(), TLODecoLine::StaticClass(),
                      TLOJANCode::StaticClass(), TLOCurve::StaticClass(), TLOCircle::StaticClass(),
-                     TLOImage::StaticClass(), TLOBackImage::StaticClass(), TLOText::StaticClass(),
-                     TLOOLE::StaticClass(), TLOCalendarBackGrnd::StaticClass(),
+                     TLOImage::StaticClass(), TLOBackImage::StaticClass(), TLODecoString::StaticClass(),
+                     TLOText::StaticClass(), TLOOLE::StaticClass(), TLOCalendarBackGrnd::StaticClass(),
                      TLOCalendarPhoto::StaticClass()});
     // Asked last registered first: texts before rectangles before curves before lines.
     DesignerList().Add(std::make_unique<TDOLineGhostDesigner>());
