@@ -4,6 +4,7 @@
 #include "document/UAlignUtil.h"
 #include "document/UStroke.h"
 #include "document/objects/UShapePath.h"
+#include "document/objects/UTurnedRect.h"
 #include "framework/UCoordUtil.h"
 #include "imaging/UMaskedImage.h"
 #include "imaging/UQuadMapping.h"
@@ -157,10 +158,7 @@ void TLODecoString::Paint() {
 }
 
 void TLODecoString::GetLogBounds(TRect& R) {
-    TStroke s;
-    s.SetRect(LogRect());
-    for (int i = 0; i < s.GetCount(); ++i) FRotator->TransformPoint(*s.GetPoints(i));
-    R = s.GetBounds();
+    R = TurnedRectBounds(LogRect(), *FRotator);
 }
 
 bool TLODecoString::HitTest(const TPoint& P) {
@@ -174,22 +172,11 @@ bool TLODecoString::HitTest(const TPoint& P) {
 }
 
 void TLODecoString::DrawGhost(TCanvas* Canvas) {
-    TStroke s;
-    s.SetRect(LogRect());
-    for (int i = 0; i < s.GetCount(); ++i) FRotator->TransformPoint(*s.GetPoints(i));
-    DrawPathOutline(Canvas, StrokeToPath(s));
+    DrawTurnedRect(Canvas, LogRect(), *FRotator);
 }
 
 void TLODecoString::SetEncloseSize(int W, int H) {
-    if (Angle() != 0) {
-        TRect b;
-        GetLogBounds(b);
-        SetWidth(MulDiv(Width(), W, b.Right - b.Left));
-        SetHeight(MulDiv(Height(), H, b.Bottom - b.Top));
-    } else {
-        SetWidth(W);
-        SetHeight(H);
-    }
+    SetTurnedEncloseSize(this, W, H, Angle() != 0);
 }
 
 void TLODecoString::AssignTo(TPersistent* Dest) {

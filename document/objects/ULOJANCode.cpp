@@ -4,6 +4,7 @@
 #include "document/USimpleText.h"
 #include "document/UStroke.h"
 #include "document/objects/UShapePath.h"
+#include "document/objects/UTurnedRect.h"
 #include "framework/UCoordUtil.h"
 
 #include <QPolygon>
@@ -90,52 +91,24 @@ void TLOJANCode::SetLogBounds(const TRect& R) {
     UpdateDeviceBounds();
 }
 
-void TLOJANCode::TurnedRect(TPoint (&Quad)[4]) const {
-    const TRect& r = LogRect();
-    Quad[0] = {r.Left, r.Top};
-    Quad[1] = {r.Right, r.Top};
-    Quad[2] = {r.Right, r.Bottom};
-    Quad[3] = {r.Left, r.Bottom};
-    for (TPoint& p : Quad) FRotator->TransformPoint(p);
-}
-
 void TLOJANCode::GetLogBounds(TRect& R) {
-    TPoint q[4];
-    TurnedRect(q);
-    R = TRect{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    for (const TPoint& p : q) {
-        R.Left = std::min(R.Left, p.X);
-        R.Top = std::min(R.Top, p.Y);
-        R.Right = std::max(R.Right, p.X);
-        R.Bottom = std::max(R.Bottom, p.Y);
-    }
+    R = TurnedRectBounds(LogRect(), *FRotator);
 }
 
 bool TLOJANCode::HitTest(const TPoint& P) {
-    TPoint q[4];
-    TurnedRect(q);
+    TStroke s;
+    TurnRect(LogRect(), *FRotator, s);
     QPolygon polygon;
-    for (const TPoint& p : q) polygon << QPoint(p.X, p.Y);
+    for (int i = 0; i < s.GetCount(); ++i) polygon << QPoint(s.GetPoints(i)->X, s.GetPoints(i)->Y);
     return polygon.containsPoint(QPoint(P.X, P.Y), Qt::WindingFill);
 }
 
 void TLOJANCode::DrawGhost(TCanvas* Canvas) {
-    TStroke s;
-    s.SetRect(LogRect());
-    for (int i = 0; i < s.GetCount(); ++i) FRotator->TransformPoint(*s.GetPoints(i));
-    DrawPathOutline(Canvas, StrokeToPath(s));
+    DrawTurnedRect(Canvas, LogRect(), *FRotator);
 }
 
 void TLOJANCode::SetEncloseSize(int W, int H) {
-    if (Angle() != 0) {
-        TRect b;
-        GetLogBounds(b);
-        SetWidth(MulDiv(Width(), W, b.Right - b.Left));
-        SetHeight(MulDiv(Height(), H, b.Bottom - b.Top));
-    } else {
-        SetWidth(W);
-        SetHeight(H);
-    }
+    SetTurnedEncloseSize(this, W, H, Angle() != 0);
 }
 
 void TLOJANCode::Paint() {

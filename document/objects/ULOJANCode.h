@@ -51,7 +51,6 @@ protected:
 
 private:
     static void DeclareProperties(TPropertyBuilder<TLOJANCode>& p);
-    void TurnedRect(TPoint (&Quad)[4]) const;
 
     std::unique_ptr<TPointBasedFont> FFont;
     std::unique_ptr<TColorSpec> FColor;
