@@ -6,7 +6,9 @@
 #include "imaging/UGraphicsUtil.h"
 #include "imaging/UPaletteUtil.h"
 #include "platform/formats/Graphic.h"
+
 #include "platform/graphics/Bitmap.h"
+#include <QPainter>
 
 #include <algorithm>
 
@@ -192,7 +194,15 @@ bool TLOBackImage::DrawCachedLook(TCanvas* Canvas, TFaceInfo& F) {
         FLookScaleY = sy;
         FLookSize = size;
     }
-    DrawImageOnCanvas(Canvas, LogRect(), FLook);
+    // Only the part the canvas shows, in its own pixels: no copy of the whole look per paint.
+    TRect clip;
+    Canvas->GetClipBox(clip);
+    const TRect c = NormalizeRect(Canvas->LPtoDP(clip));
+    const QRect look(d.Left, d.Top, int(w), int(h));
+    const QRect shown = look.intersected(QRect(c.Left - 1, c.Top - 1, c.Width() + 2, c.Height() + 2));
+    if (shown.isEmpty()) return true;
+    Canvas->PaintDirect(
+        [&](QPainter& P) { P.drawImage(shown.topLeft(), FLook, shown.translated(-look.topLeft())); });
     return true;
 }
 

@@ -140,6 +140,43 @@ TEST(BackImage, ScreenLookIsKeptUntilAChange) {
     }
 }
 
+// A screen paint from the composed look matches the direct composition a print band makes.
+TEST(BackImage, ScreenLookMatchesTheDirectPaint) {
+    auto b = Background(fsRoundRect, TRect{0, 0, 1000, 700});
+    b->SetFrameWidth(60);
+    b->FrameColor()->SetKind(cskGradation);
+    b->FrameColor()->GradColors()->SetCount(2);
+    b->FrameColor()->GradColors()->SetColor(0, clBlue);
+    b->FrameColor()->GradColors()->SetColor(1, clYellow);
+    SetSolid(b->BlendColor(), clLime);
+    auto grey = Halves(16, 16, clBlack, clWhite);
+    b->BlendPicture()->SetGraphic(grey.get());
+    auto paint = [&](bool Printer) {
+        QImage img(380, 266, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        TCanvas c(&img);
+        if (Printer) c.SetDeviceCaps(TECHNOLOGY, DT_RASPRINTER);
+        c.SetMapMode(MM_ANISOTROPIC);
+        c.SetWindowExt(1000, 1000);
+        c.SetViewportExt(378, 378);
+        b->PaintTo(&c);
+        c.ReleaseHandle();
+        return img;
+    };
+    const QImage screen = paint(false), print = paint(true);
+    EXPECT_FALSE(b->CachedLook().isNull());
+    int differ = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            const QColor a = screen.pixelColor(x, y), p = print.pixelColor(x, y);
+            differ += std::abs(a.red() - p.red()) + std::abs(a.green() - p.green()) +
+                          std::abs(a.blue() - p.blue()) >
+                      12;
+        }
+    EXPECT_LT(differ, screen.width() * screen.height() / 200); // edge pixels at most
+    EXPECT_EQ(screen.pixelColor(300, 130), print.pixelColor(300, 130));
+}
+
 TEST(BackImage, BlankHitsAndLayer) {
     TLOBackImage b(nullptr);
     EXPECT_EQ(b.LayerGroup(), LayerGroupBackground);
