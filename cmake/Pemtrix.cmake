@@ -8,11 +8,23 @@ if(PEMTRIX_SANITIZE)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
+# A second, small build checks the tests of code that runs on several threads (labelled "tsan",
+# target pemtrix_tsan_tests) under ThreadSanitizer, which cannot be combined with the above.
+if(PEMTRIX_TSAN)
+  if(PEMTRIX_SANITIZE)
+    message(FATAL_ERROR "PEMTRIX_TSAN and PEMTRIX_SANITIZE exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Environment of every test run: LeakSanitizer on, with the leaks of Qt and fontconfig that are
-# kept on purpose suppressed (each with its reason in the file).
+# kept on purpose suppressed (each with its reason in the file); ThreadSanitizer stops at its first
+# report, and passes over what Qt's uninstrumented libraries do (tests/tsan.supp).
 set(PEMTRIX_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/lsan.supp)
 set(PEMTRIX_SANITIZER_ENV
-    "ASAN_OPTIONS=detect_leaks=1" "LSAN_OPTIONS=suppressions=${PEMTRIX_LSAN_SUPPRESSIONS}:print_suppressions=0")
+    "ASAN_OPTIONS=detect_leaks=1" "LSAN_OPTIONS=suppressions=${PEMTRIX_LSAN_SUPPRESSIONS}:print_suppressions=0"
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
 
 # Fuzz builds instrument every library for coverage, so that the fuzzers see into the code they feed.
 if(PEMTRIX_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")

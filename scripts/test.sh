@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test. Exits non-zero when a test fails.
+# and runs every test, then the tests of threaded code under ThreadSanitizer. Exits non-zero when a
+# test fails.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" packages.txt test-packages.txt
@@ -13,7 +14,13 @@ jobs=$(nproc)
 mem_jobs=$(awk '/MemAvailable/ { printf "%d", $2 / 1500000 }' /proc/meminfo)
 ((mem_jobs < 1)) && mem_jobs=1
 ((mem_jobs < jobs)) && jobs=$mem_jobs
-cmake --build "$build" --parallel "$jobs"
+build_jobs=$jobs
+cmake --build "$build" --parallel "$build_jobs"
 jobs=$(nproc)
-cd "$build"
-ctest --output-on-failure -j "$jobs"
+(cd "$build" && ctest --output-on-failure -j "$jobs")
+# The tests of code that runs on several threads once more, under ThreadSanitizer: a second build
+# of only those tests and the libraries below them.
+tsan="$top/build/tsan"
+cmake -S "$top" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" -DPEMTRIX_TSAN=ON -DPEMTRIX_TESTS=ON
+cmake --build "$tsan" --parallel "$build_jobs" --target pemtrix_tsan_tests
+(cd "$tsan" && ctest --output-on-failure -j "$jobs" -L tsan)

@@ -2,6 +2,7 @@
 
 #include "platform/base/SysUtils.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/DecodeControl.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -41,9 +42,12 @@ struct ProgressGuard {
 void ProgressMonitor(j_common_ptr cinfo) {
     if (cinfo->is_decompressor) {
         auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-        if (d->input_scan_number > kMaxScans) {
+        // A cancelled decode also stops while the scans of a progressive file are read.
+        const bool cancelled = DecodeCancelled();
+        if (d->input_scan_number > kMaxScans || cancelled) {
             auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-            std::snprintf(err->message, sizeof err->message, "too many scans");
+            std::snprintf(err->message, sizeof err->message, "%s",
+                          cancelled ? kDecodeCancelledMessage : "too many scans");
             longjmp(err->jump, 1);
         }
     }
@@ -155,6 +159,11 @@ bool RawDecode(const uint8_t* data, size_t size, const TJPEGDecodeOptions* optio
     const int width = int(cinfo.output_width);
     if (cmyk) target->cmykRow.resize(size_t(width) * 4);
     while (cinfo.output_scanline < cinfo.output_height) {
+        if (DecodeCancelled()) {
+            std::snprintf(err.message, sizeof err.message, "%s", kDecodeCancelledMessage);
+            jpeg_destroy_decompress(&cinfo);
+            return false;
+        }
         int y = int(cinfo.output_scanline);
         if (!cmyk) {
             // Several rows per call where the bitmap's rows lie one after the other.
