@@ -128,9 +128,9 @@ void TImageCacheService::LoadCachedThumbnail(const std::string& FileName, TPictu
     std::lock_guard<std::mutex> Lock(FMutex);
     if (!FCache.IsOpen()) return;
     try {
-        if (FCache.StoreItem(FileName, &Item)) {
+        if (FCache.StoreItem(FileName, &Item) && !FPending) {
             FPending = true;
-            FLastStore = std::chrono::steady_clock::now();
+            FPendingSince = std::chrono::steady_clock::now();
         }
     } catch (const std::exception&) {
     }
@@ -166,12 +166,12 @@ void TImageCacheService::ApplyCacheLimit() {
 
 void TImageCacheService::CommitIfDue() {
     std::lock_guard<std::mutex> Lock(FMutex);
-    if (!FPending || std::chrono::steady_clock::now() - FLastStore < kCommitDelay) return;
+    if (!FPending || std::chrono::steady_clock::now() - FPendingSince < FCommitDelay) return;
     try {
         FCache.Commit();
         FPending = false;
     } catch (const std::exception&) {
-        FLastStore = std::chrono::steady_clock::now(); // tried again after the delay
+        FPendingSince = std::chrono::steady_clock::now(); // tried again after the delay
     }
 }
 

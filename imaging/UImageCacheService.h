@@ -5,8 +5,10 @@
 //
 // Lookups come from the browsers' loader threads and from the user-interface thread: one mutex
 // guards every use of the cache, and the thumbnail is made outside it (when two threads make the
-// same one, the later store wins). Stores are written to disk by a commit a few seconds after the
-// last one (on an idle pass), when the limit is applied, and when the service ends.
+// same one, the later store wins). A commit writes the whole file: stores are committed on the first
+// idle pass a few seconds after the first of them (so that new entries, which are held in memory
+// until then, stay few while a folder is browsed), when the limit is applied, and when the service
+// ends.
 #pragma once
 #include "imaging/UImageCacheStorage.h"
 #include "platform/formats/Graphic.h"
@@ -37,7 +39,7 @@ constexpr int kThumbnailSize = 200;
 
 class TImageCacheService {
 public:
-    // Stores are committed on the first idle pass this long after the last one.
+    // Stores are committed on the first idle pass this long after the first of them.
     static constexpr std::chrono::milliseconds kCommitDelay{3000};
 
     TImageCacheService();
@@ -59,10 +61,12 @@ public:
     // The limit from the settings: "CacheLimit" MiB (0: unlimited) while "CacheEnabl" is set,
     // else 0 (nothing is stored and the file is emptied); applying it trims and commits.
     void ApplyCacheLimit();
-    // Commits stores that are at least kCommitDelay old; the idle handler calls it.
+    // Commits when the first uncommitted store is at least kCommitDelay old; the service's own idle
+    // handler calls it.
     void CommitIfDue();
     // Commits at once.
     void Commit();
+    void SetCommitDelay(std::chrono::milliseconds Delay) { FCommitDelay = Delay; }
 
     const std::string& FileName() const { return FFileName; }
     // The limit in force (MiB); whether a cache file is open.
@@ -77,7 +81,8 @@ private:
     TImageCacheStorage FCache;
     std::string FFileName;
     bool FPending = false;
-    std::chrono::steady_clock::time_point FLastStore;
+    std::chrono::steady_clock::time_point FPendingSince;
+    std::chrono::milliseconds FCommitDelay = kCommitDelay;
     std::unique_ptr<TGlobalNotify> FIdle;
 };
 

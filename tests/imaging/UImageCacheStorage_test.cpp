@@ -1,4 +1,5 @@
 #include "framework/UAppFrame.h"
+#include "framework/UNotify.h"
 #include "framework/USupportUtil.h"
 #include "imaging/RegisterImaging.h"
 #include "imaging/UImageCacheService.h"
@@ -844,4 +845,30 @@ TEST_F(CacheTest, LookupsFromTwoThreads) {
         Fresh.LoadCachedThumbnail(Files[I], &Thumb);
         EXPECT_EQ(Bytes(Thumb), Reference[I]) << Files[I];
     }
+}
+
+// Stores reach the file on the first idle pass the delay after the first of them: later stores do
+// not put the commit off.
+TEST_F(CacheTest, StoresAreCommittedOnAnIdlePassAfterTheDelay) {
+    std::vector<std::string> Files;
+    for (int I = 0; I < 3; ++I) {
+        Files.push_back(Images + "/c" + std::to_string(I) + ".jpg");
+        WriteJpeg(Files.back(), 80, 60, uint32_t(I));
+    }
+    TImageCacheService Service;
+    Service.Open(CacheFile);
+    Service.Commit();
+    Service.SetCommitDelay(std::chrono::milliseconds(400));
+    TPictureEx Thumb;
+    const auto Start = std::chrono::steady_clock::now();
+    Service.LoadCachedThumbnail(Files[0], &Thumb);
+    TGlobalNotify::DoIdle();
+    EXPECT_FALSE(RawEntry(CacheFile, Files[0])) << "not yet";
+    for (size_t I = 1; I < Files.size(); ++I) {
+        std::this_thread::sleep_until(Start + std::chrono::milliseconds(200 * I));
+        Service.LoadCachedThumbnail(Files[I], &Thumb);
+    }
+    std::this_thread::sleep_until(Start + std::chrono::milliseconds(450));
+    TGlobalNotify::DoIdle();
+    for (const auto& F : Files) EXPECT_TRUE(RawEntry(CacheFile, F)) << F;
 }
