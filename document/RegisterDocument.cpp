@@ -7,6 +7,7 @@
 #include "document/URectGhost.h"
 #include "document/UTextGhost.h"
 
+#include "document/objects/UDOGroup.h"
 #include "document/objects/ULOAlphaMask.h"
 #include "document/objects/ULOBackImage.h"
 #include "document/objects/ULOCalObj.h"
@@ -27,8 +28,8 @@ void RegisterDocument() {
     RegisterClasses({TLOLine::StaticClass(), TLOAlphaMask::StaticClass(), TLODecoLine::StaticClass(),
                      TLOJANCode::StaticClass(), TLOCurve::StaticClass(), TLOCircle::StaticClass(),
                      TLOImage::StaticClass(), TLOBackImage::StaticClass(), TLODecoString::StaticClass(),
-                     TLOText::StaticClass(), TLOOLE::StaticClass(), TLOCalendarBackGrnd::StaticClass(),
-                     TLOCalendarPhoto::StaticClass()});
+                     TLOText::StaticClass(), TDOGroup::StaticClass(), TLOOLE::StaticClass(),
+                     TLOCalendarBackGrnd::StaticClass(), TLOCalendarPhoto::StaticClass()});
     // Asked last registered first: texts before rectangles before curves before lines.
     DesignerList().Add(std::make_unique<TDOLineGhostDesigner>());
     DesignerList().Add(std::make_unique<TDOCurveGhostDesigner>());

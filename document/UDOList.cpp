@@ -97,6 +97,7 @@ void TDOList::LoadFromStream(TStream* Stream) {
             ReadComponent(&tmp, obj);
         }
         Stream->SetPosition(end);
+        if (obj->IsEmptyObject()) read.pop_back();
     }
     for (auto& o : read) FItems.push_back(o.release());
 }

@@ -27,7 +27,8 @@ public:
     // Clears the list, then reads the objects of a block. The count is checked against the bytes
     // left, and each object is checked whole before it is created: components of other
     // registered classes (or holding such) are skipped, unknown classes and broken data raise
-    // EReadError and leave the list empty. The objects read belong to the caller.
+    // EReadError and leave the list empty. Objects with nothing to show (a group without members)
+    // are dropped. The objects read belong to the caller.
     void LoadFromStream(TStream* Stream);
     // Clones of the objects, keeping their names, under the private format; nothing for an empty
     // list.

@@ -134,6 +134,8 @@ public:
     virtual std::unique_ptr<TBitmap> RenderToBitmap();
     virtual void Notify(TObject* Sender, const TGUID& ID) {}
     virtual bool HitTest(const TPoint& P) = 0;
+    // An object with nothing to show or edit (a group without members): readers drop it.
+    virtual bool IsEmptyObject() const { return false; }
     virtual void GetLogBounds(TRect& R) = 0;
     virtual void CreatePivots() = 0;
     virtual void CreateGhost(int Kind) = 0;
