@@ -6,6 +6,9 @@ if(PEMTRIX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined,float-cast-overflow)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
+  # Every test program links the whole stack with its debug information, so it is kept compressed.
+  add_compile_options(-gz)
+  add_link_options(-gz)
 endif()
 
 # A second, small build checks the tests of code that runs on several threads (labelled "tsan",
