@@ -1,8 +1,10 @@
 #include "document/RegisterDocument.h"
 
+#include "document/UCalendarAction.h"
 #include "document/UCurveGhost.h"
 #include "document/UDODesigner.h"
 #include "document/UDrawSite.h"
+#include "document/ULOCreator.h"
 #include "document/ULineGhost.h"
 #include "document/URectGhost.h"
 #include "document/UTextGhost.h"
@@ -24,18 +26,25 @@
 namespace pemtrix {
 
 void RegisterDocument() {
-    // Object classes and designers are registered here, in the order the object creator lists them.
-    RegisterClasses({TLOLine::StaticClass(), TLOAlphaMask::StaticClass(), TLODecoLine::StaticClass(),
-                     TLOJANCode::StaticClass(), TLOCurve::StaticClass(), TLOCircle::StaticClass(),
-                     TLOImage::StaticClass(), TLOBackImage::StaticClass(), TLODecoString::StaticClass(),
-                     TLOText::StaticClass(), TDOGroup::StaticClass(), TLOOLE::StaticClass(),
-                     TLOCalendarBackGrnd::StaticClass(), TLOCalendarPhoto::StaticClass()});
+    // The object classes documents are read with, registered in the order of the creator's list
+    // (CreatorClassNames) whatever their order here; the calendar objects come with the calendar
+    // library's registration.
+    RegisterCreatorClasses({TLOLine::StaticClass(), TLOAlphaMask::StaticClass(), TLODecoLine::StaticClass(),
+                            TLOJANCode::StaticClass(), TLOCurve::StaticClass(), TLOCircle::StaticClass(),
+                            TLOImage::StaticClass(), TLOBackImage::StaticClass(),
+                            TLODecoString::StaticClass(), TLOText::StaticClass(), TDOGroup::StaticClass(),
+                            TLOOLE::StaticClass(), TLOCalendarBackGrnd::StaticClass(),
+                            TLOCalendarPhoto::StaticClass()});
+    // The object creator; designers registered after it are asked before it.
+    RegisterCreator();
     // Asked last registered first: texts before rectangles before curves before lines.
     DesignerList().Add(std::make_unique<TDOLineGhostDesigner>());
     DesignerList().Add(std::make_unique<TDOCurveGhostDesigner>());
     DesignerList().Add(std::make_unique<TDORectGhostDesigner>());
     DesignerList().Add(std::make_unique<TDOTextGhostDesigner>());
     InstallRotateCursor();
+    // The calendar variants of the standard draw-site actions.
+    RegisterCalendarActions();
 }
 
 } // namespace pemtrix

@@ -146,22 +146,41 @@ void TPictureEx::Assign(TPersistent* source) {
     TPicture::Assign(source);
 }
 
+namespace {
+
+// The picture class that reads a clipboard format, and the platform format it stands for; none
+// for formats that hold no picture.
+TGraphicClass ClipboardPictureClass(const QString& format, unsigned& cf) {
+    if (format == "image/bmp")
+        cf = CF_DIB;
+    else if (format == "image/x-emf")
+        cf = CF_ENHMETAFILE;
+    else if (format == "application/x-qt-image" || format.startsWith("image/"))
+        cf = CF_BITMAP;
+    else
+        return nullptr;
+    TGraphicClass cls = TPicture::ClipboardFormatClass(cf);
+    // Other picture types that Qt reads are bitmaps of the class the DIB format has.
+    if (!cls && cf == CF_BITMAP) cls = TPicture::ClipboardFormatClass(CF_DIB);
+    return cls && cls->CreateDefault ? cls : nullptr;
+}
+
+} // namespace
+
+bool ClipboardHasPicture(const QMimeData* data) {
+    if (!data) return false;
+    unsigned cf = 0;
+    for (const QString& format : data->formats())
+        if (ClipboardPictureClass(format, cf)) return true;
+    return false;
+}
+
 bool TPictureEx::AssignClipboard(const QMimeData* data) {
     if (!data) return false;
     for (const QString& format : data->formats()) {
         unsigned cf = 0;
-        if (format == "image/bmp")
-            cf = CF_DIB;
-        else if (format == "image/x-emf")
-            cf = CF_ENHMETAFILE;
-        else if (format == "application/x-qt-image" || format.startsWith("image/"))
-            cf = CF_BITMAP;
-        else
-            continue;
-        TGraphicClass cls = TPicture::ClipboardFormatClass(cf);
-        // Other picture types that Qt reads are bitmaps of the class the DIB format has.
-        if (!cls && cf == CF_BITMAP) cls = TPicture::ClipboardFormatClass(CF_DIB);
-        if (!cls || !cls->CreateDefault) continue;
+        TGraphicClass cls = ClipboardPictureClass(format, cf);
+        if (!cls) continue;
         std::unique_ptr<TGraphic> graphic(static_cast<TGraphic*>(cls->CreateDefault()));
         const QByteArray bytes = data->data(format);
         if (cf == CF_DIB) {

@@ -103,6 +103,9 @@ private:
     bool FKeepIdentity = false;
 };
 
+// Whether the clipboard data offers a format that TPictureEx::AssignClipboard reads.
+bool ClipboardHasPicture(const QMimeData* data);
+
 // Called with the resource stream; sets Handled when it loaded the picture itself.
 using TResourceLoadEvent = std::function<void(TStream* stream, bool& handled)>;
 
