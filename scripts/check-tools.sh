@@ -54,6 +54,8 @@ test)
   need clang-format clang-format
   need libharfbuzz-bin hb-shape
   need zbar-tools zbarimg
+  need xvfb Xvfb
+  need xauth xauth
   python_module python3 zlib
   python_module python3-olefile olefile
   python_module python3-shapely shapely
