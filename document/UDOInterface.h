@@ -56,17 +56,6 @@ protected:
     ~IDOCurve() = default;
 };
 
-// Horizontal or vertical writing of an object's text.
-class IDOVertical : public IInterface {
-public:
-    static constexpr TGUID IID = MakeGUID("{DA0A5EA0-8D74-11D1-A1CA-0060976E9510}");
-    virtual bool GetVertical() = 0;
-    virtual void SetVertical(bool Value) = 0;
-
-protected:
-    ~IDOVertical() = default;
-};
-
 // The fill of an object's inside; transparent objects paint no inside.
 class IDOFill : public IInterface {
 public:

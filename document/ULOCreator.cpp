@@ -8,6 +8,8 @@
 #include "document/objects/ULOBackImage.h"
 #include "document/objects/ULOImage.h"
 #include "document/objects/ULOOLE.h"
+#include "imaging/UMiscPictureUtils.h"
+#include "platform/graphics/DecodeControl.h"
 #include "platform/streaming/TypInfo.h"
 
 #include <QApplication>
@@ -47,6 +49,22 @@ bool Is(const std::string& Kind, const char* Name) {
     throw Exception("イメージの読み込みに失敗しました");
 }
 
+// The clipboard's picture for a picture paste, sized to it. Pictures come through the readers
+// within the budget of picture files; one that cannot be read makes no object.
+void PasteClipboardPicture(TLOImage* Image, const std::string& Kind) {
+    TScopedPixelLimit budget(kPictureFilePixelBudget);
+    bool pasted;
+    if (Is(Kind, "TLOBitmapPaste"))
+        pasted = Image->PasteBitmapFromClipboard();
+    else if (Is(Kind, "TLOMetafilePaste"))
+        pasted = Image->AssignGraphicFromClipboard();
+    else
+        pasted = Image->ImageData()->Picture()->AssignClipboard(QApplication::clipboard()->mimeData());
+    TPictureEx* picture = Image->ImageData()->Picture();
+    if (!pasted || int64_t(picture->Width()) * picture->Height() > kPictureFilePixelBudget) PictureFailed();
+    Image->SizeToPicture();
+}
+
 // The preparation of an object for its kind. False: the kind cannot be made here.
 bool Prepare(TDrawSite* Site, const std::string& Kind, TLabelObject* Obj) {
     auto* image = dynamic_cast<TLOImage*>(Obj);
@@ -57,19 +75,8 @@ bool Prepare(TDrawSite* Site, const std::string& Kind, TLabelObject* Obj) {
             image->SetImageSource(isTwain);
         else
             image->SetImageSource(isFile);
-        // Pictures from the clipboard come through the readers with their size limits; one that
-        // cannot be read makes no object.
-        if (Is(Kind, "TLOImagePaste")) {
-            if (!image->ImageData()->Picture()->AssignClipboard(QApplication::clipboard()->mimeData()))
-                PictureFailed();
-            image->SizeToPicture();
-        } else if (Is(Kind, "TLOBitmapPaste")) {
-            if (!image->PasteBitmapFromClipboard()) PictureFailed();
-            image->SizeToPicture();
-        } else if (Is(Kind, "TLOMetafilePaste")) {
-            if (!image->AssignGraphicFromClipboard()) PictureFailed();
-            image->SizeToPicture();
-        }
+        if (Is(Kind, "TLOImagePaste") || Is(Kind, "TLOBitmapPaste") || Is(Kind, "TLOMetafilePaste"))
+            PasteClipboardPicture(image, Kind);
     }
     if (Is(Kind, "TLOOLEPaste")) {
         auto* ole = dynamic_cast<TLOOLE*>(Obj);

@@ -7,8 +7,8 @@
 #include "imaging/UMaskedImage.h"
 #include "imaging/UPictureEX.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/graphics/DecodeControl.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/DecodeControl.h"
 
 namespace pemtrix {
 

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 
 namespace pemtrix {
 
@@ -255,6 +256,39 @@ TEST_F(Creator, CancelledOrUnknownKindsLeaveTheSiteAlone) {
     // A picture the clipboard does not hold makes no object.
     QApplication::clipboard()->setText("only text");
     EXPECT_THROW(DesignerList().InsertObject(&site, "TLOImagePaste"), Exception);
+    // A run-length bitmap that claims more pixels than a picture may have, in a few bytes, is
+    // refused; the same at a small size is pasted.
+    auto rleDib = [](uint32_t Side) {
+        QByteArray dib(40 + 8 + 2, '\0');
+        auto put32 = [&](int at, uint32_t v) {
+            for (int k = 0; k < 4; ++k) dib[at + k] = char(v >> (8 * k));
+        };
+        put32(0, 40);
+        put32(4, Side);
+        put32(8, Side);
+        dib[12] = 1;
+        dib[14] = 8;
+        put32(16, 1); // BI_RLE8
+        put32(20, 2); // bits size
+        put32(32, 2); // colours used
+        dib[41] = dib[42] = dib[43] = char(0xFF);
+        dib[49] = 1; // end of bitmap
+        return dib;
+    };
+    for (uint32_t side : {9000u, 100u}) {
+        auto* data = new QMimeData;
+        data->setData("image/bmp", rleDib(side));
+        QApplication::clipboard()->setMimeData(data);
+        if (side == 100) {
+            EXPECT_TRUE(DesignerList().InsertObject(&site, "TLOImagePaste"));
+            ASSERT_EQ(site.DrawObjectCount(), 1);
+            EXPECT_EQ(static_cast<TLOImage*>(site.DrawObjects(0))->ImageData()->Picture()->Width(), 100);
+            site.DestroyComponents();
+            UndoList().Clear();
+        } else {
+            EXPECT_THROW(DesignerList().InsertObject(&site, "TLOImagePaste"), Exception);
+        }
+    }
     EXPECT_EQ(site.DrawObjectCount(), 0);
     EXPECT_EQ(site.ComponentCount(), 0);
     EXPECT_EQ(UndoList().Count(), 0);
