@@ -8,7 +8,9 @@
 #include "document/objects/ULOBackImage.h"
 #include "document/objects/ULOImage.h"
 #include "document/objects/ULOOLE.h"
+#include "document/objects/ULOText.h"
 #include "imaging/UMiscPictureUtils.h"
+#include "platform/base/DateUtils.h"
 #include "platform/graphics/DecodeControl.h"
 #include "platform/streaming/TypInfo.h"
 
@@ -77,6 +79,24 @@ bool Prepare(TDrawSite* Site, const std::string& Kind, TLabelObject* Obj) {
             image->SetImageSource(isFile);
         if (Is(Kind, "TLOImagePaste") || Is(Kind, "TLOBitmapPaste") || Is(Kind, "TLOMetafilePaste"))
             PasteClipboardPicture(image, Kind);
+    }
+    if (auto* text = dynamic_cast<TLOText*>(Obj)) {
+        if (Is(Kind, "TLOText") || Is(Kind, "TLOTextPaste") || Is(Kind, "TLODate")) text->SetAutoSize(true);
+        if (Is(Kind, "TLOTextPaste")) {
+            // Any process may have put the text there: it is taken up to a bound, whole characters.
+            QString pasted = QApplication::clipboard()->text();
+            if (pasted.size() > MaxPastedTextChars) {
+                qsizetype cut = MaxPastedTextChars;
+                if (pasted.at(cut - 1).isHighSurrogate()) --cut;
+                pasted.truncate(cut);
+            }
+            TStringList lines;
+            lines.SetText(pasted.toStdString());
+            text->SetText(&lines);
+        }
+        if (Is(Kind, "TLODate") && GetPropInfo(Obj, "Date")) SetFloatProp(Obj, "Date", Now());
+        // Every text, the date field included, gets the grey shadow.
+        text->ShadowColor()->SetColor(0x808080);
     }
     if (Is(Kind, "TLOOLEPaste")) {
         auto* ole = dynamic_cast<TLOOLE*>(Obj);

@@ -27,6 +27,9 @@ public:
     TLabelObject* NewObject(const std::string& ClassName) override;
 };
 
+// The most characters a text pasted from the clipboard takes; the rest is left out.
+constexpr int MaxPastedTextChars = 65536;
+
 // How a kind is placed: through its property dialog first (Edit), and by dragging out its
 // rectangle (Place) rather than at once.
 struct TCreatorPlacement {

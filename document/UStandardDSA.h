@@ -105,9 +105,6 @@ public:
     void ExecuteFirst(TDrawSite* Site) override;
     void EachObject(TDrawSite* Site, TDrawObject* Target) override;
 
-    // The most characters a pasted text takes.
-    static constexpr int MaxPastedText = 65536;
-
 protected:
     bool CanEdit(QLineEdit* Edit) override;
     void Edit(QLineEdit* Edit) override;

@@ -11,6 +11,7 @@
 #include "document/objects/ULOImage.h"
 #include "document/objects/ULOOLE.h"
 #include "document/objects/ULORect.h"
+#include "document/objects/ULOText.h"
 #include "doshapes.h"
 #include "objtest.h"
 
@@ -191,6 +192,22 @@ TEST_F(Creator, EveryKindPlacedAndItsAdditionUndone) {
              EXPECT_FALSE(static_cast<TLOYearMonth*>(o)->IsYear());
              EXPECT_EQ(static_cast<TLOYearMonth*>(o)->Width(), 200);
          }},
+        {"TLOJANCode", true, false, nullptr},
+        {"TLODecoString", true, false, nullptr},
+        {"TLOText", true, false,
+         [](TLabelObject* o) {
+             auto* t = static_cast<TLOText*>(o);
+             EXPECT_TRUE(t->AutoSize());
+             EXPECT_EQ(t->ShadowColor()->Color(), TColor(0x808080));
+         }},
+        {"TLOTextPaste", false, false,
+         [](TLabelObject* o) {
+             auto* t = static_cast<TLOText*>(o);
+             ASSERT_EQ(t->Text()->Count(), 3);
+             EXPECT_EQ(t->Text()->Strings(1), "二行目");
+             EXPECT_TRUE(t->AutoSize());
+             EXPECT_EQ(t->ShadowColor()->Color(), TColor(0x808080));
+         }},
         {"TLOLine", false, true, nullptr},
         {"TLOCurve", false, true, nullptr},
         {"TLORect", false, true, nullptr},
@@ -199,6 +216,8 @@ TEST_F(Creator, EveryKindPlacedAndItsAdditionUndone) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Kind);
+        if (std::string(c.Kind) == "TLOTextPaste")
+            QApplication::clipboard()->setText("一行目\r\n二行目\n三行目");
         site.DestroyComponents();
         UndoList().Clear();
         TScriptedDesigner::Edited.clear();
@@ -292,6 +311,23 @@ TEST_F(Creator, CancelledOrUnknownKindsLeaveTheSiteAlone) {
     EXPECT_EQ(site.DrawObjectCount(), 0);
     EXPECT_EQ(site.ComponentCount(), 0);
     EXPECT_EQ(UndoList().Count(), 0);
+}
+
+TEST_F(Creator, PastedTextIsSizedToItsLinesAndBounded) {
+    int heights[2] = {};
+    const char* texts[2] = {"一行", "一行\n二行\n三行"};
+    for (int i = 0; i < 2; ++i) {
+        QApplication::clipboard()->setText(texts[i]);
+        ASSERT_TRUE(DesignerList().InsertObject(&site, "TLOTextPaste"));
+        heights[i] = static_cast<TLOText*>(site.DrawObjects(site.DrawObjectCount() - 1))->Height();
+    }
+    EXPECT_GT(heights[1], 2 * heights[0]);
+    site.DestroyComponents();
+    QApplication::clipboard()->setText(QString(MaxPastedTextChars + 5000, QChar(u'あ')));
+    ASSERT_TRUE(DesignerList().InsertObject(&site, "TLOTextPaste"));
+    auto* t = static_cast<TLOText*>(site.DrawObjects(0));
+    ASSERT_EQ(t->Text()->Count(), 1);
+    EXPECT_EQ(QString::fromStdString(t->Text()->Strings(0)).size(), MaxPastedTextChars);
 }
 
 TEST_F(Creator, PlacedObjectsAreFittedIntoThePage) {

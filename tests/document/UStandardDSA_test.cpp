@@ -10,6 +10,7 @@
 #include "document/objects/ULOBackImage.h"
 #include "document/objects/ULOImage.h"
 #include "document/objects/ULORect.h"
+#include "document/objects/ULOText.h"
 #include "doshapes.h"
 #include "framework/UAppFrame.h"
 #include "framework/USupportUtil.h"
@@ -428,6 +429,32 @@ TEST_F(StandardActions, PasteOfAPictureMakesAnImageThroughTheCreator) {
     EXPECT_EQ(UndoList().Count(), 1);
     EXPECT_EQ(UndoList().UndoCaption(), "追加");
     EXPECT_EQ(dynamic_cast<TActionGroup*>(UndoList().Record(0)), nullptr);
+}
+
+TEST_F(StandardActions, PasteOfTextMakesATextThroughTheCreator) {
+    QApplication::clipboard()->setText("年賀状\n2025");
+    TDrawSiteActionBase* paste = Action("TDSACalendarPaste");
+    paste->UpdateTarget(&site);
+    EXPECT_TRUE(paste->isEnabled());
+    paste->ExecuteTarget(&site);
+    ASSERT_EQ(site.DrawObjectCount(), 1);
+    auto* made = dynamic_cast<TLOText*>(site.DrawObjects(0));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Text()->Count(), 2);
+    // One record of the creator, no paste group.
+    EXPECT_EQ(UndoList().Count(), 1);
+    EXPECT_EQ(UndoList().UndoCaption(), "追加");
+    EXPECT_EQ(dynamic_cast<TActionGroup*>(UndoList().Record(0)), nullptr);
+    // A picture wins over text when both are there.
+    auto* both = new QMimeData;
+    both->setText("文字");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    both->setImageData(image);
+    QApplication::clipboard()->setMimeData(both);
+    paste->ExecuteTarget(&site);
+    ASSERT_EQ(site.DrawObjectCount(), 2);
+    EXPECT_NE(dynamic_cast<TLOImage*>(site.DrawObjects(1)), nullptr);
 }
 
 TEST_F(StandardActions, HostileBlocksCreateNothing) {
