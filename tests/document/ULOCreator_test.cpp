@@ -213,6 +213,7 @@ TEST_F(Creator, EveryKindPlacedAndItsAdditionUndone) {
         {"TLORect", false, true, nullptr},
         {"TLOCircle", false, true, nullptr},
         {"TLOOLE", false, true, nullptr},
+        {"TDOGroup", false, true, nullptr},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Kind);
