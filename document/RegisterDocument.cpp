@@ -5,10 +5,13 @@
 #include "document/UDODesigner.h"
 #include "document/UDrawSite.h"
 #include "document/ULOCreator.h"
+#include "document/ULabelData.h"
+#include "document/ULabelSheetInfo.h"
 #include "document/ULineGhost.h"
+#include "document/UPaperHooks.h"
+#include "document/UProductInfo.h"
 #include "document/URectGhost.h"
 #include "document/UTextGhost.h"
-
 #include "document/objects/UDOGroup.h"
 #include "document/objects/ULOAlphaMask.h"
 #include "document/objects/ULOBackImage.h"
@@ -26,6 +29,10 @@
 namespace pemtrix {
 
 void RegisterDocument() {
+    // The document's own stream classes, and the paper classes of the hooks in force.
+    RegisterClasses({TLDObjects::StaticClass(), TDataInfo::StaticClass(), TLabelSheetInfo::StaticClass(),
+                     TProductInfo::StaticClass()});
+    PaperHooks();
     // The object classes documents are read with, registered in the order of the creator's list
     // (CreatorClassNames) whatever their order here; the calendar objects come with the calendar
     // library's registration.
