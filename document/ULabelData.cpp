@@ -74,7 +74,7 @@ TConnectedStyleHooks& ConnectedStyleHooks() {
 struct TLabelData::TWorkingCopy {
     std::unique_ptr<TRootStorage> Root;
     int SourceFd = -1;
-    std::array<int64_t, 5> SourceStamp{};
+    std::array<int64_t, 4> SourceStamp{};
     TDataInfo Info{nullptr};
     ~TWorkingCopy() {
         Root.reset();
@@ -84,10 +84,11 @@ struct TLabelData::TWorkingCopy {
 
 namespace {
 
-std::array<int64_t, 5> StampOf(const struct stat& St) {
-    return {int64_t(St.st_ino), int64_t(St.st_size),
-            int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec,
-            int64_t(St.st_ctim.tv_sec) * 1000000000 + St.st_ctim.tv_nsec, int64_t(St.st_dev)};
+// What changes when a file is written in place (its replacement by a rename, as saving does,
+// leaves the old file as it was).
+std::array<int64_t, 4> StampOf(const struct stat& St) {
+    return {int64_t(St.st_dev), int64_t(St.st_ino), int64_t(St.st_size),
+            int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec};
 }
 
 // The names of a name list must each be one element name, and no two the same element.
@@ -642,7 +643,15 @@ void TLabelData::SaveToFile(const std::string& FileName) {
         WriteDataInfo();
         {
             const int current = FCurrentSheet;
-            ScopeExit restore([this, current] { FCurrentSheet = current; });
+            // Sheets that were not in use are read for their faces only: they stay unused, so
+            // that later saves do not write them either.
+            std::vector<bool> used;
+            for (int i = 0; i < GetSheetCount(); ++i) used.push_back(FSheets->IsLoaded(i));
+            ScopeExit restore([this, current, &used] {
+                FCurrentSheet = current;
+                for (size_t i = 0; i < used.size(); ++i)
+                    if (!used[i]) FSheets->Unload(int(i));
+            });
             TStringList ids;
             for (int i = 0; i < GetSheetCount(); ++i) {
                 FCurrentSheet = i;

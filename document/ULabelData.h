@@ -220,7 +220,7 @@ private:
     // The file the working copy shares its unchanged bytes with (-1 when none), and its state when
     // it was opened: a file changed in place since then cannot be saved from.
     int FSourceFd = -1;
-    std::array<int64_t, 5> FSourceStamp{};
+    std::array<int64_t, 4> FSourceStamp{};
 };
 
 } // namespace pemtrix

@@ -214,6 +214,10 @@ bool TLabelSheetList::IsLoaded(int Index) const {
     return Index >= 0 && size_t(Index) < FSheets.size() && FSheets[size_t(Index)];
 }
 
+void TLabelSheetList::Unload(int Index) {
+    if (IsLoaded(Index)) FSheets[size_t(Index)].reset();
+}
+
 std::string TLabelSheetList::GetPath(int Index) const {
     CheckIndex(Index);
     return FNames->GetPath(Index);

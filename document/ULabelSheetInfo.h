@@ -109,6 +109,8 @@ public:
     TLabelSheetInfo* GetSheet(int Index);
     // Whether the sheet of Index has been loaded.
     bool IsLoaded(int Index) const;
+    // Drops the loaded settings of Index (read again on next use); its storage is left as it is.
+    void Unload(int Index);
     // The storage path of entry Index ("Sheets\NameList3").
     std::string GetPath(int Index) const;
     // The storage of entry Index; null when it does not exist and Create is not set.
