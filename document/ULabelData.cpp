@@ -4,6 +4,7 @@
 #include "document/UDocResource.h"
 #include "document/UDrawSite.h"
 #include "document/UPaperHooks.h"
+#include "document/objects/ULOBackImage.h"
 #include "framework/UAppFrame.h"
 #include "framework/UDocFile.h"
 #include "imaging/UMaskedImage.h"
@@ -32,8 +33,8 @@ namespace {
 
 // A background that draws nothing is never stored.
 bool IsBlankBackground(TDrawObject* Object) {
-    (void)Object;
-    return false;
+    auto* back = dynamic_cast<TLOBackImage*>(Object);
+    return back && back->IsBlank();
 }
 
 } // namespace
@@ -424,6 +425,17 @@ bool TLabelData::ReadLabelEntry(int K, int Face, TDOList& List, bool LoadPicture
     }
     if (face) {
         TRect r = PaperHooks().FaceRectOf(paper, Face);
+        // Backgrounds cover the face asked for, also when the objects are those of label 0.
+        TFaceInfo info;
+        PaperHooks().GetFaceInfo(paper, Face, info);
+        for (auto& o : objects)
+            if (auto* back = dynamic_cast<TLOBackImage*>(o.get())) {
+                back->SetFaceInfo(&info);
+                back->SetLeft(0);
+                back->SetTop(0);
+                back->SetWidth(r.Right - r.Left);
+                back->SetHeight(r.Bottom - r.Top);
+            }
         TDOList kept;
         for (auto& o : objects) kept.Add(o.get());
         KeepObjectsInRect(kept, {0, 0, r.Right - r.Left, r.Bottom - r.Top});

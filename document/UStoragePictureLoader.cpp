@@ -41,10 +41,14 @@ void ForEachPicture(TObject* Object, const std::function<void(TPictureEx*)>& Fn,
         component->GetChildren([&](TComponent* Child) { ForEachPicture(Child, Fn, Seen); }, component);
 }
 
-void ForEachPicture(TObject* Object, const std::function<void(TPictureEx*)>& Fn) {
+} // namespace
+
+void ForEachStoredPicture(TObject* Object, const std::function<void(TPictureEx*)>& Fn) {
     std::set<TObject*> seen;
     ForEachPicture(Object, Fn, seen);
 }
+
+namespace {
 
 bool IsEmptyPicture(TPictureEx* Picture) {
     return !Picture->Graphic() || Picture->Graphic()->Empty();
@@ -127,23 +131,23 @@ void WriteNextID(TDocStorage* Store, uint32_t Number) {
 void StorePictures(TObject* Object, TDocStorage* Store, TPictureNumbers* Session) {
     uint32_t next = ReadNextID(Store);
     const std::string name = GetStorageFileName(Store);
-    ForEachPicture(Object, [&](TPictureEx* P) { StoreOne(P, Store, name, next, Session); });
+    ForEachStoredPicture(Object, [&](TPictureEx* P) { StoreOne(P, Store, name, next, Session); });
     WriteNextID(Store, next);
 }
 
 void LoadPictures(TObject* Object, TDocStorage* Store) {
     const std::string name = GetStorageFileName(Store);
-    ForEachPicture(Object, [&](TPictureEx* P) { LoadOne(P, Store, name); });
+    ForEachStoredPicture(Object, [&](TPictureEx* P) { LoadOne(P, Store, name); });
 }
 
 void MarkStoredPictures(TObject* Object) {
-    ForEachPicture(Object, [](TPictureEx* P) {
+    ForEachStoredPicture(Object, [](TPictureEx* P) {
         if (IsPictureNumber(P->StorageID())) P->SetKeepIdentity(true);
     });
 }
 
 void CollectStorageIDs(TObject* Object, TStrings* IDs) {
-    ForEachPicture(Object, [IDs](TPictureEx* P) {
+    ForEachStoredPicture(Object, [IDs](TPictureEx* P) {
         if (IsPictureNumber(P->StorageID())) IDs->Add(P->StorageID());
     });
 }

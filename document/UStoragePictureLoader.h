@@ -7,6 +7,7 @@
 // found recursively through every other stored object property (fills, image data).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -37,6 +38,8 @@ void CollectStorageIDs(TObject* Object, TStrings* IDs);
 // The next picture number; 0 when "NextID" is missing or short.
 uint32_t ReadNextID(TDocStorage* Store);
 void WriteNextID(TDocStorage* Store, uint32_t Number);
+// Calls Fn for every picture of Object, in the order the store visits them.
+void ForEachStoredPicture(TObject* Object, const std::function<void(TPictureEx*)>& Fn);
 // A StorageID that can name a picture: 1 to 10 decimal digits. Anything else read from a file is
 // taken as no identity.
 bool IsPictureNumber(const std::string& ID);

@@ -3,7 +3,9 @@
 #include "document/ULabelData.h"
 
 #include "docfixtures.h"
+#include "document/UDOInterface.h"
 #include "document/UDrawSite.h"
+#include "document/objects/ULOBackImage.h"
 #include "framework/UDocFile.h"
 #include "imaging/UZLIB.h"
 #include "platform/base/ScopeExit.h"
@@ -567,5 +569,95 @@ TEST_F(LabelData, ConnectedStylesReachEveryOtherSheet) {
     EXPECT_EQ(Photo(Load(*doc, 0)[1])->Caption, "old2"); // the site's own sheet is left alone
 }
 
+// Every drawing-object class of the program, with a picture in every picture it holds, comes back
+// from a saved document storing the same properties and the same pictures.
+TEST_F(LabelData, EveryObjectClassComesBackFromAFile) {
+    const char* classes[] = {
+        "TLOLine",      "TLOCurve",    "TLORect", "TLOCircle",        "TLOImage",           "TLOBackImage",
+        "TLOAlphaMask", "TLODecoLine", "TLOOLE",  "TLOCalendarPhoto", "TLOCalendarBackGrnd"};
+    auto doc = NewDocument();
+    std::vector<std::unique_ptr<TDrawObject>> objects;
+    int seed = 0;
+    for (const char* name : classes) {
+        TClass cls = GetClass(name);
+        ASSERT_TRUE(cls) << name << " is not registered";
+        objects.emplace_back(static_cast<TDrawObject*>(cls->CreateWithOwner(nullptr)));
+        TDrawObject* o = objects.back().get();
+        if (auto* back = dynamic_cast<TLOBackImage*>(o)) {
+            back->SetLeft(0), back->SetTop(0), back->SetWidth(2100), back->SetHeight(2970);
+        } else if (IDOLine* line = nullptr;
+                   o->QueryInterface(IDOLine::IID, reinterpret_cast<void**>(&line)) == S_OK) {
+            line->SetStartPoint({200 + seed, 300});
+            line->SetEndPoint({900, 700 + seed});
+        } else {
+            SetOrdProp(o, "Left", 100 + seed);
+            SetOrdProp(o, "Top", 150);
+            SetOrdProp(o, "Width", 400);
+            SetOrdProp(o, "Height", 300 + seed);
+        }
+        ForEachStoredPicture(o, [&seed](TPictureEx* p) { SetBitmapPicture(p, 12, 9, ++seed); });
+        ++seed;
+    }
+    TDOList list;
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) list.Add(it->get());
+    doc->SaveLabelObjects(0, list);
+    const std::string file = Dir + "/every.qvd";
+    doc->SaveToFile(file);
+    TLabelData opened(nullptr);
+    opened.LoadFromFile(file);
+    auto loaded = Load(opened, 0);
+    ASSERT_EQ(loaded.size(), objects.size());
+    auto described = [](TDrawObject* o) {
+        std::vector<std::string> pictures;
+        ForEachStoredPicture(o, [&pictures](TPictureEx* p) {
+            pictures.push_back(PictureBytes(p));
+            p->SetStoredElsewhere(true);
+        });
+        return std::pair{StreamOf(o), pictures};
+    };
+    for (size_t i = 0; i < objects.size(); ++i) {
+        EXPECT_EQ(loaded[i]->ClassName(), objects[i]->ClassName());
+        const auto before = described(objects[i].get()), after = described(loaded[i].get());
+        EXPECT_EQ(after.first, before.first) << objects[i]->ClassName();
+        EXPECT_EQ(after.second, before.second) << objects[i]->ClassName();
+    }
+}
+
+TEST_F(LabelData, BlankBackgroundsAreNeverStoredAndBackgroundsCoverTheirFace) {
+    auto doc = NewDocument();
+    auto paper = MakePaper(3, 1000, 1400, 20);
+    doc->SetPaperInfo(paper.get());
+    TLOBackImage blank(nullptr);
+    blank.FillColor()->SetKind(cskSolid);
+    blank.FillColor()->SetColor(clWhite);
+    ASSERT_TRUE(blank.IsBlank());
+    TDOList alone;
+    alone.Add(&blank);
+    doc->SaveLabelObjects(0, alone);
+    EXPECT_FALSE(doc->LabelHasObjects(0));
+    doc->MakePreview(0);
+    EXPECT_FALSE(doc->HasPreview(0));
+
+    TLOBackImage red(nullptr);
+    red.FillColor()->SetKind(cskSolid);
+    red.FillColor()->SetColor(clRed);
+    auto photo = MakePhoto(10, 10, 50, 50, 1, "photo");
+    TDOList list;
+    list.Add(photo.get());
+    list.Add(&blank);
+    list.Add(&red);
+    doc->SaveLabelObjects(1, list);
+    doc->SetSeparatelyDesign(false); // label 2 shows label 0's objects
+    doc->SaveLabelObjects(0, list);
+    auto loaded = Load(*doc, 2);
+    ASSERT_EQ(loaded.size(), 2u); // the blank one is left out
+    auto* back = dynamic_cast<TLOBackImage*>(loaded[0].get());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->FillColor()->Color(), clRed);
+    // Face 2 of the paper: 1000 x 1400 at x = 2000, grown by its margin of 20.
+    EXPECT_EQ(back->GetFaceInfo()->FaceRect, (TRect{2000, 0, 3000, 1400}));
+    EXPECT_EQ(back->LogRect(), (TRect{0, 0, 1040, 1440}));
+    EXPECT_EQ(Photo(loaded[1])->Caption, "photo");
+}
 } // namespace
 } // namespace pemtrix
