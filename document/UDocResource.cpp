@@ -41,6 +41,22 @@ void WriteResourceStream(TDocStorage* Node, const std::string& Path, const std::
     WriteComponentRes(&s, Name, Instance);
 }
 
+void ReplaceStream(TDocStorage* Node, const std::string& Path, const void* Data, int64_t Size) {
+    const std::string fresh = Path + "~";
+    try {
+        TDocStream s(Node, fresh, kModeCreate);
+        if (Size > 0) s.WriteBuffer(Data, Size);
+    } catch (...) {
+        try {
+            Node->DeleteElement(fresh);
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    Node->DeleteElement(Path);
+    Node->MoveElement(fresh, Path);
+}
+
 namespace {
 
 // Deflate cannot make data smaller than about a thousandth of what it holds.

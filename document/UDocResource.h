@@ -24,6 +24,11 @@ std::unique_ptr<TComponent> ReadResourceNew(TStream* Stream);
 void WriteResourceStream(TDocStorage* Node, const std::string& Path, const std::string& Name,
                          TComponent* Instance);
 
+// Makes the stream at Path below Node hold exactly Size bytes of Data. The bytes go into a new
+// element first, which then takes the old one's place: a write that fails (a full disk) leaves
+// the old stream as it was.
+void ReplaceStream(TDocStorage* Node, const std::string& Path, const void* Data, int64_t Size);
+
 // The stream's bytes from its position into memory: a compressed container is inflated (a size
 // that its compressed bytes cannot hold is refused with EReadError), anything else copied as it is.
 // The result is at position 0.

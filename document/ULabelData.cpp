@@ -461,9 +461,7 @@ void TLabelData::SaveLabelObjects(int N, const TDOList& List) {
     }
     auto labels = OpenLabelList("NameList", true);
     while (labels->Count() <= k) labels->AddNewName();
-    auto stream = labels->OpenStream(k, kModeCreate);
-    if (data.Size() > 0) stream->WriteBuffer(data.Memory(), data.Size());
-    stream.reset();
+    ReplaceStream(labels->ListStream()->Node(), labels->Strings(k), data.Memory(), data.Size());
     FModified = true;
     DeletePreview(N);
 }
@@ -619,8 +617,7 @@ void TLabelData::CompressLabels() {
         plain.SetPosition(0);
         TMemoryStream packed;
         ZLIBCompressStream(&plain, &packed, TCompressionLevel::clMax);
-        auto stream = labels->OpenStream(k, kModeCreate);
-        stream->WriteBuffer(packed.Memory(), packed.Size());
+        ReplaceStream(labels->ListStream()->Node(), labels->Strings(k), packed.Memory(), packed.Size());
     }
 }
 

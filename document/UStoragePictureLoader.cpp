@@ -85,11 +85,11 @@ void StoreOne(TPictureEx* P, TDocStorage* Store, const std::string& StoreName, u
         TMemoryStream data;
         P->SaveToStream(&data);
         data.SetPosition(0);
-        TDocStream out(Store, P->StorageID() + "\\Original", kModeCreate);
+        TMemoryStream packed;
         if (dynamic_cast<TBitmap*>(P->Graphic()))
-            ZLIBCompressStream(&data, &out, TCompressionLevel::clFastest);
-        else
-            out.WriteBuffer(data.Memory(), data.Size());
+            ZLIBCompressStream(&data, &packed, TCompressionLevel::clFastest);
+        TMemoryStream& out = dynamic_cast<TBitmap*>(P->Graphic()) ? packed : data;
+        ReplaceStream(Store, P->StorageID() + "\\Original", out.Memory(), out.Size());
     }
     P->SetStoredElsewhere(true);
 }

@@ -159,8 +159,9 @@ TEST_F(DocumentFile, OutsideReadersSeeTheTreeAndTheContainers) {
                                             "Pictures/1/Original",
                                             "Pictures/2",
                                             "Pictures/2/Original"}));
-    EXPECT_EQ(checks, (std::set<std::string>{"label Sheets/NameList0/NameList0", "preview Sheets/NameList0/Preview0",
-                                             "picture 0 bitmap", "picture 1 bitmap", "picture 2 jpeg", "next 3"}));
+    EXPECT_EQ(checks,
+              (std::set<std::string>{"label Sheets/NameList0/NameList0", "preview Sheets/NameList0/Preview0",
+                                     "picture 0 bitmap", "picture 1 bitmap", "picture 2 jpeg", "next 3"}));
 
     // gsf lists the same elements with the same sizes.
     out = RunProgram({"gsf", "list", file}, &rc);
@@ -171,7 +172,8 @@ TEST_F(DocumentFile, OutsideReadersSeeTheTreeAndTheContainers) {
         std::vector<std::string> words;
         for (std::string w; in >> w;) words.push_back(w);
         if (words.size() < 3 || words.back() == "*root*" || (words[0] != "d" && words[0] != "f")) continue;
-        gsf.insert(words[0] == "d" ? "d " + words.back() : "f " + words.back() + " " + words[words.size() - 2]);
+        gsf.insert(words[0] == "d" ? "d " + words.back()
+                                   : "f " + words.back() + " " + words[words.size() - 2]);
     }
     EXPECT_EQ(gsf, ours);
 
@@ -261,13 +263,15 @@ TEST_F(DocumentFile, ADocumentMadeOutsideOpens) {
     for (int i = 0; i < 40 * 30; ++i) ppm += std::string{char(i * 3), char(i * 5), char(i * 7)};
     WriteText(Dir + "/photo.ppm", ppm);
     int rc = -1;
-    std::string out = RunProgram({"cjpeg", "-quality", "90", "-outfile", Dir + "/photo.jpg", Dir + "/photo.ppm"}, &rc);
+    std::string out =
+        RunProgram({"cjpeg", "-quality", "90", "-outfile", Dir + "/photo.jpg", Dir + "/photo.ppm"}, &rc);
     ASSERT_EQ(rc, 0) << out;
     const std::string jpeg = ReadText(Dir + "/photo.jpg");
     WriteText(tree + "/Pictures/0/Original", "\x0aTJPEGImage" + u32(uint32_t(jpeg.size())) + jpeg);
     WriteText(tree + "/Pictures/NextID", u32(1));
     const std::string file = Dir + "/made.qvd";
-    out = RunProgram({"sh", "-c", "cd '" + tree + "' && gsf createole '" + file + "' DataInfo Sheets Pictures"}, &rc);
+    out = RunProgram(
+        {"sh", "-c", "cd '" + tree + "' && gsf createole '" + file + "' DataInfo Sheets Pictures"}, &rc);
     ASSERT_EQ(rc, 0) << out;
 
     TLabelData doc(nullptr);
