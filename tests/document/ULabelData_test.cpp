@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace pemtrix {
 namespace {
@@ -658,6 +659,45 @@ TEST_F(LabelData, BlankBackgroundsAreNeverStoredAndBackgroundsCoverTheirFace) {
     EXPECT_EQ(back->GetFaceInfo()->FaceRect, (TRect{2000, 0, 3000, 1400}));
     EXPECT_EQ(back->LogRect(), (TRect{0, 0, 1040, 1440}));
     EXPECT_EQ(Photo(loaded[1])->Caption, "photo");
+}
+uint64_t BytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+// Opening reads the document's tree and sheet settings; the pictures of a sheet are read when its
+// objects are loaded, and those of no other sheet.
+TEST_F(LabelData, OpeningReadsOnlyThePicturesOfTheSheetShown) {
+    auto doc = NewDocument();
+    for (int i = 0; i < 4; ++i) {
+        if (i) doc->AddNewSheet();
+        auto photo = MakePhoto(0, 0, 100, 100, 0);
+        TSafetyBitmap noise;
+        noise.AssignImage(NoiseImage(300, 300, i));
+        noise.SetPixelFormat(pf24bit);
+        photo->Picture()->Assign(&noise);
+        Store(*doc, 0, One(std::move(photo)));
+    }
+    const std::string file = Dir + "/lazy.qvd";
+    doc->SaveToFile(file);
+    const uint64_t picture = 300 * 300 * 3;
+    ASSERT_GT(std::filesystem::file_size(file), 4 * picture);
+    TLabelData opened(nullptr);
+    const uint64_t start = BytesReadSoFar();
+    opened.LoadFromFile(file);
+    const uint64_t opening = BytesReadSoFar() - start;
+    opened.SetCurrentSheet(2);
+    auto objects = Load(opened, 0);
+    const uint64_t shown = BytesReadSoFar() - start;
+    EXPECT_LT(opening, picture / 4);
+    EXPECT_GT(shown, picture);
+    EXPECT_LT(shown, picture + picture / 2);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(Photo(objects[0])->Picture()->Width(), 300);
 }
 } // namespace
 } // namespace pemtrix

@@ -82,6 +82,20 @@ inline QImage PatternImage(int W, int H, int Seed) {
     return image;
 }
 
+// W x H pixels of noise from Seed, which no compression makes smaller.
+inline QImage NoiseImage(int W, int H, int Seed) {
+    QImage image(W, H, QImage::Format_RGB32);
+    uint32_t x = uint32_t(Seed) * 2654435761u + 1;
+    for (int y = 0; y < H; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int i = 0; i < W; ++i) {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            row[i] = 0xFF000000u | (x & 0xFFFFFFu);
+        }
+    }
+    return image;
+}
+
 inline void SetBitmapPicture(TPictureEx* Picture, int W, int H, int Seed) {
     TSafetyBitmap bitmap;
     bitmap.AssignImage(PatternImage(W, H, Seed));
