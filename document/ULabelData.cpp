@@ -6,6 +6,7 @@
 #include "document/UPaperHooks.h"
 #include "document/objects/ULOBackImage.h"
 #include "framework/UAppFrame.h"
+#include "framework/UAppNames.h"
 #include "framework/UDocFile.h"
 #include "imaging/UMaskedImage.h"
 #include "imaging/UZLIB.h"
@@ -586,7 +587,7 @@ void TLabelData::WriteDataInfo() {
     info.SheetMode = SheetMode;
     // The creator records hold the user's own address and telephone: they go into a file only
     // when the user asked for it, and are never read back.
-    const bool withCreator = ReadSettingBool("StoreCreatorInfo", false);
+    const bool withCreator = ReadSettingBool(kSettingStoreCreatorInfo, kDefaultStoreCreatorInfo);
     auto record = [&info, withCreator](const char* name, TProductInfo* from, bool personal) {
         auto* r = new TProductInfo(&info);
         r->SetName(name);

@@ -29,6 +29,9 @@ constexpr const char* kSettingProxyPort = "ProxyPort";
 constexpr const char* kSettingProxyUseAccount = "ProxyUseAccount";
 constexpr const char* kSettingProxyAccount = "ProxyAccount";
 constexpr const char* kSettingProxyPassword = "ProxyPassword";
+// Boolean: saved documents carry the creator records (company, address, telephone) too.
+constexpr const char* kSettingStoreCreatorInfo = "StoreCreatorInfo";
+constexpr bool kDefaultStoreCreatorInfo = false;
 // The key of the password scrambler; its default is the key the program has always used.
 constexpr const char* kSettingScrambleKey = "ScrambleKey";
 
