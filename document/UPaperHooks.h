@@ -51,7 +51,8 @@ public:
 
 // The hooks in force (the built-in ones until others are installed).
 TPaperHooks& PaperHooks();
-// Installs Hooks; none puts the built-in ones back. The built-in paper classes are registered for
+// Installs Hooks; none puts the built-in ones back (while the papers library has not registered
+// its classes of the same names). The built-in paper classes are registered for
 // streaming while the built-in hooks are in force.
 void SetPaperHooks(std::unique_ptr<TPaperHooks> Hooks);
 
