@@ -573,19 +573,10 @@ TEST_F(LabelData, ConnectedStylesReachEveryOtherSheet) {
 // Every drawing-object class of the program, with a picture in every picture it holds, comes back
 // from a saved document storing the same properties and the same pictures.
 TEST_F(LabelData, EveryObjectClassComesBackFromAFile) {
-    const char* classes[] = {"TLOLine",
-                             "TLOCurve",
-                             "TLORect",
-                             "TLOCircle",
-                             "TLOImage",
-                             "TLOBackImage",
-                             "TLOAlphaMask",
-                             "TLODecoLine",
-                             "TLOOLE",
-                             "TLOText",
-                             "TLOJANCode",
-                             "TLOCalendarPhoto",
-                             "TLOCalendarBackGrnd"};
+    const char* classes[] = {
+        "TLOLine",          "TLOCurve",           "TLORect", "TLOCircle", "TLOImage",   "TLOBackImage",
+        "TLOAlphaMask",     "TLODecoLine",        "TLOOLE",  "TLOText",   "TLOJANCode", "TLODecoString",
+        "TLOCalendarPhoto", "TLOCalendarBackGrnd"};
     auto doc = NewDocument();
     std::vector<std::unique_ptr<TDrawObject>> objects;
     int seed = 0;
