@@ -409,7 +409,7 @@ bool TLabelData::ReadLabelEntry(int K, int Face, TDOList& List, bool LoadPicture
         ReadResourceInto(&data, &root);
         for (int i = 0; i < root.ComponentCount(); ++i) {
             auto* child = dynamic_cast<TDrawObject*>(root.Components(i));
-            if (!child) continue;
+            if (!child || child->IsEmptyObject()) continue; // a group without members, say
             child->SetName("");
             std::unique_ptr<TComponent> copy = CopyComponent(child);
             objects.emplace_back(static_cast<TDrawObject*>(copy.release()));

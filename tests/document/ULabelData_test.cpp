@@ -5,6 +5,7 @@
 #include "docfixtures.h"
 #include "document/UDOInterface.h"
 #include "document/UDrawSite.h"
+#include "document/objects/UDOGroup.h"
 #include "document/objects/ULOBackImage.h"
 #include "framework/UDocFile.h"
 #include "imaging/UZLIB.h"
@@ -600,7 +601,20 @@ TEST_F(LabelData, EveryObjectClassComesBackFromAFile) {
         ForEachStoredPicture(o, [&seed](TPictureEx* p) { SetBitmapPicture(p, 12, 9, ++seed); });
         ++seed;
     }
+    // A group of copies of two of them (members are stored as its children, their pictures in
+    // the store like any other), and a group without members, which is never read back.
+    {
+        auto group = std::make_unique<TDOGroup>(nullptr);
+        TDOList members;
+        members.Add(objects[4].get()); // the picture object
+        members.Add(objects[2].get()); // the rectangle
+        group->AddMembers(members);
+        ForEachStoredPicture(group.get(), [&seed](TPictureEx* p) { SetBitmapPicture(p, 12, 9, ++seed); });
+        objects.push_back(std::move(group));
+    }
+    TDOGroup empty(nullptr);
     TDOList list;
+    list.Add(&empty);
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) list.Add(it->get());
     doc->SaveLabelObjects(0, list);
     const std::string file = Dir + "/every.qvd";
@@ -609,6 +623,10 @@ TEST_F(LabelData, EveryObjectClassComesBackFromAFile) {
     opened.LoadFromFile(file);
     auto loaded = Load(opened, 0);
     ASSERT_EQ(loaded.size(), objects.size());
+    // Every picture, the group members' too, went into the store.
+    for (auto& o : objects)
+        ForEachStoredPicture(
+            o.get(), [&o](TPictureEx* p) { EXPECT_TRUE(IsPictureNumber(p->StorageID())) << o->ClassName(); });
     auto described = [](TDrawObject* o) {
         std::vector<std::string> pictures;
         ForEachStoredPicture(o, [&pictures](TPictureEx* p) {
