@@ -3,6 +3,7 @@
 #include "framework/UAppFrame.h"
 #include "framework/UAppNames.h"
 #include "framework/UCoordUtil.h"
+#include "framework/UDataLocator.h"
 #include "framework/UNotify.h"
 #include "framework/USupportUtil.h"
 #include "imaging/UGraphicsUtil.h"
@@ -52,7 +53,7 @@ TImageCacheService::~TImageCacheService() {
 
 void TImageCacheService::Open(const std::string& FileName) {
     std::lock_guard<std::mutex> Lock(FMutex);
-    FFileName = FileName;
+    FFileName = DataPathToNative(FileName);
     OpenLocked();
 }
 

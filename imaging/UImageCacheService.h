@@ -46,7 +46,8 @@ public:
     // Commits and closes the cache.
     ~TImageCacheService();
 
-    // Opens the user cache read-write at FileName, creating it (and its folder) when missing. A
+    // Opens the user cache read-write at FileName ("\" or "/" between elements, as the expansion of
+    // "$(ImageCacheFile)" gives it), creating it (and its folder) when missing. A
     // file that does not open as a cache is moved aside as FileName + ".damaged" and a new one is
     // made. Never raises: when no cache can be had (another process holds it), thumbnails are
     // made and not kept.

@@ -655,7 +655,8 @@ TEST_F(CacheTest, SettingsDriveTheLimitAlsoAfterAReset) {
         WriteJpeg(Files.back(), 160, 120, uint32_t(I));
     }
     TImageCacheService Service;
-    Service.Open(CacheFile);
+    Service.Open(Root + "\\system\\ImageCache.ic"); // as the configuration macro spells it
+    EXPECT_EQ(Service.FileName(), CacheFile);
     Service.ApplyCacheLimit();
     EXPECT_EQ(Service.Limit(), 0x7FFFFFFF);
     TPictureEx Thumb;
