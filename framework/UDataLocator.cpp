@@ -104,10 +104,17 @@ std::string TryFolder(const std::string& folder, const std::string& fileName) {
     if (dirPath.isEmpty()) return {};
     const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(last),
                                      QRegularExpression::CaseInsensitiveOption);
+    // As on Windows, a pattern ending in ".*" also matches names without an extension ("*.*"
+    // matches every name).
+    const bool anyExtension = last.endsWith(".*");
+    const QRegularExpression stem(
+        QRegularExpression::wildcardToRegularExpression(last.chopped(anyExtension ? 2 : 0)),
+        QRegularExpression::CaseInsensitiveOption);
     QDir dir(dirPath);
     const auto names = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& n : names)
-        if (pattern.match(n).hasMatch()) return S(dir.filePath(n));
+        if (pattern.match(n).hasMatch() || (anyExtension && !n.contains('.') && stem.match(n).hasMatch()))
+            return S(dir.filePath(n));
     return {};
 }
 

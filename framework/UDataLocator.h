@@ -13,8 +13,9 @@ std::string DataPathToNative(std::string path);
 // A folder path of the file system with one trailing "/" (nothing added to an empty path).
 std::string WithTrailingSlash(std::string path);
 
-// The file below the folder (or the first plain, visible file matching a wildcard last element);
-// empty when the folder is empty or holds none. ".." elements are refused.
+// The file below the folder (or the first plain, visible file matching a wildcard last element,
+// where a pattern ending in ".*" also matches names without an extension); empty when the folder
+// is empty or holds none. ".." elements are refused.
 std::string TryFolder(const std::string& folder, const std::string& fileName);
 
 // TryFolder on a folder that holds the key file, then on its disk siblings; empty otherwise.
