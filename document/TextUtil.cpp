@@ -160,10 +160,18 @@ void ApplyFontFallback(TCanvas* canvas) {
 }
 
 uint8_t GetFontCharset(const std::string& face) {
+    // Asked for every text drawn; the faces do not change while the program runs.
+    static std::map<std::string, uint8_t> known;
+    std::lock_guard<std::recursive_mutex> g(gLock);
+    auto it = known.find(face);
+    if (it != known.end()) return it->second;
     const QString family = InstalledFamily(face);
-    if (family.isEmpty()) return DEFAULT_CHARSET;
-    return QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese) ? SHIFTJIS_CHARSET
-                                                                                   : DEFAULT_CHARSET;
+    const uint8_t charset =
+        !family.isEmpty() && QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese)
+            ? SHIFTJIS_CHARSET
+            : DEFAULT_CHARSET;
+    known.emplace(face, charset);
+    return charset;
 }
 
 bool IsTrueTypeFont(HDC, const std::string& face) {
@@ -242,6 +250,12 @@ public:
     int TextWidth(TCanvas* canvas, const std::string& text) override { return canvas->TextWidth(text); }
     void TextOut(TCanvas* canvas, int x, int y, const std::string& text) override {
         canvas->TextOut(x, y, text);
+    }
+    void TextOutRun(TCanvas* canvas, int x, int y, const std::vector<std::string>& chars,
+                    const std::vector<int>& advances) override {
+        std::string text;
+        for (const std::string& c : chars) text += c;
+        canvas->ExtTextOut(x, y, 0, nullptr, text, advances.data());
     }
 
 private:
@@ -398,16 +412,56 @@ void TextOutSkipTab(TCanvas* canvas, int x, int y, const std::string& ch) {
     if (ch != "\t") TextBackend()->TextOut(canvas, x, y, ch);
 }
 
-void DrawCharLayoutH(TCanvas* canvas, const TRect& r, const TCharLayout& layout) {
+namespace {
+
+// The characters of a line from (x, y) on along the font's direction, each at its own position: one
+// run, unless a position lies out of the device's reach (then each character on its own, those far
+// off left out).
+void DrawLine(TCanvas* canvas, int64_t x, int64_t y, bool down, const TCharLayout& layout) {
     const size_t n = std::min(layout.Chars.size(), layout.Positions.size());
-    for (size_t k = 0; k < n; ++k)
-        TextOutSkipTab(canvas, ClampAdd(r.Left, layout.Positions[k]), r.Top, layout.Chars[k]);
+    if (n == 0) return;
+    constexpr int64_t far = 1 << 27;
+    const int64_t first = layout.Positions.front(), last = layout.Positions[n - 1];
+    const int64_t along = down ? y : x;
+    if (along + std::min(first, last) < -far || along + std::max(first, last) > far || x < -far || x > far ||
+        y < -far || y > far) {
+        for (size_t k = 0; k < n; ++k)
+            TextOutSkipTab(canvas, ClampAdd(x, down ? 0 : layout.Positions[k]),
+                           ClampAdd(y, down ? layout.Positions[k] : 0), layout.Chars[k]);
+        return;
+    }
+    // The last character takes its own width, so that the run covers all of its glyphs.
+    std::vector<int> advances(n, 0);
+    for (size_t k = 0; k + 1 < n; ++k) advances[k] = layout.Positions[k + 1] - layout.Positions[k];
+    if (n <= layout.ABC.size()) {
+        const TABC& w = layout.ABC[n - 1];
+        advances[n - 1] = ClampAdd(int64_t(w.abcA) + w.abcB, w.abcC);
+    }
+    TextBackend()->TextOutRun(canvas, int(x + (down ? 0 : first)), int(y + (down ? first : 0)), layout.Chars,
+                              advances);
+}
+
+} // namespace
+
+void TTextBackend::TextOutRun(TCanvas* canvas, int x, int y, const std::vector<std::string>& chars,
+                              const std::vector<int>& advances) {
+    // Each character at its own place along the font's direction (turned by its escapement).
+    const double a = canvas->Font()->Escapement() / 10.0 * std::numbers::pi / 180;
+    const double c = std::cos(a), s = -std::sin(a);
+    double along = 0;
+    for (size_t k = 0; k < chars.size(); ++k) {
+        if (chars[k] != "\t")
+            TextOut(canvas, FloorInt(x + along * c + 0.5), FloorInt(y + along * s + 0.5), chars[k]);
+        along += k < advances.size() ? advances[k] : 0;
+    }
+}
+
+void DrawCharLayoutH(TCanvas* canvas, const TRect& r, const TCharLayout& layout) {
+    DrawLine(canvas, r.Left, r.Top, false, layout);
 }
 
 void DrawCharLayoutV(TCanvas* canvas, const TRect& r, const TCharLayout& layout) {
-    const size_t n = std::min(layout.Chars.size(), layout.Positions.size());
-    for (size_t k = 0; k < n; ++k)
-        TextOutSkipTab(canvas, r.Right, ClampAdd(r.Top, layout.Positions[k]), layout.Chars[k]);
+    DrawLine(canvas, r.Right, r.Top, true, layout);
 }
 
 void DrawCharLayoutRotated(TCanvas* canvas, const TCharLayout& layout, double x, double y, double angle) {

@@ -80,6 +80,10 @@ public:
     virtual bool GetCharABCWidths(TCanvas* canvas, char32_t ch, TABC& abc) = 0;
     virtual int TextWidth(TCanvas* canvas, const std::string& text) = 0;
     virtual void TextOut(TCanvas* canvas, int x, int y, const std::string& text) = 0;
+    // Characters from (x, y) on, each advancing by its entry of advances along the font's
+    // direction; tabs are not drawn. By default one TextOut per character.
+    virtual void TextOutRun(TCanvas* canvas, int x, int y, const std::vector<std::string>& chars,
+                            const std::vector<int>& advances);
 };
 // The back end in use: the platform's fonts unless a test installed another.
 TTextBackend* TextBackend();

@@ -8,6 +8,8 @@
 #include "platform/base/ScopeExit.h"
 #include "platform/graphics/Bitmap.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -695,7 +697,7 @@ void TLOText::DrawTextLayer(TCanvas* Canvas, TColorSpec* Fill, TColorSpec* Outli
             if (Canvas->WidenPath() && Canvas->SelectClipPath(RGN_AND)) OutlineFill->Paint(Canvas, r);
         }
         Canvas->SetPath(glyphs);
-        if (Canvas->SelectClipPath(RGN_AND)) Fill->Paint(Canvas, r);
+        FillGlyphs(Canvas, Fill, r);
         return;
     }
     if (!distorted && Fill->IsExactColor(Canvas)) {
@@ -706,11 +708,69 @@ void TLOText::DrawTextLayer(TCanvas* Canvas, TColorSpec* Fill, TColorSpec* Outli
     }
     Canvas->Brush()->SetStyle(TBrushStyle::bsClear);
     GlyphPath(Canvas, distorted);
-    if (Canvas->SelectClipPath(RGN_AND)) Fill->Paint(Canvas, r);
+    FillGlyphs(Canvas, Fill, r);
+}
+
+void TLOText::FillGlyphs(TCanvas* Canvas, TColorSpec* Fill, const TRect& R) {
+    // A solid colour fills the glyph path itself; any other fill paints R through it.
+    if (Fill->IsExactColor(Canvas)) {
+        Canvas->Pen()->SetStyle(TPenStyle::psClear);
+        Canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+        Canvas->Brush()->SetColor(Fill->Color());
+        Canvas->FillPath();
+        return;
+    }
+    IUnknownPtr clip = SaveClip(Canvas);
+    if (Canvas->SelectClipPath(RGN_AND)) Fill->Paint(Canvas, R);
+}
+
+void TLOText::Changed() {
+    ++FGeneration;
+    TLORectBase::Changed();
 }
 
 void TLOText::Paint() {
     TCanvas* c = GetPaintCanvas();
+    // On its own site the text paints from a picture of its layers; onto other canvases (printing,
+    // previews) always afresh.
+    if (!(ControlState() & csPaintCopy) && PaintFromPicture(c)) return;
+    PaintLayers(c);
+}
+
+bool TLOText::PaintFromPicture(TCanvas* Canvas) {
+    constexpr int64_t MaxPixels = int64_t(1) << 22;
+    TRect b;
+    GetLogBounds(b);
+    TRect d = NormalizeRect(Canvas->LPtoDP(b));
+    InflateRect(d, 2, 2);
+    const int64_t w = int64_t(d.Right) - d.Left, h = int64_t(d.Bottom) - d.Top;
+    if (w <= 0 || h <= 0 || w * h > MaxPixels) return false;
+    const QTransform mapping = Canvas->LogicalToDevice();
+    if (FPainted.Generation != FGeneration || FPainted.Mapping != mapping || FPainted.Device != d) {
+        QImage picture(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        {
+            TCanvas pc(&picture);
+            pc.SetMapMode(MM_ANISOTROPIC);
+            pc.SetWindowOrg(Canvas->WindowOrg().X, Canvas->WindowOrg().Y);
+            pc.SetWindowExt(Canvas->WindowExt().cx, Canvas->WindowExt().cy);
+            pc.SetViewportExt(Canvas->ViewportExt().cx, Canvas->ViewportExt().cy);
+            pc.SetViewportOrg(Canvas->ViewportOrg().X - d.Left, Canvas->ViewportOrg().Y - d.Top);
+            for (int index : {LOGPIXELSX, LOGPIXELSY, TECHNOLOGY})
+                pc.SetDeviceCaps(index, Canvas->GetDeviceCaps(index));
+            CopyCanvasTools(&pc, Canvas);
+            PaintLayers(&pc);
+            pc.ReleaseHandle();
+        }
+        FPainted = TPainted{std::move(picture), d, mapping, FGeneration};
+    }
+    const QImage& picture = FPainted.Picture;
+    const QPoint at(d.Left, d.Top);
+    Canvas->PaintDirect([&](QPainter& p) { p.drawImage(at, picture); });
+    return true;
+}
+
+void TLOText::PaintLayers(TCanvas* c) {
     ScopeExit clear([this] { ClearStrokes(); });
     const TPoint s = GetShadowShift();
     if (s.X != 0 || s.Y != 0) {

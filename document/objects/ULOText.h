@@ -15,6 +15,10 @@
 #include "imaging/UCoonsDistortion.h"
 #include "imaging/UTransformer.h"
 
+#include <QImage>
+#include <QTransform>
+
+#include <cstdint>
 #include <memory>
 
 namespace pemtrix {
@@ -136,7 +140,10 @@ public:
     void DrawTextLayer(TCanvas* Canvas, TColorSpec* Fill, TColorSpec* OutlineFill);
 
     // ---- drawing-object overrides -------------------------------------------------------------
+    // The layers painted on the canvas; on its own site from a picture of them kept until the text
+    // changes or the site's scale does.
     void Paint() override;
+    void Changed() override;
     void PaintMask(TBitmap* Bitmap) override;
     std::unique_ptr<TBitmap> RenderToBitmap() override;
     bool HitTest(const TPoint& P) override;
@@ -180,7 +187,13 @@ private:
     void ClipToTextArea(TCanvas* Canvas, bool WithOutline);
     // The glyphs as the canvas's path: from the distorted outline, or recorded from drawing.
     void GlyphPath(TCanvas* Canvas, bool FromStroke);
+    // Fill through the glyphs of the canvas's path (which it consumes).
+    void FillGlyphs(TCanvas* Canvas, TColorSpec* Fill, const TRect& R);
     void ClearStrokes();
+    void PaintLayers(TCanvas* Canvas);
+    // Paints from the kept picture (made first when it is out of date); false when the text is
+    // too large on this canvas to keep one.
+    bool PaintFromPicture(TCanvas* Canvas);
 
     std::unique_ptr<TSimpleText> FSimpleText;
     std::unique_ptr<TColorSpec> FTextColor;
@@ -204,6 +217,15 @@ private:
     bool FEditing = false;
     TPoint FEditStart{0, 0}, FEditEnd{0, 0}, FEditStartOrigin{0, 0}, FEditBulge{0, 0};
     bool FAssigning = false;
+    // The layers as painted on the site: the picture, the device rectangle it covers, the mapping
+    // and the state it was made for.
+    struct TPainted {
+        QImage Picture;
+        TRect Device{0, 0, 0, 0};
+        QTransform Mapping;
+        uint64_t Generation = 0;
+    } FPainted;
+    uint64_t FGeneration = 1;
 };
 
 } // namespace pemtrix

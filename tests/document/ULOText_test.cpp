@@ -4,6 +4,7 @@
 // greyscale edges, the shape mask) and values from hostile streams.
 #include "document/UDrawSite.h"
 #include "document/objects/ULOText.h"
+#include "doshapes.h"
 #include "imaging/UGraphicsUtil.h"
 #include "imaging/UPaletteUtil.h"
 #include "objtest.h"
@@ -576,6 +577,67 @@ TEST(TextObjectPaint, EdgesAreGreyAndTheMaskHoldsTheShape) {
     EXPECT_GT(soft, 100);
     EXPECT_GT(full, 1000);
     pc.ReleaseHandle();
+}
+
+TEST(TextObjectPaint, OnItsSiteTheTextPaintsFromAKeptPicture) {
+    auto paintCount = [](TDrawSite& site, test::TFixedTextBackend& fake) {
+        fake.Calls.clear();
+        site.PaintBuffer(TRect{0, 0, site.width(), site.height()});
+        return fake.Calls.size();
+    };
+    {
+        test::TFixedTextBackend fake;
+        TDrawSite site(nullptr);
+        test::MakePixelPage(site, 400, 300);
+        auto* t = new TLOText(&site);
+        t->SetLogBounds({20, 20, 300, 200});
+        TStringList l;
+        l.SetText("AB\nCD");
+        t->SetText(&l);
+        t->SetShadow(8);
+        site.AddDrawObject(t);
+        EXPECT_GT(paintCount(site, fake), 0u);
+        EXPECT_EQ(paintCount(site, fake), 0u); // from the picture
+        l.SetText("AB\nCE");
+        t->SetText(&l); // any change paints the layers again
+        EXPECT_GT(paintCount(site, fake), 0u);
+        SetSolid(t->ShadowColor(), clRed);
+        EXPECT_GT(paintCount(site, fake), 0u);
+        EXPECT_EQ(paintCount(site, fake), 0u);
+        site.Scaler()->SetScale(200); // another scale, another picture
+        EXPECT_GT(paintCount(site, fake), 0u);
+    }
+    // The kept picture shows what painting afresh shows.
+    TDrawSite site(nullptr);
+    test::MakePixelPage(site, 500, 300);
+    auto* t = Text("漢字あA", {20, 20, 480, 200}, 36).release();
+    t->SetOutline(true);
+    t->SetOutLineWidth(2);
+    SetSolid(t->OutlineColor(), clRed);
+    t->SetShadow(8);
+    SetSolid(t->ShadowColor(), clBlue);
+    site.InsertComponent(t);
+    site.AddDrawObject(t);
+    site.PaintBuffer(TRect{0, 0, site.width(), site.height()});
+    site.PaintBuffer(TRect{0, 0, site.width(), site.height()});
+    const QImage kept = site.Surface().convertToFormat(QImage::Format_RGB32);
+    QImage fresh(kept.size(), QImage::Format_RGB32);
+    fresh.fill(Qt::white);
+    {
+        TCanvas c(&fresh);
+        site.DrawTo(&c, TPoint{0, 0}, 100);
+        c.ReleaseHandle();
+    }
+    int differ = 0, dark = 0;
+    for (int y = 0; y < kept.height(); ++y)
+        for (int x = 0; x < kept.width(); ++x) {
+            const QColor a = kept.pixelColor(x, y), b = fresh.pixelColor(x, y);
+            differ += std::abs(a.red() - b.red()) > 2 || std::abs(a.green() - b.green()) > 2 ||
+                      std::abs(a.blue() - b.blue()) > 2;
+            dark += Dark(a);
+        }
+    EXPECT_GT(dark, 500);
+    EXPECT_EQ(differ, 0);
 }
 
 // ---- hostile documents -----------------------------------------------------------------------
