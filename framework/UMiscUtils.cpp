@@ -98,13 +98,15 @@ const char* const ShortMonthC[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
 std::string FormatDateWithMonthMacros(const std::string& Format, TDateTime Date) {
+    // A date outside the calendar's years (from a document, say) has no month and no names.
     const int m = MonthOf(Date) - 1;
     TMacroString macros;
     macros.SetStripQuotes(false);
     const std::pair<const char*, const char* const*> tables[] = {
         {"LongMonthA", LongMonthA},   {"LongMonthB", LongMonthB},   {"LongMonthC", LongMonthC},
         {"ShortMonthA", ShortMonthA}, {"ShortMonthB", ShortMonthB}, {"ShortMonthC", ShortMonthC}};
-    for (const auto& [name, table] : tables) macros.Add(std::string(name) + "=\"" + table[m] + "\"");
+    for (const auto& [name, table] : tables)
+        macros.Add(std::string(name) + "=\"" + (m >= 0 && m < 12 ? table[m] : "") + "\"");
     return FormatDateTime(macros.Expand(Format), Date);
 }
 

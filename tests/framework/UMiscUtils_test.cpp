@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QScreen>
 
+#include <cmath>
+
 using namespace pemtrix;
 
 namespace pemtrix {
@@ -91,6 +93,10 @@ TEST_F(MiscTest, DatesWithMonthNames) {
         // The names are quoted, so their letters are never date picture letters.
         {"$(LongMonthA) m", EncodeDate(1999, 12, 31), "December 12"},
         {"$(ShortMonthA)-dd", EncodeDate(2024, 5, 9), "May-09"},
+        // A date past the calendar's years (a document may hold one) has no month to name.
+        {"<$(LongMonthA)$(ShortMonthC)>", 1e300, "<>"},
+        {"<$(LongMonthB)>", -1e9, "<>"},
+        {"<$(ShortMonthB)>", std::nan(""), "<>"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(FormatDateWithMonthMacros(c.Format, c.Date), c.Expected) << c.Format;
