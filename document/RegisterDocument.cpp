@@ -20,6 +20,7 @@
 #include "document/objects/ULOCurve.h"
 #include "document/objects/ULODecoLine.h"
 #include "document/objects/ULODecoString.h"
+#include "document/objects/ULOField.h"
 #include "document/objects/ULOImage.h"
 #include "document/objects/ULOJANCode.h"
 #include "document/objects/ULOLine.h"
@@ -38,7 +39,7 @@ void RegisterDocument() {
     // library's registration.
     RegisterCreatorClasses({TLOLine::StaticClass(), TLOAlphaMask::StaticClass(), TLODecoLine::StaticClass(),
                             TLOJANCode::StaticClass(), TLOCurve::StaticClass(), TLOCircle::StaticClass(),
-                            TLOImage::StaticClass(), TLOBackImage::StaticClass(),
+                            TLOImage::StaticClass(), TLODate::StaticClass(), TLOBackImage::StaticClass(),
                             TLODecoString::StaticClass(), TLOText::StaticClass(), TDOGroup::StaticClass(),
                             TLOOLE::StaticClass(), TLOCalendarBackGrnd::StaticClass(),
                             TLOCalendarPhoto::StaticClass()});

@@ -6,6 +6,7 @@
 #include "document/UGhost.h"
 #include "document/UMoveGhost.h"
 #include "document/objects/ULOBackImage.h"
+#include "document/objects/ULOField.h"
 #include "document/objects/ULOImage.h"
 #include "document/objects/ULOOLE.h"
 #include "document/objects/ULOText.h"
@@ -94,7 +95,7 @@ bool Prepare(TDrawSite* Site, const std::string& Kind, TLabelObject* Obj) {
             lines.SetText(pasted.toStdString());
             text->SetText(&lines);
         }
-        if (Is(Kind, "TLODate") && GetPropInfo(Obj, "Date")) SetFloatProp(Obj, "Date", Now());
+        if (auto* date = dynamic_cast<TLODate*>(Obj); date && Is(Kind, "TLODate")) date->SetDate(Now());
         // Every text, the date field included, gets the grey shadow.
         text->ShadowColor()->SetColor(0x808080);
     }

@@ -8,6 +8,7 @@
 #include "document/UMoveGhost.h"
 #include "document/objects/ULOBackImage.h"
 #include "document/objects/ULOCalObj.h"
+#include "document/objects/ULOField.h"
 #include "document/objects/ULOImage.h"
 #include "document/objects/ULOOLE.h"
 #include "document/objects/ULORect.h"
@@ -96,8 +97,8 @@ TEST_F(Creator, ClassListAndRegistration) {
                                         "TLOCalendarBackGrnd", "TLOCalendarPhoto"}));
     // Registered with their ancestors.
     for (const char* c : {"TLOLine", "TLOAlphaMask", "TLODecoLine", "TLOCurve", "TLOCircle", "TLOImage",
-                          "TLOBackImage", "TLOOLE", "TLOCalendarBackGrnd", "TLOCalendarPhoto", "TLORect",
-                          "TLORectBase", "TLabelObject", "TDrawObject"})
+                          "TLODate", "TLOBackImage", "TLOOLE", "TLOCalendarBackGrnd", "TLOCalendarPhoto",
+                          "TLORect", "TLORectBase", "TLabelObject", "TDrawObject"})
         EXPECT_NE(GetClass(c), nullptr) << c;
     // A class outside the list is not registered as one of them.
     EXPECT_THROW(RegisterCreatorClasses({test::TTestShape::StaticClass()}), EInvalidOperation);
@@ -139,8 +140,8 @@ TEST_F(Creator, NewObjectsByName) {
         {"TLOOnePoint", "TLOImage"},    {"TLOTwain", "TLOImage"},
         {"TLOOLEPaste", "TLOOLE"},      {"TLOYear", "TLOYearMonth"},
         {"TLOMonth", "TLOYearMonth"},   {"TLOCalendarPhoto", "TLOCalendarPhoto"},
-        {"TScaler", nullptr},      // registered, but no layout object
-        {"TLabelObject", nullptr}, // no object can be made of it
+        {"TLODate", "TLODate"},         {"TScaler", nullptr}, // registered, but no layout object
+        {"TLabelObject", nullptr},                            // no object can be made of it
         {"TLONothing", nullptr},
     };
     TLOCreator creator;
@@ -199,6 +200,15 @@ TEST_F(Creator, EveryKindPlacedAndItsAdditionUndone) {
              auto* t = static_cast<TLOText*>(o);
              EXPECT_TRUE(t->AutoSize());
              EXPECT_EQ(t->ShadowColor()->Color(), TColor(0x808080));
+         }},
+        {"TLODate", true, false,
+         [](TLabelObject* o) {
+             auto* d = static_cast<TLODate*>(o);
+             EXPECT_TRUE(d->AutoSize());
+             EXPECT_EQ(d->ShadowColor()->Color(), TColor(0x808080));
+             // Now, and shown: the dialog opens with today's date formatted.
+             EXPECT_NEAR(d->Date(), Now(), 10.0 / 86400);
+             EXPECT_EQ(d->Text()->Strings(0), FormatDateTime("c", d->Date()));
          }},
         {"TLOTextPaste", false, false,
          [](TLabelObject* o) {

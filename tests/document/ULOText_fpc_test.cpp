@@ -2,6 +2,7 @@
 // stream into its text form (the published properties by name, in order, with their values) and
 // that text back into the same bytes; a text form written as older versions stored texts (without
 // "Version") reads into the converted object.
+#include "document/objects/ULOField.h"
 #include "document/objects/ULOText.h"
 #include "objtest.h"
 #include "tests/cupsfixture.h"
@@ -141,6 +142,34 @@ TEST(FreePascal, AnOlderTextFormReadsConverted) {
     EXPECT_EQ(old->LogRect(), (TRect{100, 100, 300, 300})); // square about the old centre
     EXPECT_EQ(old->Angle(), 300);
     EXPECT_TRUE(old->Vertical());
+}
+
+TEST(FreePascal, DateFieldPropertiesFollowTheTextsAndReadBack) {
+    RegisterObjectsOnce();
+    TLODate d(nullptr);
+    d.SetName("Today");
+    d.SetLogBounds({0, 0, 300, 100});
+    d.SetFormat("yyyy/mm/dd");
+    d.SetDate(45293.75);
+    d.SetUpdateFlag(dufPrint);
+    const std::string text = Convert("b2t", StreamBytes(&d));
+    // The field's own properties after the text's, all three stored.
+    const char* const expected[] = {
+        "object Today: TLODate", "'2024/01/02'", "FieldType = ftProduct", "Format = 'yyyy/mm/dd'", "Date = ",
+        "UpdateFlag = dufPrint", "end"};
+    size_t at = 0;
+    for (const char* line : expected) {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << text;
+        at = found + std::strlen(line);
+    }
+    // Their binary stores the date as an extended float; it reads into the same field.
+    auto back = ReadBytes<TLODate>(Convert("t2b", text));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Format(), "yyyy/mm/dd");
+    EXPECT_EQ(back->Date(), 45293.75);
+    EXPECT_EQ(back->UpdateFlag(), dufPrint);
+    EXPECT_EQ(back->Text()->Text(), "2024/01/02\r\n");
 }
 
 } // namespace
