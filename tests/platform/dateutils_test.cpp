@@ -1,9 +1,13 @@
 #include "platform/base/DateUtils.h"
 #include "platform/base/SysUtils.h"
+#include "tests/testsupport.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <vector>
 
 using namespace pemtrix;
 
@@ -131,4 +135,40 @@ TEST(DateTime, FormatPictures) {
     EXPECT_EQ(FormatDateTime("c", EncodeDate(2024, 1, 2)), "2024/01/02");
     EXPECT_EQ(FormatDateTime("h am/pm", EncodeDateTime(2024, 1, 2, 0, 0, 0, 0)), "12 am");
     EXPECT_EQ(DateToStr(dt), "2024/03/05");
+}
+
+// The era and weekday pictures against ICU's Japanese calendar (python3-icu), on the days either
+// side of every era's start and on dates inside the eras.
+TEST(DateTime, ErasAndWeekdaysAgreeWithTheJapaneseCalendarOfIcu) {
+    const int dates[][3] = {
+        {1868, 9, 8},   {1868, 9, 9},   {1873, 1, 1},   {1900, 2, 28}, {1912, 7, 29}, {1912, 7, 30},
+        {1912, 12, 31}, {1926, 12, 24}, {1926, 12, 25}, {1927, 1, 1},  {1945, 8, 15}, {1989, 1, 7},
+        {1989, 1, 8},   {1999, 12, 31}, {2000, 2, 29},  {2019, 4, 30}, {2019, 5, 1},  {2019, 12, 31},
+        {2020, 1, 1},   {2024, 3, 5},   {2099, 12, 31},
+    };
+    const std::string dir = pemtrix::test::ScratchDir();
+    {
+        std::ofstream list(dir + "/dates");
+        for (const auto& d : dates) list << d[0] << ' ' << d[1] << ' ' << d[2] << '\n';
+    }
+    int status = -1;
+    const std::string out =
+        pemtrix::test::CommandOutput("/usr/bin/python3 " + pemtrix::test::SourceDir() +
+                                         "/tests/platform/outside/japanese_calendar.py " + dir + "/dates",
+                                     &status);
+    ASSERT_EQ(status, 0) << "python3-icu failed: " << out;
+    std::istringstream lines(out);
+    for (const auto& d : dates) {
+        std::string icu;
+        ASSERT_TRUE(std::getline(lines, icu)) << d[0];
+        const TDateTime day = EncodeDate(d[0], d[1], d[2]);
+        EXPECT_EQ(FormatDateTime("gg|e|dddd|ddd", day), icu) << d[0] << "-" << d[1] << "-" << d[2];
+        EXPECT_EQ(FormatDateTime("aaaa|aaa", day), FormatDateTime("dddd|ddd", day));
+        // "g" is the era's first character; "ee" pads the year to two digits.
+        const std::string era = icu.substr(0, icu.find('|'));
+        EXPECT_EQ(FormatDateTime("g", day), era.substr(0, 3));
+        std::string year = icu.substr(era.size() + 1);
+        year = year.substr(0, year.find('|'));
+        EXPECT_EQ(FormatDateTime("ee", day), (year.size() < 2 ? "0" : "") + year);
+    }
 }
