@@ -9,13 +9,12 @@
 //   PrintPaint600: the whole page painted at 600 dpi.
 //   PhotoMemory: the memory the photo object holds (its picture decoded, painted at 100 % and at
 //     600 dpi), against its decoded picture (counter photo_ratio, the target under 3).
-#include "document/RegisterDocument.h"
+#include "OffscreenApp.h"
 #include "document/UDrawSite.h"
 #include "document/objects/ULOAlphaMask.h"
 #include "document/objects/ULOBackImage.h"
 #include "document/objects/ULOCircle.h"
 #include "document/objects/ULOImage.h"
-#include "imaging/RegisterImaging.h"
 #include "imaging/UPictureEX.h"
 #include "platform/formats/JpegImage.h"
 #include "platform/graphics/Bitmap.h"
@@ -23,7 +22,6 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <malloc.h>
@@ -34,11 +32,7 @@ using namespace pemtrix;
 
 namespace {
 
-double Ms(const std::function<void()>& F) {
-    const auto t0 = std::chrono::steady_clock::now();
-    F();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::Ms;
 
 // The resident memory of the process, with the heap's free memory given back first (large
 // pictures live in their own mappings, which the heap's own counts do not see).
@@ -53,17 +47,7 @@ size_t Resident() {
 }
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "sheet_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        auto* a = new QApplication(argc, argv);
-        RegisterImaging();
-        RegisterDocument();
-        return a;
-    }();
-    return *app;
+    return bench::OffscreenApp("sheet_bench");
 }
 
 // A 4000 x 3000 photo as a JPEG: smooth colour ramps with some detail.
