@@ -601,6 +601,8 @@ void TLOText::AssignTo(TPersistent* Dest) {
     d->SetMinusExc(MinusExc());
     d->FOutlineStroke->Assign(FOutlineStroke.get());
     d->SetDiagonalAlign(DiagonalAlign());
+    // Some of the state above is copied without its setter: the kept picture is out of date.
+    ++d->FGeneration;
 }
 
 // ---- painting ----------------------------------------------------------------------------------

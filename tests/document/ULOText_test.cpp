@@ -606,6 +606,13 @@ TEST(TextObjectPaint, OnItsSiteTheTextPaintsFromAKeptPicture) {
         EXPECT_EQ(paintCount(site, fake), 0u);
         site.Scaler()->SetScale(200); // another scale, another picture
         EXPECT_GT(paintCount(site, fake), 0u);
+        // An assignment (as undo makes) that changes only what has no setter of its own.
+        TLOText other(nullptr);
+        other.Assign(t);
+        other.SetDistortionRatio(40);
+        EXPECT_EQ(paintCount(site, fake), 0u);
+        t->Assign(&other);
+        EXPECT_GT(paintCount(site, fake), 0u);
     }
     // The kept picture shows what painting afresh shows.
     TDrawSite site(nullptr);
