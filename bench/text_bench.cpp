@@ -3,6 +3,10 @@
 // in a month grid.
 //   ScreenRepaint: the whole page painted again at 100 % on the site's own buffer, the layouts
 //     measured once before (the target is under 16 ms).
+//   FieldChangeRepaint: one date field shows another day, then the whole page is repainted at
+//     100 % (the other texts from their kept pictures).
+//   ScreenFirstPaint: the whole page at 100 % with every text painting its layers afresh (as after
+//     a change of scale).
 //   PrintPaint600: the whole page painted at 600 dpi as a print band (the target is under 1 s).
 //   FirstLayout: a new copy of the vertical text measured and laid out once (what a change of its
 //     lines costs before it paints).
@@ -16,6 +20,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace pemtrix;
 
@@ -45,6 +50,7 @@ struct Sheet {
     bool started = (App(), true); // before the site, which is a widget
     TDrawSite site{nullptr};
     TLOText* columns = nullptr;
+    std::vector<TLODate*> fields;
 
     Sheet() {
         site.SetBorder(false);
@@ -86,6 +92,7 @@ struct Sheet {
 
         for (int d = 0; d < 31; ++d) {
             auto* field = new TLODate(&site);
+            fields.push_back(field);
             const int col = (d + 3) % 7, row = (d + 3) / 7;
             field->SetLogBounds(TRect{100 + col * 280, 1420 + row * 300, 340 + col * 280, 1660 + row * 300});
             field->Font()->SetName("ＭＳ ゴシック");
@@ -112,6 +119,35 @@ void ScreenRepaint(benchmark::State& state) {
     s.site.PaintBuffer(all); // the layouts measured once
     for (auto _ : state) state.SetIterationTime(Ms([&] { s.site.PaintBuffer(all); }) / 1000);
     state.counters["page_px_M"] = double(s.site.width()) * s.site.height() / 1e6;
+}
+
+void FieldChangeRepaint(benchmark::State& state) {
+    Sheet& s = S();
+    const TRect all{0, 0, s.site.width(), s.site.height()};
+    s.site.PaintBuffer(all);
+    int k = 0;
+    for (auto _ : state) {
+        TLODate* f = s.fields[size_t(k++ % 31)];
+        const TDateTime was = f->Date();
+        state.SetIterationTime(Ms([&] {
+                                   f->SetDate(was + 1);
+                                   s.site.PaintBuffer(all);
+                               }) /
+                               1000);
+        f->SetDate(was);
+    }
+}
+
+void ScreenFirstPaint(benchmark::State& state) {
+    Sheet& s = S();
+    const TRect all{0, 0, s.site.width(), s.site.height()};
+    int k = 0;
+    for (auto _ : state) {
+        // Another scale each time: every text paints its layers afresh.
+        s.site.Scaler()->SetScale(k++ % 2 ? 100 : 99);
+        state.SetIterationTime(Ms([&] { s.site.PaintBuffer(all); }) / 1000);
+    }
+    s.site.Scaler()->SetScale(100);
 }
 
 void PrintPaint600(benchmark::State& state) {
@@ -149,5 +185,7 @@ void FirstLayout(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(ScreenRepaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(FieldChangeRepaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(ScreenFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(PrintPaint600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FirstLayout)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
