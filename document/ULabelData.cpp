@@ -5,6 +5,7 @@
 #include "document/UDrawSite.h"
 #include "document/UPaperHooks.h"
 #include "document/objects/ULOBackImage.h"
+#include "document/objects/ULOField.h"
 #include "framework/UAppFrame.h"
 #include "framework/UAppNames.h"
 #include "framework/UDocFile.h"
@@ -415,6 +416,8 @@ bool TLabelData::ReadLabelEntry(int K, int Face, TDOList& List, bool LoadPicture
             objects.emplace_back(static_cast<TDrawObject*>(copy.release()));
         }
     }
+    for (auto& o : objects)
+        if (auto* date = dynamic_cast<TLODate*>(o.get())) date->RefreshDate(OpenDate, LastPrint, LastSave);
     TComponent* paper = CurrentSheet()->Paper();
     const bool face = Face >= 0 && paper;
     auto store = OpenPictureStore(false);

@@ -43,6 +43,22 @@ void TLODate::SetUpdateFlag(TDateUpdateFlag Value) {
     Changed();
 }
 
+void TLODate::RefreshDate(TDateTime Opened, TDateTime Printed, TDateTime Saved) {
+    switch (FUpdateFlag) {
+    case dufOpen:
+        SetDate(Opened);
+        break;
+    case dufPrint:
+        SetDate(Printed);
+        break;
+    case dufSave:
+        SetDate(Saved);
+        break;
+    case dufNo:
+        break;
+    }
+}
+
 void TLODate::AssignTo(TPersistent* Dest) {
     TLOText::AssignTo(Dest);
     auto* d = dynamic_cast<TLODate*>(Dest);

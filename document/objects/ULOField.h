@@ -26,6 +26,9 @@ public:
     void SetDate(TDateTime Value);
     TDateUpdateFlag UpdateFlag() const { return FUpdateFlag; }
     void SetUpdateFlag(TDateUpdateFlag Value);
+    // The date as its flag says once the document is loaded: the moment it was opened, last printed
+    // or last saved; a field without the flag keeps its date.
+    void RefreshDate(TDateTime Opened, TDateTime Printed, TDateTime Saved);
 
 protected:
     void AssignTo(TPersistent* Dest) override;

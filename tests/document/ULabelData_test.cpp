@@ -7,6 +7,7 @@
 #include "document/UDrawSite.h"
 #include "document/objects/UDOGroup.h"
 #include "document/objects/ULOBackImage.h"
+#include "document/objects/ULOField.h"
 #include "framework/UDocFile.h"
 #include "imaging/UZLIB.h"
 #include "platform/base/ScopeExit.h"
@@ -574,10 +575,14 @@ TEST_F(LabelData, ConnectedStylesReachEveryOtherSheet) {
 // Every drawing-object class of the program, with a picture in every picture it holds, comes back
 // from a saved document storing the same properties and the same pictures.
 TEST_F(LabelData, EveryObjectClassComesBackFromAFile) {
-    const char* classes[] = {
-        "TLOLine",          "TLOCurve",           "TLORect", "TLOCircle", "TLOImage",   "TLOBackImage",
-        "TLOAlphaMask",     "TLODecoLine",        "TLOOLE",  "TLOText",   "TLOJANCode", "TLODecoString",
-        "TLOCalendarPhoto", "TLOCalendarBackGrnd"};
+    const char* classes[] = {"TLOLine",          "TLOCurve",
+                             "TLORect",          "TLOCircle",
+                             "TLOImage",         "TLOBackImage",
+                             "TLOAlphaMask",     "TLODecoLine",
+                             "TLOOLE",           "TLOText",
+                             "TLOJANCode",       "TLODecoString",
+                             "TLOCalendarPhoto", "TLOCalendarBackGrnd",
+                             "TLODate"};
     auto doc = NewDocument();
     std::vector<std::unique_ptr<TDrawObject>> objects;
     int seed = 0;
@@ -640,6 +645,40 @@ TEST_F(LabelData, EveryObjectClassComesBackFromAFile) {
         const auto before = described(objects[i].get()), after = described(loaded[i].get());
         EXPECT_EQ(after.first, before.first) << objects[i]->ClassName();
         EXPECT_EQ(after.second, before.second) << objects[i]->ClassName();
+    }
+}
+
+TEST_F(LabelData, DateFieldsShowTheDocumentsDatesTheirFlagsName) {
+    auto doc = NewDocument();
+    const TDateTime fixed = EncodeDate(2001, 2, 3);
+    std::vector<std::unique_ptr<TLODate>> fields;
+    for (TDateUpdateFlag flag : {dufNo, dufOpen, dufPrint, dufSave}) {
+        fields.push_back(std::make_unique<TLODate>(nullptr));
+        fields.back()->SetLogBounds({100, 100 + 200 * int(flag), 900, 250 + 200 * int(flag)});
+        fields.back()->SetFormat("yyyy/mm/dd hh:nn:ss");
+        fields.back()->SetDate(fixed);
+        fields.back()->SetUpdateFlag(flag);
+    }
+    TDOList list;
+    for (auto& f : fields) list.Add(f.get());
+    doc->SaveLabelObjects(0, list);
+    doc->LastPrint = 40000.25;
+    doc->LastSave = 41000.5;
+    const std::string file = Dir + "/dates.qvd";
+    doc->SaveToFile(file);
+
+    TLabelData opened(nullptr);
+    opened.LoadFromFile(file);
+    ASSERT_EQ(opened.LastPrint, 40000.25);
+    auto loaded = Load(opened, 0);
+    ASSERT_EQ(loaded.size(), 4u);
+    const TDateTime expected[] = {fixed, opened.OpenDate, opened.LastPrint, opened.LastSave};
+    for (size_t i = 0; i < 4; ++i) {
+        auto* d = dynamic_cast<TLODate*>(loaded[i].get());
+        ASSERT_TRUE(d);
+        SCOPED_TRACE(int(d->UpdateFlag()));
+        EXPECT_EQ(d->Date(), expected[size_t(d->UpdateFlag())]);
+        EXPECT_EQ(d->Text()->Strings(0), FormatDateTime("yyyy/mm/dd hh:nn:ss", d->Date()));
     }
 }
 
