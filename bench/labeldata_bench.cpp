@@ -1,7 +1,8 @@
 // The calendar document on a file of twelve sheets with a 4 MB photo on each (about 50 MB):
 //   OpenToSheet0VsReadSheet0: opening the file and loading sheet 0's objects with their pictures,
 //     against reading the bytes of sheet 0's label and photo from a plain file (target: under 5 x);
-//     bytes_read counts what the open read, which must be sheet 0's only.
+//     bytes_read counts what the open read, which must be sheet 0's only; photo_decode_ms is the
+//     decoding alone of sheet 0's photo, which an image does as soon as its picture is read.
 //   SaveAfterOneChangeVsCopyFile: saving after one object of sheet 0 moved, against copying the
 //     file and syncing the copy (target: under 2 x).
 #include "SideBySide.h"
@@ -115,6 +116,7 @@ Fixture& Fix() {
 }
 
 uint64_t LastOpenRead = 0;
+std::vector<double> PhotoDecodes;
 
 double OpenToSheet0() {
     auto& f = Fix();
@@ -128,6 +130,15 @@ double OpenToSheet0() {
     });
     LastOpenRead = BytesRead() - before;
     const bool ok = list.Count() == 1;
+    if (ok)
+        if (auto* jpeg = dynamic_cast<TPlatformJPEGImage*>(
+                static_cast<TLOImage*>(list.Items(0))->ImageData()->Picture()->Graphic())) {
+            const std::vector<uint8_t>& data = jpeg->Data();
+            PhotoDecodes.push_back(bench::Seconds([&] {
+                TBitmap bitmap;
+                DecodeJPEG(data.data(), data.size(), TJPEGDecodeOptions{}, bitmap);
+            }));
+        }
     list.FreeAll();
     return ok ? t : -1;
 }
@@ -178,6 +189,7 @@ void OpenToSheet0VsReadSheet0(benchmark::State& State) {
     State.counters["bytes_read_MB"] = double(LastOpenRead) / 1e6;
     State.counters["sheet0_MB"] = double(Fix().Sheet0Bytes) / 1e6;
     State.counters["file_MB"] = double(Fix().FileBytes) / 1e6;
+    State.counters["photo_decode_ms"] = bench::Median(PhotoDecodes) * 1e3;
 }
 void SaveAfterOneChangeVsCopyFile(benchmark::State& State) {
     bench::SideBySide(State, SaveAfterOneChange, CopyFile);
