@@ -1,5 +1,6 @@
 // Program entry: starts the Qt application. The subsystems are registered here in order,
 // lowest first, as they land.
+#include "calendar/RegisterCalendar.h"
 #include "document/RegisterDocument.h"
 #include "framework/UApplication.h"
 #include "imaging/RegisterImaging.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("pemtrix");
     pemtrix::RegisterImaging();
     pemtrix::RegisterDocument();
+    pemtrix::RegisterCalendar();
     pemtrix::RegisterPapers();
     QMainWindow window;
     window.setWindowTitle("Pemtrix");
