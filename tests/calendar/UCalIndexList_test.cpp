@@ -4,7 +4,9 @@
 #include "calendar/UCalendarHooks.h"
 #include "framework/UAppFrame.h"
 #include "framework/UAppNames.h"
+#include "framework/USupportUtil.h"
 #include "imaging/UPictureEX.h"
+#include "imaging/UZLIB.h"
 #include "platform/base/Codec.h"
 #include "tests/calendar/calfixture.h"
 
@@ -186,4 +188,81 @@ TEST_F(DataFolder, AMissingListAsksForTheDataMediumAndRaises) {
     EXPECT_EQ(StampGenreCount(), 0);
     TPictureEx p;
     EXPECT_FALSE(LoadStampPictureByCode(0, &p));
+}
+
+// The lists and pictures the project's generator writes into the program's data folder: enough
+// genres and marks for the schedule editor, both picture fonts and month sets complete, every
+// picture lossless on the key colour and stored at 180 dpi.
+TEST(GeneratedData, ListsAndPicturesOfTheProgramsDataFolder) {
+    RegisterCalendarOnce();
+    const std::string app = BinaryDir() + "/app";
+    FrameSystemHooks().ExecutableFile = [app] { return app + "/pemtrix"; };
+    FrameSystemHooks().MediaRoots = [] { return std::vector<std::string>{}; };
+    TAppFrame frame;
+    ASSERT_TRUE(LoadStampIndex(std::string(kDataStamps) + kDataStampList));
+    ASSERT_TRUE(LoadScheduleStyleList(std::string(kDataScheduleStyles) + kDataScheduleStyleList));
+    ASSERT_TRUE(LoadPictureFontList(std::string(kDataYearMonth) + kDataYearMonthList));
+    EXPECT_GE(StampGenreCount(), 15);
+    EXPECT_GE(ScheduleStyleCount(), 21);
+    EXPECT_GE(PictureFontCount(), 2);
+    EXPECT_GE(PictureNumberCount(), 2);
+
+    int pictures = 0;
+    auto check = [&](TPictureEx& p, const std::string& what) {
+        ++pictures;
+        ASSERT_TRUE(p.Graphic()) << what;
+        auto* b = dynamic_cast<TBitmap*>(p.Graphic());
+        ASSERT_TRUE(b) << what;
+        EXPECT_EQ(b->Transparent(), what.rfind("stamp", 0) == 0 || what.rfind("mark", 0) == 0) << what;
+        b->SetTransparent(false); // the pixels as stored
+        const QImage img = b->ToImage();
+        EXPECT_EQ(img.pixelColor(0, 0), QColor(0xF0, 0xF0, 0xF0)) << what;
+        bool drawn = false;
+        for (int y = 0; y < img.height() && !drawn; ++y)
+            for (int x = 0; x < img.width() && !drawn; ++x)
+                drawn = img.pixelColor(x, y) != QColor(0xF0, 0xF0, 0xF0);
+        EXPECT_TRUE(drawn) << what;
+    };
+    for (int g = 0; g < StampGenreCount(); ++g) {
+        EXPECT_FALSE(StampGenreCaption(g).empty());
+        ASSERT_GE(StampCount(g), 1);
+        for (int i = 0; i < StampCount(g); ++i) {
+            TPictureEx p;
+            EXPECT_TRUE(LoadStampPicture(g, i, &p)) << g << " " << i;
+            check(p, Format("stamp %d %d", g, i));
+        }
+    }
+    for (int i = 0; i < ScheduleStyleCount(); ++i) {
+        TPictureEx p;
+        EXPECT_TRUE(LoadScheduleStylePicture(i, &p)) << i;
+        check(p, Format("mark %d", i));
+    }
+    for (int f = 0; f < PictureFontCount(); ++f)
+        for (const char* ch : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "年", "月"}) {
+            TPictureEx p;
+            EXPECT_TRUE(LoadPictureFontGlyph(f, ch, &p)) << f << " " << ch;
+            check(p, Format("glyph %d %s", f, ch));
+        }
+    for (int s = 0; s < PictureNumberCount(); ++s)
+        for (int m = 1; m <= 12; ++m) {
+            TPictureEx p;
+            EXPECT_TRUE(LoadPictureNumber(s, m, &p)) << s << " " << m;
+            check(p, Format("month %d %d", s, m));
+        }
+    EXPECT_GT(pictures, 100);
+
+    // The files: compressed 24-bit bitmaps whose header says 180 dpi (7087 pixels a metre).
+    TFileStream f(app + "/Data/SchStyle/circle.cbm", fmOpenRead);
+    TMemoryStream bmp;
+    ASSERT_TRUE(ReadZLIBCompressed(&f, &bmp));
+    const auto* b = static_cast<const uint8_t*>(bmp.Memory());
+    ASSERT_GT(bmp.Size(), 54);
+    EXPECT_EQ(b[0], 'B');
+    EXPECT_EQ(b[28], 24);
+    EXPECT_EQ(b[38] | b[39] << 8, 7087);
+
+    FreeStampIndex();
+    FreeScheduleStyleList();
+    FreePictureFontList();
+    ResetFrameSystemHooks();
 }
