@@ -1,6 +1,7 @@
 #include "calendar/UCalendarPaint.h"
 
 #include "calendar/UCalSchedule.h"
+#include "calendar/UCalServices.h"
 #include "calendar/UHolidays.h"
 #include "calendar/ULOCalendar.h"
 #include "calendar/UYearMonthDay.h"
@@ -140,14 +141,6 @@ public:
     }
     TSimpleText* For(const TCalObj* Item) { return For(Item, Item->Font()->Size()); }
 
-    static void SetLine(TSimpleText* Engine, const std::string& Text) {
-        TStringList* lines = Engine->Text();
-        if (lines->Count() == 1 && lines->Strings(0) == Text) return;
-        TStringList one;
-        one.Add(Text);
-        Engine->SetText(&one);
-    }
-
 private:
     std::map<std::pair<const TCalObj*, int>, std::unique_ptr<TSimpleText>> FEngines;
 };
@@ -276,19 +269,9 @@ TRect TCalendarPainter::DrawItemText(const TRect& Cell, const std::string& Text,
     const TRect r = CalcRatioRect(Cell, Item->RatioRect());
     if (Back != CalendarNoColor) FCanvas.FillRect(r, Back);
     if (Text.empty()) return {0, 0, 0, 0};
-    TEngines::SetLine(Engine, Text);
+    SetTextLine(Engine, Text);
     Engine->DrawColor = Color;
-    TRect band = r;
-    if (Item->LineCenter()) {
-        const int lh = Engine->GetTextHeight();
-        if (!Item->Vertical()) {
-            band.Top = r.Top + (Height(r) - lh) / 2;
-            band.Bottom = band.Top + lh;
-        } else {
-            band.Left = r.Left + (Width(r) - lh) / 2;
-            band.Right = band.Left + lh;
-        }
-    }
+    const TRect band = Item->LineCenter() ? LineCenterBand(r, Engine->GetTextHeight(), Item->Vertical()) : r;
     FCanvas.Text(Engine, band, Text);
     return band;
 }

@@ -4,6 +4,7 @@
 #include "calendar/UCalendarPaint.h"
 #include "calendar/UYearMonthDay.h"
 #include "framework/USupportUtil.h"
+#include "platform/base/ScopeExit.h"
 #include "platform/streaming/ComponentStream.h"
 
 #include <climits>
@@ -463,7 +464,8 @@ void TLOCalendar::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TLOCalendar::Notify(TObject* Sender, const TGUID& ID) {
-    if (ID == NID_Changed)
+    // A paint sets the transparency its pictures are drawn with; that is no change of the block.
+    if (ID == NID_Changed && !FInPaint)
         for (auto& picture : FPictures)
             if (Sender == picture.get()) {
                 Invalidate();
@@ -591,6 +593,11 @@ void TLOCalendar::Paint() {
 }
 
 void TLOCalendar::PaintOn(TCalendarCanvas& Canvas) {
+    const bool outer = !FInPaint;
+    FInPaint = true;
+    ScopeExit done([this, outer] {
+        if (outer) FInPaint = false;
+    });
     TCalendarPainter(this, Canvas).Paint();
 }
 

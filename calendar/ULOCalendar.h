@@ -321,6 +321,7 @@ private:
     int FlnWidth = 3;
     bool FTransparent = false;
     TCalSchedule* FUsrSchedule = nullptr;
+    bool FInPaint = false;
     bool FHighlight = false;
     int FHighlightYear = 0, FHighlightMonth = 0, FHighlightDay = 0;
 };

@@ -1,5 +1,6 @@
 #include "calendar/ULOYearMonth.h"
 
+#include "calendar/UCalServices.h"
 #include "calendar/UCalendarPaint.h"
 #include "calendar/ULOCalendar.h"
 #include "document/USimpleText.h"
@@ -57,9 +58,7 @@ void SetUpEngine(TSimpleText& Engine, const TLOYearMonth& H, const std::string& 
     Engine.SetVertical(H.Vertical());
     Engine.SetCharSpacing(H.CharSpacing());
     Engine.SetLineSpacing(H.LineSpacing());
-    TStringList line;
-    line.Add(Caption);
-    Engine.SetText(&line);
+    SetTextLine(&Engine, Caption);
 }
 
 struct TGlyphs {
@@ -233,17 +232,7 @@ void TLOYearMonth::Paint() {
     case 0: {
         TSimpleText engine;
         SetUpEngine(engine, *this, GetCaption());
-        TRect band = r;
-        if (FLineCenter) {
-            const int lh = engine.GetTextHeight();
-            if (!FVertical) {
-                band.Top = r.Top + (r.Bottom - r.Top - lh) / 2;
-                band.Bottom = band.Top + lh;
-            } else {
-                band.Left = r.Left + (r.Right - r.Left - lh) / 2;
-                band.Right = band.Left + lh;
-            }
-        }
+        const TRect band = FLineCenter ? LineCenterBand(r, engine.GetTextHeight(), FVertical) : r;
         canvas->Brush()->SetStyle(TBrushStyle::bsClear);
         engine.Draw(canvas, band);
         break;

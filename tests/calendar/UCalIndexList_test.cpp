@@ -4,7 +4,6 @@
 #include "calendar/UCalendarHooks.h"
 #include "framework/UAppFrame.h"
 #include "framework/UAppNames.h"
-#include "framework/USupportUtil.h"
 #include "imaging/UPictureEX.h"
 #include "imaging/UZLIB.h"
 #include "platform/base/Codec.h"

@@ -300,6 +300,19 @@ TEST(CalendarBlock, TransparentSetsEveryPicture) {
     EXPECT_TRUE(b->Date5Pic()->Graphic()->Transparent());
     b->SetTransparent(false);
     EXPECT_FALSE(b->DatePic()->Graphic()->Transparent());
+
+    // A paint draws the pictures as the block says, and that is no change of the block.
+    b->SetTransparent(true);
+    b->SetDatePic(&p); // an opaque picture
+    ASSERT_FALSE(b->DatePic()->Graphic()->Transparent());
+    int changes = 0;
+    b->OnModify = [&](TObject*) { ++changes; };
+    QImage img(600, 600, QImage::Format_RGB32);
+    TCanvas c(&img);
+    b->PaintTo(&c);
+    c.ReleaseHandle();
+    EXPECT_TRUE(b->DatePic()->Graphic()->Transparent());
+    EXPECT_EQ(changes, 0);
 }
 
 // Every stored key, in the order a block is stored: its bases' keys, then its own (the schedule
