@@ -18,6 +18,7 @@
 #include <numbers>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 namespace pemtrix {
 
@@ -54,10 +55,21 @@ std::string WithoutVerticalMark(const std::string& face) {
     return !face.empty() && face[0] == '@' ? face.substr(1) : face;
 }
 
+// Whether the font database has a family, asked once per family: the text engine asks for every
+// line it prepares, and each question is a pass of the font configuration.
+bool HasFamily(const QString& family) {
+    static std::mutex lock;
+    static std::map<QString, bool> known;
+    std::lock_guard<std::mutex> g(lock);
+    auto it = known.find(family);
+    if (it == known.end()) it = known.emplace(family, QFontDatabase::hasFamily(family)).first;
+    return it->second;
+}
+
 // The installed family a face is drawn with; empty when there is none.
 QString InstalledFamily(const std::string& face) {
     const QString family = ResolveFontFace(WithoutVerticalMark(face));
-    return !family.isEmpty() && QFontDatabase::hasFamily(family) ? family : QString();
+    return !family.isEmpty() && HasFamily(family) ? family : QString();
 }
 
 bool IsCjkFamily(const QString& family) {
@@ -271,17 +283,36 @@ private:
             : Font(font), Fm(font), Sx(sx), Sy(sy), Vertical(vertical) {}
     };
     using TKey = std::tuple<QString, double, double, bool>;
+    struct TRecent {
+        TLogFont Log;
+        int Ppi;
+        double Sx, Sy;
+        TFace* Face;
+    };
 
     TFace& FaceOf(TCanvas* canvas) {
-        const QFont font = canvas->DeviceFont();
         const double sx = std::abs(canvas->ScaleX()), sy = std::abs(canvas->ScaleY());
+        // The few fonts in use are found by their description first: making the device font and
+        // its key costs more than the measure asked for.
+        const TLogFont& log = canvas->Font()->LogFont();
+        const int ppi = canvas->Font()->PixelsPerInch();
+        for (const TRecent& r : FRecent)
+            if (r.Sx == sx && r.Sy == sy && r.Ppi == ppi && r.Log == log) return *r.Face;
+        const QFont font = canvas->DeviceFont();
         const std::string name = canvas->Font()->Name();
         const bool vertical = !name.empty() && name[0] == '@';
         TKey key{font.key(), sx, sy, vertical};
         auto it = FFaces.find(key);
-        if (it != FFaces.end()) return *it->second;
-        if (FFaces.size() > 64) FFaces.clear(); // a bounded cache of the fonts in use
-        return *FFaces.emplace(key, std::make_unique<TFace>(font, sx, sy, vertical)).first->second;
+        if (it == FFaces.end()) {
+            if (FFaces.size() > 64) { // a bounded cache of the fonts in use
+                FFaces.clear();
+                FRecent.clear();
+            }
+            it = FFaces.emplace(key, std::make_unique<TFace>(font, sx, sy, vertical)).first;
+        }
+        if (FRecent.size() >= 16) FRecent.erase(FRecent.begin());
+        FRecent.push_back({log, ppi, sx, sy, it->second.get()});
+        return *it->second;
     }
 
     // As the canvas measures a character (the advance it draws with, the ink of the glyph); in a
@@ -311,6 +342,7 @@ private:
 
     std::mutex FLock;
     std::map<TKey, std::unique_ptr<TFace>> FFaces;
+    std::vector<TRecent> FRecent;
 };
 
 TTextBackend* gBackend = nullptr;

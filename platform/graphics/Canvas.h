@@ -780,8 +780,9 @@ private:
     void AddShapeToPath(const QPainterPath& shape);
     QPainterPath ArcPath(int l, int t, int r, int b, int x3, int y3, int x4, int y4, int kind,
                          bool stroke) const;
-    void DrawTextRun(int x, int y, const std::u32string& text, const int* dx, uint32_t options,
-                     const TRect* rect);
+    // Answers the run's width in logical units, as MeasureRun measures it.
+    int DrawTextRun(int x, int y, const std::u32string& text, const int* dx, uint32_t options,
+                    const TRect* rect);
     int MeasureRun(const std::u32string& text);
     bool Blt(QRect dst, const QImage* src, QRect srcRect, uint32_t rop);
 

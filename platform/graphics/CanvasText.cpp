@@ -267,8 +267,8 @@ int TCanvas::MeasureRun(const std::u32string& text) {
     return RoundInt(w / std::abs(ScaleX()));
 }
 
-void TCanvas::DrawTextRun(int x, int y, const std::u32string& text, const int* dx, uint32_t options,
-                          const TRect* rect) {
+int TCanvas::DrawTextRun(int x, int y, const std::u32string& text, const int* dx, uint32_t options,
+                         const TRect* rect) {
     const QFont font = DeviceFont();
     const QFontMetricsF fm(font);
     const double sx = std::abs(ScaleX());
@@ -331,7 +331,7 @@ void TCanvas::DrawTextRun(int x, int y, const std::u32string& text, const int* d
             if (!gp.isEmpty()) FPath.AddPath(frame.map(gp));
             px += m.adv[i];
         }
-        return;
+        return RoundInt(m.width / sx);
     }
 
     QRect bounds = PaintBounds(frame.mapRect(cell), 2);
@@ -370,13 +370,14 @@ void TCanvas::DrawTextRun(int x, int y, const std::u32string& text, const int* d
             px += m.adv[i];
         }
     });
+    return RoundInt(m.width / sx);
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
     const std::u32string t = ToU32(text);
-    DrawTextRun(x, y, t, nullptr, 0, nullptr);
+    const int width = DrawTextRun(x, y, t, nullptr, 0, nullptr);
     // As the class library's canvas: the pen position moves to the end of the text.
-    if (!(FState.TextAlign & TA_UPDATECP)) FState.CurPos = TPoint{x + MeasureRun(t), y};
+    if (!(FState.TextAlign & TA_UPDATECP)) FState.CurPos = TPoint{x + width, y};
 }
 
 void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
