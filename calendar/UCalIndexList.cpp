@@ -41,19 +41,26 @@ std::string Locate(const std::string& Path, const std::string& DisplayName) {
     return frame ? frame->LocateDataFile(Path, DisplayName) : std::string();
 }
 
-// Loads the data file into the picture through a picture holder, so that every registered format
-// is read; false when it is not found or not a picture.
-bool LoadDataPicture(const std::string& DataPath, TPicture* Picture, bool Transparent) {
-    if (!Picture) return false;
+// A list names few pictures; one that names more than this keeps only the latest.
+constexpr size_t kMaxCachedPictures = 256;
+
+// The data file through a picture holder, so that every registered format is read; none when it is
+// not found or not a picture.
+std::unique_ptr<TPicture> ReadDataPicture(const std::string& DataPath) {
     const std::string file = Locate(DataPath, "");
-    if (file.empty()) return false;
-    TPictureEx loaded;
+    if (file.empty()) return nullptr;
+    auto loaded = std::make_unique<TPictureEx>();
     try {
-        loaded.LoadFromFile(file);
+        loaded->LoadFromFile(file);
     } catch (const Exception&) {
-        return false;
+        return nullptr;
     }
-    Picture->Assign(&loaded);
+    return loaded;
+}
+
+// The list's picture of the data path into Picture, made transparent on the key colour when asked.
+bool LoadDataPicture(TCalIndexList* List, const std::string& DataPath, TPicture* Picture, bool Transparent) {
+    if (!List || !Picture || !List->LoadPicture(DataPath, Picture)) return false;
     if (Transparent) SetPictureTransparent(Picture, kKeyColor, true);
     return true;
 }
@@ -118,6 +125,17 @@ void TCalIndexList::LoadFromText(const std::string& text) {
         FLines.push_back(std::move(line));
         start = end + 1;
     }
+}
+
+bool TCalIndexList::LoadPicture(const std::string& DataPath, TPicture* Picture) {
+    auto it = FPictures.find(DataPath);
+    if (it == FPictures.end()) {
+        if (FPictures.size() >= kMaxCachedPictures) FPictures.clear();
+        it = FPictures.emplace(DataPath, ReadDataPicture(DataPath)).first;
+    }
+    if (!it->second) return false;
+    Picture->Assign(it->second.get());
+    return true;
 }
 
 std::string TCalIndexList::Line(int i) const {
@@ -219,7 +237,7 @@ bool LoadStampPicture(int Genre, int Index, TPicture* Picture) {
     const std::string folder = Field(StampIndexList, kIndexSection, Genre, 3);
     const std::string file = Field(StampIndexList, section, Index, 1);
     if (!IsSafeFolder(folder) || !IsSafeListName(file)) return false;
-    return LoadDataPicture(JoinData(kDataStamps, folder, file), Picture, true);
+    return LoadDataPicture(StampIndexList, JoinData(kDataStamps, folder, file), Picture, true);
 }
 
 bool LoadStampPictureByCode(int Code, TPicture* Picture) {
@@ -236,7 +254,7 @@ int ScheduleStyleCount() {
 bool LoadScheduleStylePicture(int Index, TPicture* Picture) {
     const std::string file = Field(ScheduleStyleList, kStyleSection, Index, 1);
     if (!IsSafeListName(file)) return false;
-    return LoadDataPicture(JoinData(kDataScheduleStyles, "", file), Picture, true);
+    return LoadDataPicture(ScheduleStyleList, JoinData(kDataScheduleStyles, "", file), Picture, true);
 }
 
 // ---- heading pictures ---------------------------------------------------------------------------
@@ -269,7 +287,8 @@ bool LoadPictureFontGlyph(int Font, const std::string& Text, TPicture* Picture) 
     if (glyph < 0) return false;
     const std::string file = PictureFontList->EntryField(section, glyph, 1);
     if (!IsSafeFolder(folder) || !IsSafeListName(file)) return false;
-    const bool loaded = LoadDataPicture(JoinData(kDataYearMonth, folder, file), Picture, false);
+    const bool loaded =
+        LoadDataPicture(PictureFontList, JoinData(kDataYearMonth, folder, file), Picture, false);
     EmptyIfBlank(Picture);
     return loaded && Picture->Graphic();
 }
@@ -282,7 +301,8 @@ bool LoadPictureNumber(int Set, int Value, TPicture* Picture) {
     const std::string folder = Field(PictureFontList, kNumberSection, Set, 2);
     const std::string file = IndexListField(PictureFontList->Line(header + Value), 1);
     if (!IsSafeFolder(folder) || !IsSafeListName(file)) return false;
-    const bool loaded = LoadDataPicture(JoinData(kDataYearMonth, folder, file), Picture, false);
+    const bool loaded =
+        LoadDataPicture(PictureFontList, JoinData(kDataYearMonth, folder, file), Picture, false);
     EmptyIfBlank(Picture);
     return loaded && Picture->Graphic();
 }

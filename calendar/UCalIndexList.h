@@ -9,6 +9,8 @@
 // bounds-checked (a miss leaves the picture as it was), and names that would leave the data folder
 // (absolute, "..", a drive) are not followed.
 #pragma once
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,8 +36,14 @@ public:
     // Field (1-based) of the section's entry i (0-based); empty when either is missing.
     std::string EntryField(const std::string& Section, int i, int Field) const;
 
+    // The picture of a data path named by this list, loaded once while the list lives (a miss
+    // too): painting asks for the same few marks and stamps at every repaint. False when there is
+    // no such picture.
+    bool LoadPicture(const std::string& DataPath, TPicture* Picture);
+
 private:
     std::vector<std::string> FLines;
+    std::map<std::string, std::unique_ptr<TPicture>> FPictures;
 };
 
 // Field (1-based) of a line: the rest after each comma is limited to 255 CP932 bytes, as the lists

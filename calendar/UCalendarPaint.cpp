@@ -141,8 +141,17 @@ public:
     }
     TSimpleText* For(const TCalObj* Item) { return For(Item, Item->Font()->Size()); }
 
+    // The engine's line height, which does not change with its text: measured once (the engine
+    // itself measures again after every new text).
+    int LineHeight(TSimpleText* Engine) {
+        auto it = FHeights.find(Engine);
+        if (it == FHeights.end()) it = FHeights.emplace(Engine, Engine->GetTextHeight()).first;
+        return it->second;
+    }
+
 private:
     std::map<std::pair<const TCalObj*, int>, std::unique_ptr<TSimpleText>> FEngines;
+    std::map<const TSimpleText*, int> FHeights;
 };
 
 // ---- the day types ------------------------------------------------------------------------------
@@ -271,7 +280,8 @@ TRect TCalendarPainter::DrawItemText(const TRect& Cell, const std::string& Text,
     if (Text.empty()) return {0, 0, 0, 0};
     SetTextLine(Engine, Text);
     Engine->DrawColor = Color;
-    const TRect band = Item->LineCenter() ? LineCenterBand(r, Engine->GetTextHeight(), Item->Vertical()) : r;
+    const TRect band =
+        Item->LineCenter() ? LineCenterBand(r, FEngines->LineHeight(Engine), Item->Vertical()) : r;
     FCanvas.Text(Engine, band, Text);
     return band;
 }

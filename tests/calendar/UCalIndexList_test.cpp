@@ -10,6 +10,7 @@
 #include "tests/calendar/calfixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -125,6 +126,15 @@ TEST_F(DataFolder, StampsByGenreAndCode) {
     }
     EXPECT_FALSE(LoadStampPicture(-5, 0, &p));
     EXPECT_EQ(Asked, 0); // pictures are looked for without asking
+
+    // A list reads each picture once while it lives; a list loaded again reads them afresh.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(Root + "/bin/Data/Stamps/folder12/s3.bmp")));
+    TPictureEx again;
+    EXPECT_TRUE(LoadStampPictureByCode(1203, &again));
+    EXPECT_EQ(again.Width(), 40);
+    ASSERT_TRUE(LoadStampIndex(std::string(kDataStamps) + kDataStampList));
+    TPictureEx gone;
+    EXPECT_FALSE(LoadStampPictureByCode(1203, &gone));
 }
 
 TEST_F(DataFolder, MarksNumbersAndGlyphs) {
