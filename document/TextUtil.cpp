@@ -55,21 +55,10 @@ std::string WithoutVerticalMark(const std::string& face) {
     return !face.empty() && face[0] == '@' ? face.substr(1) : face;
 }
 
-// Whether the font database has a family, asked once per family: the text engine asks for every
-// line it prepares, and each question is a pass of the font configuration.
-bool HasFamily(const QString& family) {
-    static std::mutex lock;
-    static std::map<QString, bool> known;
-    std::lock_guard<std::mutex> g(lock);
-    auto it = known.find(family);
-    if (it == known.end()) it = known.emplace(family, QFontDatabase::hasFamily(family)).first;
-    return it->second;
-}
-
 // The installed family a face is drawn with; empty when there is none.
 QString InstalledFamily(const std::string& face) {
     const QString family = ResolveFontFace(WithoutVerticalMark(face));
-    return !family.isEmpty() && HasFamily(family) ? family : QString();
+    return !family.isEmpty() && IsFontFamilyInstalled(family) ? family : QString();
 }
 
 bool IsCjkFamily(const QString& family) {

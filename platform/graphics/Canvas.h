@@ -228,6 +228,9 @@ using TFontFaceResolver = std::function<QString(const std::string& face)>;
 void SetFontFaceResolver(TFontFaceResolver resolver);
 // The family to draw a face with ("@" in front, the vertical form, resolves as the face itself).
 QString ResolveFontFace(const std::string& face);
+// Whether the font database has a family; asked once per family (the database needs the
+// application, and each question is a pass of the font configuration).
+bool IsFontFamilyInstalled(const QString& family);
 // The Windows faces that documents name and that the substitution table maps to installed
 // families ("ＭＳ Ｐゴシック", ..., the UI face): font lists show them as faces of their own.
 std::vector<std::string> DocumentFontFaces();

@@ -54,21 +54,11 @@ const TFaceSubstitute kFaceSubstitutes[] = {
     {"", "IPAPGothic", kNotoGothic, false},
 };
 
-// Whether a family is installed; asked once per family (the font database needs the application).
-bool IsInstalled(const QString& family) {
-    static std::mutex lock;
-    static std::map<QString, bool> known;
-    std::lock_guard<std::mutex> g(lock);
-    auto it = known.find(family);
-    if (it == known.end()) it = known.emplace(family, QFontDatabase::hasFamily(family)).first;
-    return it->second;
-}
-
 // A row's first choice, or its second when only that one is installed.
 QString InstalledChoice(const TFaceSubstitute& m) {
     const QString first = QString::fromUtf8(m.to), second = QString::fromUtf8(m.second);
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return first;
-    return IsInstalled(first) || !IsInstalled(second) ? first : second;
+    return IsFontFamilyInstalled(first) || !IsFontFamilyInstalled(second) ? first : second;
 }
 
 QString DefaultFace(const std::string& face) {
@@ -77,6 +67,15 @@ QString DefaultFace(const std::string& face) {
     return QString::fromStdString(face);
 }
 } // namespace
+
+bool IsFontFamilyInstalled(const QString& family) {
+    static std::mutex lock;
+    static std::map<QString, bool> known;
+    std::lock_guard<std::mutex> g(lock);
+    auto it = known.find(family);
+    if (it == known.end()) it = known.emplace(family, QFontDatabase::hasFamily(family)).first;
+    return it->second;
+}
 
 void SetFontFaceResolver(TFontFaceResolver resolver) {
     std::lock_guard<std::mutex> g(gResolverLock);
