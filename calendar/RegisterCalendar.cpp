@@ -3,12 +3,18 @@
 #include "calendar/UCalSchedule.h"
 #include "calendar/ULOCalendar.h"
 #include "calendar/ULOYearMonth.h"
+#include "document/ULOCreator.h"
 
 namespace pemtrix {
 
 void RegisterCalendar() {
-    RegisterClasses({TLOCalendar::StaticClass(), TLOYearMonth::StaticClass(), TCalSchedule::StaticClass(),
-                     TCalScheduleItem::StaticClass()});
+    // The calendar's drawing objects take their places in the creator's list of document classes;
+    // the schedule classes are read only from schedule files.
+    RegisterCreatorClasses({TLOYearMonth::StaticClass(), TLOCalendar::StaticClass()});
+    RegisterClasses({TCalSchedule::StaticClass(), TCalScheduleItem::StaticClass()});
+    CreatorHooks().FitYearMonthToContent = [](TLabelObject* Obj) {
+        if (auto* heading = dynamic_cast<TLOYearMonth*>(Obj)) heading->FitToContent();
+    };
 }
 
 } // namespace pemtrix

@@ -1,4 +1,5 @@
-// Registration of the calendar library: its object classes for streaming.
+// Registration of the calendar library: its object classes for streaming, in the object creator's
+// order, and the creator's sizing of new year and month headings.
 #pragma once
 
 namespace pemtrix {
