@@ -6,8 +6,6 @@
 
 namespace pemtrix {
 
-PEMTRIX_EXCEPTION(EInvalidCast, Exception)
-
 // A published property of a connected object: getter Name(), setter SetName() that stores a new
 // value, repaints and signals a change, and the field FName with its initial value.
 #define PEMTRIX_CONNECTED_PROPERTY(Type, Name, Initial)                                                      \
