@@ -101,7 +101,10 @@ void FitObjectToSite(TDrawObject* Obj, TDrawSite* Site) {
         if (RectWidth(w) > lw) w.Right = w.Left + lw;
         if (RectHeight(w) > lh) w.Bottom = w.Top + lh;
         w = CenterRectOn(w, TPoint{lw / 2, lh / 2});
-        e->SetEncloseSize(RectWidth(w), RectHeight(w));
+        // Only a cut resizes: bounds may be wider than the object's own rectangle (a calendar's
+        // grid lines), and setting them as its size would grow it and scale its fonts.
+        if (RectWidth(w) != RectWidth(b) || RectHeight(w) != RectHeight(b))
+            e->SetEncloseSize(RectWidth(w), RectHeight(w));
     }
     // The middle of the part of the site that its parent shows (the site itself without one).
     const QWidget* view = Site->parentWidget();
