@@ -7,6 +7,7 @@
 #include "framework/Mcrstr.h"
 #include "framework/UHookComponent.h"
 #include "framework/USettingsStore.h"
+#include "platform/controls/ButtonKinds.h"
 #include "platform/streaming/Persistent.h"
 
 #include <exception>
@@ -19,26 +20,6 @@ class QObject;
 class QWidget;
 
 namespace pemtrix {
-
-// Kinds of message-box buttons (codes 0 to 10).
-enum TBitBtnKind {
-    bkCustom,
-    bkOK,
-    bkCancel,
-    bkHelp,
-    bkYes,
-    bkNo,
-    bkClose,
-    bkAbort,
-    bkRetry,
-    bkIgnore,
-    bkAll
-};
-
-// Modal results of dialogs.
-using TModalResult = int;
-constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
-                       mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
 
 // Execute conditions; a set is a mask of ExecuteConditionBit values (1, 2, 4, 8).
 enum TExecuteConditionItem { ecNeedHighColor, ecNeedPrinter, ecExclusive, ecPowerUsers };

@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/base/Interfaces.h"
 #include "platform/base/Types.h"
+#include "platform/controls/ShiftState.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Cursors.h"
 
@@ -27,16 +28,6 @@ class TPicture;
 // RoundHalfAway comes from platform/Types.h (halves away from zero).
 
 // The keys and mouse buttons currently down.
-enum : unsigned {
-    ssShift = 1,
-    ssAlt = 2,
-    ssCtrl = 4,
-    ssLeft = 8,
-    ssRight = 16,
-    ssMiddle = 32,
-    ssDouble = 64
-};
-using TShiftState = unsigned;
 TShiftState CurrentShiftState();
 
 // The query goes through the object's IInterface, so an object that delegates answers for its

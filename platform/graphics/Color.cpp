@@ -186,6 +186,12 @@ TColor ColorToRGB(TColor color) {
     return clBlack;
 }
 
+TColor FixedColorToRGB(TColor color) {
+    if (color >= 0) return color;
+    const int index = color & 0xFF;
+    return index < int(std::size(kClassicSysColors)) ? kClassicSysColors[index] : clBlack;
+}
+
 QColor ToQColor(TColor color) {
     if (color == clNone) return QColor(Qt::transparent);
     uint32_t rgb = uint32_t(ColorToRGB(color));

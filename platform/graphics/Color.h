@@ -90,6 +90,8 @@ inline bool IsSystemColor(TColor c) {
 // The RGB value of a colour: system colours are looked up in the application palette (a fixed
 // table of the classic defaults when no application runs); other values are returned unchanged.
 TColor ColorToRGB(TColor color);
+// The same from the fixed table of the classic defaults only, whatever the desktop's palette.
+TColor FixedColorToRGB(TColor color);
 
 // The one conversion to Qt: clNone becomes transparent, system colours are resolved, and the
 // colour is otherwise opaque with its low 24 bits.
