@@ -3,6 +3,7 @@
 #include "imaging/UImagePack.h"
 #include "imaging/UMaskedImage.h"
 #include "imaging/UPictureEX.h"
+#include "imaging/controls/RegisterControls.h"
 #include "platform/formats/Graphic.h"
 
 namespace pemtrix {
@@ -14,6 +15,7 @@ void RegisterImaging() {
     RegisterPictureEx();
     RegisterClasses(
         {TFileImagePack::StaticClass(), TFolderImagePack::StaticClass(), TCustomImagePack::StaticClass()});
+    RegisterImageControls();
 }
 
 void UnregisterImaging() {
