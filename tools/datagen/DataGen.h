@@ -3,9 +3,13 @@
 // registers its items. The generator runs at build time and writes them beside the executable.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
+
+class QImage;
 
 namespace pemtrix::datagen {
 
@@ -23,6 +27,33 @@ struct TGenContext {
 };
 
 using TGenItem = std::function<void(const TGenContext&)>;
+
+// The resource file "Images.res" beside the executable, which the program's image packs read. Any
+// item adds its pictures to it with ImagesRes().Add (a type such as "CBM", or an ordinal such as
+// 2 for RT_BITMAP, and a name; names are stored in upper case); the file is written once, after
+// every other item has run (the item "Images.res", order kImagesResOrder). AddBitmap stores a DIB
+// (a BMP file without its file header) as RT_BITMAP, AddCompressedBitmap a whole BMP file in the
+// compressed container as "CBM".
+class TResFileBuilder {
+public:
+    void Add(const std::string& type, const std::string& name, const std::string& bytes);
+    void Add(uint16_t typeOrdinal, const std::string& name, const std::string& bytes);
+    void AddBitmap(const std::string& name, const QImage& image);
+    void AddCompressedBitmap(const std::string& name, const QImage& image);
+    bool Has(const std::string& name) const;
+    // The 32-bit .RES image: the empty leading record, then the entries in the order added.
+    std::string Bytes() const;
+
+private:
+    struct TEntry {
+        bool Ordinal;
+        uint16_t TypeOrdinal;
+        std::string Type, Name, Data;
+    };
+    std::vector<TEntry> FEntries;
+};
+TResFileBuilder& ImagesRes();
+constexpr int kImagesResOrder = 1000000;
 
 // Registers an item. Items run in ascending order, then by name, so that an item can read what an
 // earlier one wrote (templates read the paper library, for example).
