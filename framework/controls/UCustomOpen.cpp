@@ -180,8 +180,9 @@ void TOpenDialogWindow::FillLocations() {
 }
 
 void TOpenDialogWindow::SetFolder(const QString& folder) {
-    const QString f = QDir(folder).absolutePath();
-    if (!QFileInfo(f).isDir()) return;
+    // The real folder: dots past the root and links resolved.
+    const QString f = QFileInfo(folder).canonicalFilePath();
+    if (f.isEmpty() || !QFileInfo(f).isDir()) return;
     FFolder = f;
     ListFile->setRootIndex(Model->setRootPath(f));
     FillLocations();
