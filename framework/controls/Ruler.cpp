@@ -26,19 +26,24 @@ void TRuler::DeclareProperties(TPropertyBuilder<TRuler>& p) {
     p.Object("Font", &TRuler::Font, &TRuler::SetFont);
 }
 
-#define PEMTRIX_RULER_SETTER(Name, Type, Field)                                                              \
-    void TRuler::Set##Name(Type v) {                                                                         \
-        if (v == Field) return;                                                                              \
-        Field = v;                                                                                           \
-        Invalidate();                                                                                        \
-    }
-PEMTRIX_RULER_SETTER(Scale, int, FScale)
-PEMTRIX_RULER_SETTER(PrintNum, bool, FPrintNum)
-PEMTRIX_RULER_SETTER(Percentage5, int, FPercentage5)
-PEMTRIX_RULER_SETTER(Percentage1, int, FPercentage1)
-PEMTRIX_RULER_SETTER(RulerOffset, int, FRulerOffset)
-PEMTRIX_RULER_SETTER(RulerLength, int, FRulerLength)
-#undef PEMTRIX_RULER_SETTER
+void TRuler::SetScale(int v) {
+    StoreAndRepaint(FScale, v);
+}
+void TRuler::SetPrintNum(bool v) {
+    StoreAndRepaint(FPrintNum, v);
+}
+void TRuler::SetPercentage5(int v) {
+    StoreAndRepaint(FPercentage5, v);
+}
+void TRuler::SetPercentage1(int v) {
+    StoreAndRepaint(FPercentage1, v);
+}
+void TRuler::SetRulerOffset(int v) {
+    StoreAndRepaint(FRulerOffset, v);
+}
+void TRuler::SetRulerLength(int v) {
+    StoreAndRepaint(FRulerLength, v);
+}
 
 // The gradient follows all three of its properties.
 void TRuler::SetKind(TRulerKind v) {

@@ -191,19 +191,24 @@ void TPanelEx::DeclareProperties(TPropertyBuilder<TPanelEx>& p) {
     p.Object("Font", &TPanelEx::Font, &TPanelEx::SetFont);
 }
 
-#define PEMTRIX_PANELEX_SETTER(Name, Type, Field)                                                            \
-    void TPanelEx::Set##Name(Type v) {                                                                       \
-        if (v == Field) return;                                                                              \
-        Field = v;                                                                                           \
-        Invalidate();                                                                                        \
-    }
-PEMTRIX_PANELEX_SETTER(Alignment, TAlignment, FAlignment)
-PEMTRIX_PANELEX_SETTER(BevelInner, TBevelCut, FBevelInner)
-PEMTRIX_PANELEX_SETTER(BevelOuter, TBevelCut, FBevelOuter)
-PEMTRIX_PANELEX_SETTER(BevelWidth, int, FBevelWidth)
-PEMTRIX_PANELEX_SETTER(BorderWidth, int, FBorderWidth)
-PEMTRIX_PANELEX_SETTER(BorderStyle, int, FBorderStyle)
-#undef PEMTRIX_PANELEX_SETTER
+void TPanelEx::SetAlignment(TAlignment v) {
+    StoreAndRepaint(FAlignment, v);
+}
+void TPanelEx::SetBevelInner(TBevelCut v) {
+    StoreAndRepaint(FBevelInner, v);
+}
+void TPanelEx::SetBevelOuter(TBevelCut v) {
+    StoreAndRepaint(FBevelOuter, v);
+}
+void TPanelEx::SetBevelWidth(int v) {
+    StoreAndRepaint(FBevelWidth, v);
+}
+void TPanelEx::SetBorderWidth(int v) {
+    StoreAndRepaint(FBorderWidth, v);
+}
+void TPanelEx::SetBorderStyle(int v) {
+    StoreAndRepaint(FBorderStyle, v);
+}
 
 void TPanelEx::DrawFrame(TCanvas& c, TRect& r, TBrush& tl, TBrush& br, int n) {
     const TRect o = r;

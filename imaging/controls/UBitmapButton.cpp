@@ -68,19 +68,24 @@ void TBitmapButton::DeclareProperties(TPropertyBuilder<TBitmapButton>& p) {
     p.Object("Font", &TBitmapButton::Font, &TBitmapButton::SetFont);
 }
 
-#define PEMTRIX_BB_SETTER(Name, Type, Field)                                                                 \
-    void TBitmapButton::Set##Name(Type v) {                                                                  \
-        if (v == Field) return;                                                                              \
-        Field = v;                                                                                           \
-        Invalidate();                                                                                        \
-    }
-PEMTRIX_BB_SETTER(Shadow, bool, FShadow)
-PEMTRIX_BB_SETTER(ShadowSize, int, FShadowSize)
-PEMTRIX_BB_SETTER(ShadowColor, TColor, FShadowColor)
-PEMTRIX_BB_SETTER(ExtraBold, bool, FExtraBold)
-PEMTRIX_BB_SETTER(Vertical, bool, FVertical)
-PEMTRIX_BB_SETTER(TextOffset, bool, FTextOffset)
-#undef PEMTRIX_BB_SETTER
+void TBitmapButton::SetShadow(bool v) {
+    StoreAndRepaint(FShadow, v);
+}
+void TBitmapButton::SetShadowSize(int v) {
+    StoreAndRepaint(FShadowSize, v);
+}
+void TBitmapButton::SetShadowColor(TColor v) {
+    StoreAndRepaint(FShadowColor, v);
+}
+void TBitmapButton::SetExtraBold(bool v) {
+    StoreAndRepaint(FExtraBold, v);
+}
+void TBitmapButton::SetVertical(bool v) {
+    StoreAndRepaint(FVertical, v);
+}
+void TBitmapButton::SetTextOffset(bool v) {
+    StoreAndRepaint(FTextOffset, v);
+}
 
 void TBitmapButton::SetFlat(bool v) {
     if (v == FFlat) return;

@@ -131,6 +131,12 @@ public:
     TKeyPressEvent OnKeyPress;
 
 protected:
+    // Stores a property's new value and repaints, when it differs.
+    template <class T> void StoreAndRepaint(T& field, const T& value) {
+        if (field == value) return;
+        field = value;
+        Invalidate();
+    }
     virtual void AlignControls(TRect& Rect);
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void paintEvent(QPaintEvent* event) override;
