@@ -63,8 +63,8 @@ struct ListFixture {
         list.SetBounds(0, 0, 300, 360);
         list.SetPanelWidth(100);
         list.SetPanelHeight(60);
-        list.OnSetupPanel = [](TObject*, TControl* panel, int index, bool, bool& ignore) {
-            TPanelList::CopyTree(static_cast<TPanelList*>(panel->parentWidget())->ReferencePanel(), panel);
+        list.OnSetupPanel = [this](TObject*, TControl* panel, int index, bool, bool& ignore) {
+            TPanelList::CopyTree(&reference, panel);
             for (QObject* o : panel->children())
                 if (auto* l = dynamic_cast<TLabel*>(o)) l->SetCaption("No." + std::to_string(index));
             ignore = true;
