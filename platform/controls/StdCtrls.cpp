@@ -22,11 +22,6 @@ const TTypeInfo* TextLayoutTypeInfo() {
     static const TTypeInfo* t = EnumTypeInfo("TTextLayout", {"tlTop", "tlCenter", "tlBottom"});
     return t;
 }
-
-void Line(TCanvas& c, int x0, int y0, int x1, int y1) {
-    c.MoveTo(x0, y0);
-    c.LineTo(x1, y1);
-}
 } // namespace
 
 void Frame3D(TCanvas& c, TRect& r, TColor topLeft, TColor bottomRight, int width) {

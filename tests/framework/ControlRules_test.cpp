@@ -239,7 +239,9 @@ TEST(HolidayRules, LinesNamesAndSubstitutes) {
         std::string name;
         EXPECT_EQ(THolidayRules::GetHolidayName(lines, c.y, c.m, c.d, name), c.result)
             << c.y << "/" << c.m << "/" << c.d;
-        if (c.result) EXPECT_EQ(name, c.name) << c.y << "/" << c.m << "/" << c.d;
+        if (c.result) {
+            EXPECT_EQ(name, c.name) << c.y << "/" << c.m << "/" << c.d;
+        }
     }
     EXPECT_EQ(THolidayRules::ExtractField(2, "a,b,c", ','), "c");
     EXPECT_EQ(THolidayRules::ExtractField(3, "a,b,c", ','), "");
