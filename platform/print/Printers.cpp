@@ -113,6 +113,8 @@ struct TPrinter::PrintJob {
     int Pages = 1;
     int OffsetX = 0, OffsetY = 0, Width = 0, Height = 0;
 
+    // The printable area of the page as the printer's metrics now give it.
+    void TakeMetrics(TPrinter& printer);
     void SetUpPage() {
         Painter.resetTransform();
         Painter.translate(OffsetX, OffsetY);
@@ -320,30 +322,63 @@ TPrinterPaper Oriented(TPrinterPaper p, TPrinterOrientation o) {
 }
 } // namespace
 
+void TPrinter::SetPageSize(int Width, int Height) {
+    FPageWidth = std::max(0, Width);
+    FPageHeight = std::max(0, Height);
+}
+
+TPrinterPaper TPrinter::PagePaper() {
+    TPrinterPaper p = Paper();
+    if (FPageWidth <= 0 || FPageHeight <= 0) return Oriented(p, FOrientation);
+    const bool across = (FPageWidth > FPageHeight) != (p.Width > p.Height);
+    p = Oriented(p, across ? poLandscape : poPortrait);
+    if (p.Width != FPageWidth || p.Height != FPageHeight) p.DisplayName.clear(); // not the paper's size
+    p.Width = FPageWidth;
+    p.Height = FPageHeight;
+    return p;
+}
+
 int TPrinter::PhysicalWidth() {
-    return ToPixels(Oriented(Paper(), FOrientation).Width, Resolution());
+    return ToPixels(PagePaper().Width, Resolution());
 }
 int TPrinter::PhysicalHeight() {
-    return ToPixels(Oriented(Paper(), FOrientation).Height, Resolution());
+    return ToPixels(PagePaper().Height, Resolution());
 }
 int TPrinter::PhysicalOffsetX() {
-    return ToPixels(Oriented(Paper(), FOrientation).Left, Resolution());
+    return ToPixels(PagePaper().Left, Resolution());
 }
 int TPrinter::PhysicalOffsetY() {
-    return ToPixels(Oriented(Paper(), FOrientation).Top, Resolution());
+    return ToPixels(PagePaper().Top, Resolution());
 }
 int TPrinter::PageWidth() {
-    auto p = Oriented(Paper(), FOrientation);
-    return PhysicalWidth() - ToPixels(p.Left, Resolution()) - ToPixels(p.Right, Resolution());
+    auto p = PagePaper();
+    return ToPixels(p.Width, Resolution()) - ToPixels(p.Left, Resolution()) - ToPixels(p.Right, Resolution());
 }
 int TPrinter::PageHeight() {
-    auto p = Oriented(Paper(), FOrientation);
-    return PhysicalHeight() - ToPixels(p.Top, Resolution()) - ToPixels(p.Bottom, Resolution());
+    auto p = PagePaper();
+    return ToPixels(p.Height, Resolution()) - ToPixels(p.Top, Resolution()) -
+           ToPixels(p.Bottom, Resolution());
+}
+
+namespace {
+// The PDF page of a paper as it lies, without margins (the painter keeps to the printable area).
+QPageLayout PageLayoutOf(const TPrinterPaper& paper) {
+    QPageSize size(QSizeF(paper.Width / 100.0, paper.Height / 100.0), QPageSize::Millimeter,
+                   QString::fromStdString(paper.DisplayName), QPageSize::ExactMatch);
+    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+} // namespace
+
+void TPrinter::PrintJob::TakeMetrics(TPrinter& printer) {
+    OffsetX = printer.PhysicalOffsetX();
+    OffsetY = printer.PhysicalOffsetY();
+    Width = printer.PageWidth();
+    Height = printer.PageHeight();
 }
 
 void TPrinter::BeginDoc() {
     if (Printing()) throw EPrinter("印刷中です");
-    auto paper = Oriented(Paper(), FOrientation);
+    auto paper = PagePaper();
     int dpi = Resolution();
     auto job = std::make_unique<PrintJob>();
     job->File.setFileTemplate(QDir::tempPath() + "/pemtrix-print-XXXXXX.pdf");
@@ -352,14 +387,9 @@ void TPrinter::BeginDoc() {
     job->Writer->setResolution(dpi);
     job->Writer->setTitle(QString::fromStdString(FTitle));
     job->Writer->setCreator("Pemtrix");
-    QPageSize size(QSizeF(paper.Width / 100.0, paper.Height / 100.0), QPageSize::Millimeter,
-                   QString::fromStdString(paper.DisplayName), QPageSize::ExactMatch);
-    job->Writer->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    job->Writer->setPageLayout(PageLayoutOf(paper));
     if (!job->Painter.begin(job->Writer.get())) throw EPrinter("印刷用の PDF を作れません");
-    job->OffsetX = PhysicalOffsetX();
-    job->OffsetY = PhysicalOffsetY();
-    job->Width = PageWidth();
-    job->Height = PageHeight();
+    job->TakeMetrics(*this);
     job->SetUpPage();
     FJob = std::move(job);
     FAborted = false;
@@ -368,8 +398,14 @@ void TPrinter::BeginDoc() {
 
 void TPrinter::NewPage() {
     if (!FJob) throw EPrinter("印刷中ではありません");
-    FJob->Writer->newPage();
+    // The page size in force now is the new page's.
+    const QPageLayout layout = PageLayoutOf(PagePaper());
+    if (!layout.isEquivalentTo(FJob->Writer->pageLayout())) FJob->Writer->setPageLayout(layout);
+    if (!FJob->Writer->newPage()) throw EPrinter("印刷用の PDF に次のページを作れません");
+    FJob->TakeMetrics(*this);
     FJob->SetUpPage();
+    // The canvas draws from the new page's printable corner.
+    if (FJob->Canvas) FJob->Canvas->SetPainter(&FJob->Painter);
     ++FJob->Pages;
 }
 

@@ -86,6 +86,11 @@ public:
     void SetOrientation(TPrinterOrientation value);
     int Copies() const { return FCopies; }
     void SetCopies(int value);
+    // The size of the pages begun from now on (by BeginDoc or NewPage), Width x Height in 1/100 mm
+    // as the page lies; the paper's margins turn with a page that lies the other way round than the
+    // paper. 0 x 0: the paper in the chosen orientation. It may change between the pages of a job,
+    // and the device metrics follow it.
+    void SetPageSize(int Width, int Height);
 
     // Device metrics of the current queue and paper (printer pixels).
     int Resolution();    // dots per inch, one value for both axes
@@ -130,6 +135,8 @@ private:
     struct Queue;
     struct Link;
     Queue& Current();
+    // The paper as the pages begun now lie: the page size, margins turned with it.
+    TPrinterPaper PagePaper();
     void LoadQueues();
     void ReleaseJob();
     // The kept connection to the scheduler; raises EPrinter when it cannot be opened.
@@ -147,6 +154,7 @@ private:
     std::unique_ptr<Queue> FQueue;
     std::string FPaperName;
     TPrinterOrientation FOrientation = poPortrait;
+    int FPageWidth = 0, FPageHeight = 0;
     int FCopies = 1;
     std::string FTitle;
     std::unique_ptr<PrintJob> FJob;

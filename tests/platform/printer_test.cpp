@@ -160,6 +160,35 @@ TEST_F(PrinterTest, TwoPageJobReachesThePrinterWithItsTitleAndPixels) {
     EXPECT_GT(p2.at(12 + 72 + 36, 12 + 72 + 36), 192);
 }
 
+// Each page takes the page size in force when it begins, and the metrics follow it.
+TEST_F(PrinterTest, PagesOfOneJobTakeThePageSizeInForceWhenTheyBegin) {
+    printer->SetPageSize(21000, 29700);
+    printer->SetTitle("sizes");
+    printer->BeginDoc();
+    printer->Painter()->fillRect(0, 0, 600, 600, Qt::black);
+    printer->SetPageSize(29700, 21000);
+    EXPECT_NEAR(printer->PhysicalWidth(), 7016, 1);
+    EXPECT_NEAR(printer->PageWidth(), 7016 - 200, 2);
+    printer->NewPage();
+    // Page 2 lies across: its printable area is as wide as the sheet less the two margins.
+    printer->Canvas()->Brush()->SetColor(clBlack);
+    printer->Canvas()->FillRect(Rect(printer->PageWidth() - 600, 0, printer->PageWidth(), 600));
+    printer->SetPageSize(0, 0);
+    printer->NewPage();
+    printer->EndDoc();
+    EXPECT_NEAR(printer->PhysicalWidth(), 595 * 600 / 72, 1); // the paper again
+    ASSERT_EQ(WaitForJob("pmxtest", printer->JobId()), jsCompleted) << server->Log();
+    const std::string pdf = server->Received("pmxtest").back();
+    const std::string info = RunProgram({"pdfinfo", "-f", "1", "-l", "3", pdf});
+    EXPECT_NE(info.find("Page    1 size:  595 x 842 pts (A4)"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page    2 size:  842 x 595 pts (A4)"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page    3 size:  595 x 842 pts (A4)"), std::string::npos) << info;
+    Grey across = Render(pdf, 2, 72);
+    ASSERT_EQ(across.width, 842);
+    EXPECT_LT(across.at(842 - 12 - 36, 12 + 36), 64);  // the square at the printable area's right end
+    EXPECT_GT(across.at(842 - 12 - 90, 12 + 36), 192); // left of it
+}
+
 TEST_F(PrinterTest, DrawingIsClippedToThePrintableArea) {
     printer->SetTitle("clip");
     printer->BeginDoc();
