@@ -9,6 +9,11 @@
 #include "papers/UPrintSite.h"
 
 #include <QPainter>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include <memory>
 #include <string>
@@ -186,6 +191,114 @@ inline void SetFaceObjects(TLabelData& Doc, int Face, std::vector<std::unique_pt
     TDOList list;
     for (auto it = Objects.rbegin(); it != Objects.rend(); ++it) list.Add(it->get()); // top-most first
     Doc.SaveLabelObjects(Face, list);
+}
+
+} // namespace pemtrix::test
+
+namespace pemtrix::test {
+
+// Another printer that raises at its FailAtBand-th band.
+class TFailingPrintTarget : public TPrintTarget {
+public:
+    TFailingPrintTarget(TPrintTarget& Inner, int FailAtBand) : FInner(Inner), FFailAt(FailAtBand) {}
+    std::string Title() override { return FInner.Title(); }
+    void SetTitle(const std::string& Title) override { FInner.SetTitle(Title); }
+    void SetPageSize(int Width, int Height) override { FInner.SetPageSize(Width, Height); }
+    void BeginDoc() override { FInner.BeginDoc(); }
+    void NewPage() override { FInner.NewPage(); }
+    void EndDoc() override { FInner.EndDoc(); }
+    void Abort() override { FInner.Abort(); }
+    void Discard() override { FInner.Discard(); }
+    bool Printing() override { return FInner.Printing(); }
+    TCanvas* Canvas() override { return FInner.Canvas(); }
+    QPainter* Painter() override { return FInner.Painter(); }
+    int Resolution() override { return FInner.Resolution(); }
+    int PhysicalOffsetX() override { return FInner.PhysicalOffsetX(); }
+    int PhysicalOffsetY() override { return FInner.PhysicalOffsetY(); }
+    bool IsSpooled() override { return FInner.IsSpooled(); }
+    IPrintJobIDPeekerPtr CreateJobIDPeeker() override { return FInner.CreateJobIDPeeker(); }
+    void OutputBand(TCanvas* Canvas, const TRect& Rect, const QImage& Band) override {
+        if (++FBands == FFailAt) throw EPrinter("injected failure");
+        FInner.OutputBand(Canvas, Rect, Band);
+    }
+
+private:
+    TPrintTarget& FInner;
+    int FFailAt;
+    int FBands = 0;
+};
+
+// One page of a PDF rendered by pdftoppm at Dpi, in colour.
+struct TRenderedPage {
+    int Width = 0, Height = 0;
+    std::string Pixels; // RGB
+    QRgb At(int X, int Y) const {
+        if (X < 0 || Y < 0 || X >= Width || Y >= Height) return 0;
+        const size_t i = (size_t(Y) * size_t(Width) + size_t(X)) * 3;
+        return qRgb(uint8_t(Pixels[i]), uint8_t(Pixels[i + 1]), uint8_t(Pixels[i + 2]));
+    }
+};
+
+// A binary PPM file (P6, maxval 255, comments allowed in the header); empty on a failure.
+inline TRenderedPage ReadPpm(const std::string& File) {
+    std::ifstream in(File, std::ios::binary);
+    std::string magic;
+    int fields[3] = {0, 0, 0};
+    in >> magic;
+    for (int& f : fields) {
+        while (in >> std::ws && in.peek() == '#') in.ignore(1 << 20, '\n');
+        in >> f;
+    }
+    in.get();
+    TRenderedPage page;
+    page.Width = fields[0];
+    page.Height = fields[1];
+    page.Pixels.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (magic != "P6" || fields[2] != 255 || page.Width <= 0 ||
+        page.Pixels.size() != size_t(page.Width) * size_t(page.Height) * 3) {
+        ADD_FAILURE() << "no whole picture in " << File;
+        page = TRenderedPage{};
+    }
+    return page;
+}
+
+// Options are pdftoppm's cropping options (-x, -y, -W, -H with their values).
+inline TRenderedPage RenderPdfPage(const std::string& File, int Page, int Dpi,
+                                   const std::vector<std::string>& Options = {}) {
+    const std::string base = File + ".p" + std::to_string(Page) + "-" + std::to_string(Dpi);
+    std::vector<std::string> argv{"pdftoppm",           "-r", std::to_string(Dpi), "-f",
+                                  std::to_string(Page), "-l", std::to_string(Page)};
+    argv.insert(argv.end(), Options.begin(), Options.end());
+    argv.insert(argv.end(), {"-singlefile", File, base});
+    int status = -1;
+    const std::string out = RunProgram(argv, &status);
+    if (status != 0) {
+        ADD_FAILURE() << "pdftoppm failed: " << out;
+        return TRenderedPage{};
+    }
+    return ReadPpm(base + ".ppm");
+}
+
+// The page rendered by Ghostscript, which puts a picture drawn at the rendering's resolution on
+// whole pixels without resampling it (pdftoppm smooths the edges of such pictures).
+inline TRenderedPage RenderPdfPageWithGhostscript(const std::string& File, int Page, int Dpi) {
+    const std::string out = File + ".gs" + std::to_string(Page) + "-" + std::to_string(Dpi) + ".ppm";
+    int status = -1;
+    const std::string log = RunProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw",
+                                        "-r" + std::to_string(Dpi), "-dFirstPage=" + std::to_string(Page),
+                                        "-dLastPage=" + std::to_string(Page), "-sOutputFile=" + out, File},
+                                       &status);
+    if (status != 0) {
+        ADD_FAILURE() << "gs failed: " << log;
+        return TRenderedPage{};
+    }
+    return ReadPpm(out);
+}
+
+// Whether a colour is near another (JPEG-compressed pictures in the PDF are close, not exact).
+inline bool Near(QRgb A, QRgb B, int Tolerance = 40) {
+    return std::abs(qRed(A) - qRed(B)) <= Tolerance && std::abs(qGreen(A) - qGreen(B)) <= Tolerance &&
+           std::abs(qBlue(A) - qBlue(B)) <= Tolerance;
 }
 
 } // namespace pemtrix::test
