@@ -42,6 +42,8 @@ test)
   need libpng-tools pngfix
   need poppler-utils pdfinfo
   need poppler-utils pdftoppm
+  need poppler-utils pdfimages
+  need ghostscript gs
   need cups /usr/sbin/cupsd
   need cups-client /usr/sbin/lpadmin
   need cups-client /usr/sbin/cupsreject
