@@ -86,4 +86,13 @@ TImagePack* GetFormBackgroundPack() {
     return gFormBackgroundPack;
 }
 
+void TileDialogPattern(TCanvas* Canvas, const TRect& Rect) {
+    TImagePack* pack = gFormBackgroundPack;
+    if (!pack || pack->GetCount() < 1) return;
+    const int w = pack->GetImageWidth(0), h = pack->GetImageHeight(0);
+    if (w <= 0 || h <= 0) return;
+    for (int y = Rect.Top; y < Rect.Bottom; y += h)
+        for (int x = Rect.Left; x < Rect.Right; x += w) pack->DrawImageAt(Canvas, x, y, 0);
+}
+
 } // namespace pemtrix

@@ -13,6 +13,7 @@ class QWidget;
 
 namespace pemtrix {
 
+class TCanvas;
 class TImagePack;
 class TPictureEx;
 class TSafetyBitmap;
@@ -45,5 +46,8 @@ std::unique_ptr<TSafetyBitmap> MakeColorGlyph(TColor Color, int Width, int Heigh
 // The picture pack of form backgrounds, set by the data module; none by default.
 void SetFormBackgroundPack(TImagePack* Pack);
 TImagePack* GetFormBackgroundPack();
+// Image 0 of the form-background pack tiled over Rect from its top-left corner, row by row; nothing
+// without a pack (or with an empty image).
+void TileDialogPattern(TCanvas* Canvas, const TRect& Rect);
 
 } // namespace pemtrix
