@@ -3,8 +3,13 @@
 // contents where they belong, white outside the face outline and in its hole, the print offset,
 // band seams), a failure in the middle of a sheet, and the start-up check without any queue.
 #include "PrintTestSupport.h"
+#include "papers/FPrinterSetup.h"
+#include "platform/base/ScopeExit.h"
 #include "tests/framework/scratchframe.h"
 
+#include <QComboBox>
+#include <QRadioButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -240,6 +245,53 @@ TEST_F(PrintQueueTest, AFailureInTheMiddleOfASheetSendsNothing) {
     TPrintSite again(&sheets.Doc, nullptr, &spec);
     again.Print();
     EXPECT_FALSE(Printed(Printer().JobId()).empty());
+}
+
+// The set-up lists the scheduler's queues and the papers of the one chosen in the list; looking
+// at another queue changes nothing until the choice is confirmed, cancelling changes nothing.
+TEST_F(PrintQueueTest, PrinterSetupChoosesQueuePaperAndOrientation) {
+    server->AddQueue("pmxother", false);
+    Printer().Refresh();
+    Printer().SetPaper("Letter");
+    ScopeExit back([] {
+        server->RemoveQueue("pmxother");
+        Printer().Refresh();
+        Printer().SetPrinterIndex(-1);
+        Printer().SetOrientation(poPortrait);
+    });
+    auto papers = [](const TfrmPrinterSetup& d) {
+        std::vector<std::string> names;
+        for (int i = 0; i < d.cbPaper->count(); ++i) names.push_back(d.cbPaper->itemText(i).toStdString());
+        return names;
+    };
+    {
+        TfrmPrinterSetup dialog;
+        ASSERT_EQ(dialog.cbPrinter->count(), 2);
+        EXPECT_EQ(dialog.cbPrinter->currentText(), QStringLiteral("pmxprint"));
+        std::vector<std::string> names = papers(dialog);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"A4", "B5", "Letter"})); // as CUPS names them
+        EXPECT_EQ(dialog.cbPaper->currentText(), QStringLiteral("Letter"));
+        EXPECT_TRUE(dialog.rbPortrait->isChecked());
+        dialog.cbPrinter->setCurrentText(QStringLiteral("pmxother"));
+        EXPECT_EQ(dialog.cbPaper->currentText(), QStringLiteral("A4")); // that queue's default
+        EXPECT_EQ(Printer().PrinterName(), "pmxprint");
+        EXPECT_EQ(Printer().Paper().DisplayName, "Letter");
+        dialog.reject();
+    }
+    EXPECT_EQ(Printer().PrinterName(), "pmxprint");
+    EXPECT_EQ(Printer().Paper().DisplayName, "Letter");
+
+    TfrmPrinterSetup dialog;
+    dialog.cbPrinter->setCurrentText(QStringLiteral("pmxother"));
+    dialog.cbPaper->setCurrentText(QStringLiteral("B5"));
+    dialog.rbLandscape->setChecked(true);
+    dialog.Apply();
+    EXPECT_EQ(Printer().PrinterName(), "pmxother");
+    EXPECT_EQ(Printer().Paper().DisplayName, "B5");
+    EXPECT_EQ(Printer().Orientation(), poLandscape);
+    EXPECT_NEAR(PaperSizeAt(254).cx, 2570, 3); // B5 (182 x 257 mm) lying on its side
+    EXPECT_NEAR(PaperSizeAt(254).cy, 1820, 3);
 }
 
 // Without any queue the start-up check of the application frame shows its message and stops.
