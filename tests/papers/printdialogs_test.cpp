@@ -2,10 +2,15 @@
 // choices, the paper-size question and the one-job-per-sheet decision; the wait dialog's three
 // answers and its polling; the busy popup, whose closing stops the print behind it.
 #include "PrintTestSupport.h"
+#include "imaging/UImagePack.h"
+#include "imaging/UMiscPictureUtils.h"
+#include "imaging/UPictureEX.h"
 #include "papers/FPrintPaper.h"
 #include "papers/FPrinting.h"
 #include "papers/FWaitPrintJob.h"
 #include "papers/UPrinterUtil.h"
+#include "platform/base/ScopeExit.h"
+#include "platform/graphics/Bitmap.h"
 #include "tests/framework/scratchframe.h"
 
 #include <QApplication>
@@ -282,6 +287,32 @@ TEST_F(PrintDialogsTest, WaitDialogPollsWithoutBlocking) {
     ASSERT_GE(polls.size(), 4u);
     for (size_t i = 1; i < polls.size(); ++i) EXPECT_GE(polls[i] - polls[i - 1], 400) << "poll " << i;
     EXPECT_GT(ticks, int(polls.size())); // other timers fire between the polls
+}
+
+// The wait dialog's background is the first picture of the form-background pack, tiled from the
+// corner: a 10 x 8 tile with a red corner pixel shows red at every multiple of (10, 8) that no
+// control covers, green between.
+TEST_F(PrintDialogsTest, WaitDialogTilesTheDialogPattern) {
+    TCustomImagePack pack(nullptr);
+    pack.OnGetCount = [](TObject*, int& Count) { Count = 1; };
+    pack.OnGetImage = [](TObject*, TPictureEx* Picture, int) {
+        QImage tile(10, 8, QImage::Format_RGB32);
+        tile.fill(Qt::green);
+        tile.setPixel(0, 0, qRgb(255, 0, 0));
+        TBitmap bitmap;
+        bitmap.AssignImage(tile);
+        Picture->Assign(&bitmap);
+    };
+    SetFormBackgroundPack(&pack);
+    ScopeExit noPack([] { SetFormBackgroundPack(nullptr); });
+    TfrmWaitPrintJob dialog(nullptr, 1);
+    dialog.StatusQuery = [](int) { return JOB_STATUS_PRINTING; };
+    const QImage shot = dialog.grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(332, 102));
+    for (QPoint red : {QPoint(0, 0), QPoint(10, 0), QPoint(320, 0), QPoint(0, 56), QPoint(330, 96)})
+        EXPECT_EQ(shot.pixel(red), qRgb(255, 0, 0)) << red.x() << "," << red.y();
+    for (QPoint green : {QPoint(1, 0), QPoint(9, 7), QPoint(5, 57), QPoint(331, 97)})
+        EXPECT_EQ(shot.pixel(green), qRgb(0, 255, 0)) << green.x() << "," << green.y();
 }
 
 // Closing the busy popup stops the job: the popup stays, nothing more is drawn, nothing reaches
