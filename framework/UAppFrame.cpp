@@ -228,6 +228,9 @@ void TAppFrame::Loaded() {
     // time live in a per-user system folder.
     if (FMacro.MacroValue("SystemPreferenceFolder") == "$(ExeDir)")
         SetMacroValue(FMacro, "SystemPreferenceFolder", "$(AppDataDir)$(AppName)\\$(ShortVer)\\System\\");
+    // The product database is written at run time too: it keeps its name in that folder.
+    if (FMacro.MacroValue("ProductDB") == "$(ExeNameNoExt).qdb")
+        SetMacroValue(FMacro, "ProductDB", "$(SystemPreferenceFolder)" + S(exe.completeBaseName()) + ".qdb");
 
     try {
         if (QCoreApplication::instance())

@@ -154,7 +154,7 @@ TEST_F(FrameTest, StoredTableAndBuiltInMacros) {
         {"$(TitleBarFormat)", "PemtrixVer.3 - %s"},
         {"$(SysKeyFile)|$(SysApplicationFolder)", "pemtrix|pemtrix"},
         {"$(ExeDir)Plugins", ExeDir + "/Plugins"},
-        {"$(ProductDB)", ExeDir + "/pemtrix.qdb"},
+        {"$(ProductDB)", Root + "/data/PemtrixVer.3\\" + Ver + "\\System\\pemtrix.qdb"},
         {"$(LongVer)$(Quote)", kProjectVersion + "\""},
         {"$(UserPreferenceFolder)", Root + "/data/PemtrixVer.3\\" + Ver + "\\"},
         {"$(HolidayTable)", Root + "/data/PemtrixVer.3\\" + Ver + "\\System\\Holiday.tbl"},
@@ -706,11 +706,13 @@ TEST_F(FrameTest, StoredValuesSurviveAComponentStream) {
     TAppFrame read(nullptr);
     ReadComponent(&stream, &read); // reading ends with Loaded, which adds the built-in entries
     ASSERT_GE(read.Macro()->Count(), 40);
-    // Loaded fills the empty key-file entries and moves the system folder in place.
+    // Loaded fills the empty key-file entries and moves the system folder, and the product
+    // database into it, in place.
     const std::map<std::string, std::string> filled = {
         {"SysKeyFile", "SysKeyFile=pemtrix"},
         {"SysApplicationFolder", "SysApplicationFolder=pemtrix"},
-        {"SystemPreferenceFolder", "SystemPreferenceFolder=$(AppDataDir)$(AppName)\\$(ShortVer)\\System\\"}};
+        {"SystemPreferenceFolder", "SystemPreferenceFolder=$(AppDataDir)$(AppName)\\$(ShortVer)\\System\\"},
+        {"ProductDB", "ProductDB=$(SystemPreferenceFolder)pemtrix.qdb"}};
     for (int i = 0; i < 40; ++i) {
         const std::string& line = TAppFrame::StoredMacroTable()[i];
         auto it = filled.find(line.substr(0, line.find('=')));
