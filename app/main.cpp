@@ -1,23 +1,30 @@
-// Program entry: starts the Qt application. The subsystems are registered here in order,
-// lowest first, as they land.
+// Program entry: registers the subsystems in order, lowest first, then creates the start-up data
+// module, which loads the data and creates the main window; the program ends with the event loop,
+// or at once when start-up made no main window.
 #include "calendar/RegisterCalendar.h"
+#include "calendar/UCalendarServices.h"
 #include "document/RegisterDocument.h"
+#include "framework/DMain.h"
 #include "framework/UApplication.h"
 #include "imaging/RegisterImaging.h"
+#include "imaging/UImagingServices.h"
 #include "papers/PapersRegistration.h"
-
-#include <QMainWindow>
+#include "papers/UPapersServices.h"
+#include "ui/FMain.h"
 
 int main(int argc, char** argv) {
     pemtrix::TApplication app(argc, argv);
     QApplication::setApplicationName("pemtrix");
     pemtrix::RegisterImaging();
+    pemtrix::RegisterImagingServices();
     pemtrix::RegisterDocument();
     pemtrix::RegisterCalendar();
+    pemtrix::RegisterCalendarServices();
     pemtrix::RegisterPapers();
-    QMainWindow window;
-    window.setWindowTitle("Pemtrix");
-    window.resize(1024, 768);
-    window.show();
+    pemtrix::RegisterPapersServices();
+    pemtrix::RegisterEditorServices();
+    pemtrix::TdataMain module;
+    if (argc > 1) module.SetCommandLineFile(argv[1]);
+    if (!module.DataModule1Create()) return 0;
     return app.exec();
 }

@@ -203,6 +203,17 @@ void TAppFrame::DeclareProperties(TPropertyBuilder<TAppFrame>& p) {
         .Default(0u);
 }
 
+namespace {
+std::string& ApplicationTitleText() {
+    static std::string Title;
+    return Title;
+}
+} // namespace
+
+std::string ApplicationTitle() {
+    return ApplicationTitleText();
+}
+
 void TAppFrame::Loaded() {
     TComponent::Loaded();
     if (ComponentState() & csDesigning) return;
@@ -233,8 +244,10 @@ void TAppFrame::Loaded() {
         SetMacroValue(FMacro, "ProductDB", "$(SystemPreferenceFolder)" + S(exe.completeBaseName()) + ".qdb");
 
     try {
-        if (QCoreApplication::instance())
-            QGuiApplication::setApplicationDisplayName(Q(ExpandMacroText("$(AppName)")));
+        // The title goes into captions as it is: an empty display name keeps the platform from
+        // appending one to every window title.
+        ApplicationTitleText() = ExpandMacroText("$(AppName)");
+        if (QCoreApplication::instance()) QGuiApplication::setApplicationDisplayName(QString(""));
         FHelpFile = ExpandMacroText("$(SysHelpFile:inessential)");
     } catch (const EMacroString&) {
         // an undefined name leaves the title and help file as they were
@@ -376,7 +389,7 @@ TModalResult DefaultMessageBox(const std::string& message, const std::vector<TBi
         {"すべて", QMessageBox::YesRole, mrAll},           // bkAll
     };
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return mrNone;
-    QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(), Q(message));
+    QMessageBox box(QMessageBox::Information, Q(ApplicationTitle()), Q(message));
     box.setObjectName("DefaultMessageBox");
     std::vector<std::pair<QAbstractButton*, TModalResult>> results;
     for (TBitBtnKind k : buttons) {
@@ -554,7 +567,11 @@ private:
 };
 
 TKeptNormalGeometry* KeptNormalGeometry(QWidget* form) {
-    return form->findChild<TKeptNormalGeometry*>(QString(), Qt::FindDirectChildrenOnly);
+    // findChild matches by meta-object, which this class (without Q_OBJECT) shares with every
+    // QObject: the children are told apart by their C++ type.
+    for (QObject* child : form->children())
+        if (auto* kept = dynamic_cast<TKeptNormalGeometry*>(child)) return kept;
+    return nullptr;
 }
 
 } // namespace

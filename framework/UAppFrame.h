@@ -107,6 +107,10 @@ const TTypeInfo* ExecuteConditionTypeInfo();
 
 // ---- process-wide helpers --------------------------------------------------------------------
 
+// The application title ("$(AppName)" as the last frame that was set up expanded it), which
+// captions show; empty before.
+std::string ApplicationTitle();
+
 // The frame's expansion; the text unchanged without a frame. Raises EMacroString.
 std::string ExpandMacros(const std::string& text);
 

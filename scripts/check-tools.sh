@@ -59,6 +59,7 @@ test)
   need xvfb Xvfb
   need xauth xauth
   need qt6-qpa-plugins /usr/bin/test -e /usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqxcb.so
+  need xdotool xdotool
   python_module python3 zlib
   python_module python3-olefile olefile
   python_module python3-shapely shapely

@@ -2,6 +2,7 @@
 // test's own (Xvfb with its own authority), one instance copies and keeps serving, another one,
 // with its own home and runtime folders, pastes.
 #include "tests/testsupport.h"
+#include "tests/xvfbdisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -18,75 +19,7 @@
 
 namespace {
 
-// A display of the test's own, ended with the test.
-class TDisplay {
-public:
-    explicit TDisplay(const QString& Dir) : FDir(Dir) {}
-    ~TDisplay() {
-        if (FServer.state() != QProcess::NotRunning) {
-            FServer.terminate();
-            if (!FServer.waitForFinished(5000)) FServer.kill();
-            FServer.waitForFinished(5000);
-        }
-    }
-    // Starts Xvfb on the first free display from a number of this process's own.
-    bool Start(std::string* Why) {
-        FAuth = FDir + "/Xauthority";
-        const QString cookie =
-            QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0') +
-            QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
-        for (int n = 100 + ::getpid() % 400, tries = 0; tries < 20; ++n, ++tries) {
-            if (QFileInfo::exists(QString("/tmp/.X%1-lock").arg(n)) ||
-                QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(n)))
-                continue;
-            QFile::remove(FAuth);
-            if (QProcess::execute("xauth", {"-q", "-f", FAuth, "add", QString(":%1").arg(n),
-                                            "MIT-MAGIC-COOKIE-1", cookie}) != 0) {
-                *Why = "xauth failed";
-                return false;
-            }
-            FServer.setProcessChannelMode(QProcess::MergedChannels);
-            FServer.start("Xvfb", {QString(":%1").arg(n), "-auth", FAuth, "-nolisten", "tcp", "-screen", "0",
-                                   "640x480x24"});
-            if (!FServer.waitForStarted(5000)) {
-                *Why = "Xvfb does not start";
-                return false;
-            }
-            for (int wait = 0; wait < 100 && FServer.state() == QProcess::Running; ++wait) {
-                if (QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(n))) {
-                    FNumber = n;
-                    return true;
-                }
-                QThread::msleep(100);
-            }
-            FServer.kill();
-            FServer.waitForFinished(5000);
-        }
-        *Why = "no free display";
-        return false;
-    }
-    // The environment of one instance on this display, with folders of its own.
-    QProcessEnvironment Environment(const QString& Instance) const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString home = FDir + "/" + Instance;
-        for (const char* sub : {"/run", "/config", "/data", "/cache"}) QDir().mkpath(home + sub);
-        ::chmod(QFile::encodeName(home + "/run").constData(), 0700);
-        env.insert("DISPLAY", QString(":%1").arg(FNumber));
-        env.insert("XAUTHORITY", FAuth);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("HOME", home);
-        env.insert("XDG_RUNTIME_DIR", home + "/run");
-        env.insert("XDG_CONFIG_HOME", home + "/config");
-        env.insert("XDG_DATA_HOME", home + "/data");
-        env.insert("XDG_CACHE_HOME", home + "/cache");
-        return env;
-    }
-
-private:
-    QString FDir, FAuth;
-    QProcess FServer;
-    int FNumber = -1;
-};
+using pemtrix::test::TDisplay;
 
 QString Peer() {
     return QString::fromStdString(pemtrix::test::BinaryDir() + "/tests/document/document_clipboard_peer");

@@ -1,0 +1,431 @@
+#include "ui/FMain.h"
+
+#include "framework/DMain.h"
+#include "framework/Mcrstr.h"
+#include "framework/UAppFrame.h"
+#include "framework/UAppNames.h"
+#include "framework/UDropFile.h"
+#include "framework/UHistoryManager.h"
+#include "framework/UMiscUtils.h"
+#include "framework/USupportUtil.h"
+#include "ui/FStartUpSelect.h"
+#include "ui/UMainRules.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pemtrix {
+
+TfrmMain* MainWindow = nullptr;
+int LayoutViewScale = 0;
+int SheetViewScale = 0;
+bool TfrmMain::AdvancedPaperMode = false;
+
+namespace {
+
+// The built-in web addresses; the registration page's is the default of "RegistrationURL".
+constexpr const char* kHomepageURL = "https://www.example.com/pemtrix/";
+constexpr const char* kRegistrationURL = "https://www.example.com/pemtrix/register/";
+
+std::string S(const QString& Text) {
+    return Text.toStdString();
+}
+
+// The stand-in of the layout editor: the file and help menus over the current face.
+class TFaceView : public TMainView {
+public:
+    TFaceView(TfrmMain* Main, QWidget* Parent) : TMainView(Parent) {
+        setObjectName("frmFaceView");
+        auto* Layout = new QVBoxLayout(this);
+        Layout->setContentsMargins(0, 0, 0, 0);
+        Layout->setSpacing(0);
+        auto* Bar = new QWidget(this);
+        Bar->setObjectName("ToolBar");
+        auto* BarLayout = new QHBoxLayout(Bar);
+        BarLayout->setContentsMargins(4, 2, 4, 2);
+        for (auto [Name, Caption, Menu] : {std::tuple{"btnFile", "ファイル(&F)", Main->popupFile()},
+                                           std::tuple{"btnHelp", "ヘルプ(&H)", Main->popupHelp()}}) {
+            auto* B = new QToolButton(Bar);
+            B->setObjectName(Name);
+            B->setText(QString::fromUtf8(Caption));
+            B->setMenu(Menu);
+            B->setPopupMode(QToolButton::InstantPopup);
+            B->setAutoRaise(true);
+            BarLayout->addWidget(B);
+        }
+        BarLayout->addStretch();
+        Layout->addWidget(Bar);
+        FSite = new QWidget(this);
+        FSite->setObjectName("DrawSite1");
+        FSite->setEnabled(false);
+        FSite->setAutoFillBackground(true);
+        QPalette P = FSite->palette();
+        P.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+        FSite->setPalette(P);
+        Layout->addWidget(FSite, 1);
+    }
+    bool IsLayoutView() const override { return true; }
+
+private:
+    QWidget* FSite = nullptr;
+};
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
+    setObjectName("frmMain");
+    MainWindow = this;
+    setAcceptDrops(true);
+    FComponents = std::make_unique<TComponent>(nullptr);
+    QApplication::setEffectEnabled(Qt::UI_General, ReadSettingBool(kSettingShowHint, kDefaultShowHint));
+    setWindowTitle(QString::fromStdString(ApplicationTitle()));
+
+    FFormPanel = new QWidget(this);
+    FFormPanel->setObjectName("FormPanel1");
+    auto* PanelLayout = new QVBoxLayout(FFormPanel);
+    PanelLayout->setContentsMargins(0, 0, 0, 0);
+    setCentralWidget(FFormPanel);
+    auto* Bar = new QStatusBar(this);
+    Bar->setObjectName("StatusBar");
+    setStatusBar(Bar);
+
+    CreateActions();
+    CreateMenus();
+
+    FOpenHistory = new THistoryManager(FComponents.get());
+    FOpenHistory->SetName("hmOpenFile");
+    FOpenHistory->SetRegistryKey("$(OpenFileHistory)");
+    FOpenHistory->SetUseAccelerator(true);
+    FOpenHistory->SetClearHistoryCaption("履歴の消去");
+    auto* History1 = FMenuRecent->addAction("History1");
+    History1->setObjectName("History1");
+    FOpenHistory->SetMenuItem(History1);
+    FOpenHistory->OnMenuClick = [this](TObject*, const std::string& Entry) { OpenDocument(Entry); };
+    FFolderHistory = new THistoryManager(FComponents.get());
+    FFolderHistory->SetName("hmFileFolder");
+    FFolderHistory->SetRegistryKey("$(LabelDataHistory)");
+    FFolderHistory->SetUseAccelerator(true);
+    FFolderHistory->SetClearHistoryCaption("履歴の消去");
+
+    FDropFile = new TDropFile(FComponents.get());
+    FDropFile->SetName("DropFile1");
+    FDropFile->SetOneFileOnly(true);
+    FDropFile->SetTargetWindow(this);
+    FDropFile->OnDrop = [this](TObject*) {
+        if (FDropFile->Files()->Count() > 0) DroppedFile(FDropFile->Files()->Strings(0));
+    };
+
+    ExpandObjectTreeMacros(this);
+    ExpandComponentMacros(FComponents.get());
+    RestoreFormPlacement(this, 800, 600);
+    FDocumentFilter = TMainRules::DocumentFilter(ExpandMacros("$(OpenDataFilter)"), ApplicationTitle());
+}
+
+TfrmMain::~TfrmMain() {
+    if (MainWindow == this) MainWindow = nullptr;
+    delete FView;
+}
+
+QAction* TfrmMain::AddAction(const char* Name, const char* Caption, const QKeySequence& Shortcut) {
+    auto* A = new QAction(QString::fromUtf8(Caption), this);
+    A->setObjectName(Name);
+    if (!Shortcut.isEmpty()) {
+        A->setShortcut(Shortcut);
+        A->setShortcutContext(Qt::WindowShortcut);
+    }
+    addAction(A);
+    return A;
+}
+
+QAction* TfrmMain::Action(const char* Name) const {
+    return findChild<QAction*>(Name, Qt::FindDirectChildrenOnly);
+}
+
+QStatusBar* TfrmMain::StatusBar() const {
+    return QMainWindow::statusBar();
+}
+
+void TfrmMain::CreateActions() {
+    connect(AddAction("actNew", "新規作成(&N)...", QKeySequence(Qt::CTRL | Qt::Key_N)), &QAction::triggered,
+            this, [this] { Action("actNewWizard")->trigger(); });
+    connect(AddAction("actNewWizard", "actNewWizard"), &QAction::triggered, this, [this] { NewByWizard(); });
+    connect(AddAction("actOpen", "開く(&O)...", QKeySequence(Qt::CTRL | Qt::Key_O)), &QAction::triggered,
+            this, [this] { OpenDocument(""); });
+    connect(AddAction("actSave", "保存(&S)", QKeySequence(Qt::CTRL | Qt::Key_S)), &QAction::triggered, this,
+            [this] { actSaveExecute(); });
+    connect(AddAction("actSaveAs", "名前を付けて保存(&A)..."), &QAction::triggered, this,
+            [this] { actSaveAsExecute(); });
+    connect(AddAction("actExport", "他形式保存(&H)..."), &QAction::triggered, this,
+            [this] { actExportExecute(); });
+    AddAction("actTemplate", "ラベルテンプレートの呼び出し(&T)...")->setEnabled(false);
+    AddAction("actEnvironment", "環境設定(&E)...")->setEnabled(false);
+    AddAction("actPrinterSetup", "プリンタ設定(&R)...")->setEnabled(false);
+    AddAction("actPrint", "印刷(&P)...", QKeySequence(Qt::CTRL | Qt::Key_P))->setEnabled(false);
+    connect(AddAction("actExit", "$(AppName)の終了(&X)"), &QAction::triggered, this,
+            [this] { actExitExecute(); });
+    AddAction("actSheet", "ラベルシート表示(&S)")->setEnabled(false);
+    connect(AddAction("actLayout", "ラベル表示(&L)"), &QAction::triggered, this,
+            [this] { actLayoutExecute(); });
+    connect(AddAction("actHelp", "$(AppName)の使い方(&C)"), &QAction::triggered, this,
+            [this] { ShowUnavailableHelp(); });
+    connect(AddAction("actHomepage", "Tessalineのホームページ(&H)"), &QAction::triggered, this,
+            [this] { OpenURL(this, kHomepageURL); });
+    connect(AddAction("actUserRegist", "インターネットユーザー登録(&R)"), &QAction::triggered, this,
+            [this] { OpenURL(this, ReadSettingString("RegistrationURL", kRegistrationURL)); });
+    AddAction("actUpdataDataInfo", "休日情報の自動更新(&U)...")->setEnabled(false);
+    AddAction("actAbout", "バージョン情報(&A)...");
+    auto* Advanced = AddAction("actAdvancedPaper", "用紙選択機能の拡張");
+    Advanced->setCheckable(true);
+    connect(Advanced, &QAction::triggered, this, [](bool On) { AdvancedPaperMode = On; });
+    AddAction("actAdvancedURL", "休日更新情報のURL変更...")->setEnabled(false);
+}
+
+void TfrmMain::CreateMenus() {
+    FPopupFile = new QMenu(this);
+    FPopupFile->setObjectName("popupFile");
+    FPopupFile->addAction(Action("actNew"));
+    FPopupFile->addAction(Action("actOpen"));
+    FMenuRecent = FPopupFile->addMenu(QString::fromUtf8("最近使ったファイル(&D)"));
+    FMenuRecent->setObjectName("menuRecent");
+    FPopupFile->addAction(Action("actSave"));
+    FPopupFile->addSeparator();
+    FPopupFile->addAction(Action("actSaveAs"));
+    FPopupFile->addAction(Action("actExport"));
+    FPopupFile->addSeparator();
+    FPopupFile->addAction(Action("actEnvironment"));
+    FPopupFile->addSeparator();
+    FPopupFile->addAction(Action("actPrinterSetup"));
+    FPopupFile->addAction(Action("actPrint"));
+    FPopupFile->addSeparator();
+    FPopupFile->addAction(Action("actExit"));
+    FPopupHelp = new QMenu(this);
+    FPopupHelp->setObjectName("popupHelp");
+    for (const char* Name : {"actHelp", "actHomepage", "actUserRegist"}) FPopupHelp->addAction(Action(Name));
+    FPopupHelp->addSeparator();
+    for (const char* Name : {"actUpdataDataInfo", "actAbout", "actAdvancedPaper", "actAdvancedURL"})
+        FPopupHelp->addAction(Action(Name));
+    connect(FPopupFile, &QMenu::aboutToShow, this, [this] { UpdateMenus(); });
+    connect(FPopupHelp, &QMenu::aboutToShow, this, [this] { UpdateMenus(); });
+}
+
+void TfrmMain::UpdateMenus() {
+    const TMenuState M = TMainRules::MenuState(
+        FOpenHistory->GetItems()->Count(), ReadSettingBool("EnableSpecialMenu", false), AdvancedPaperMode);
+    FMenuRecent->setEnabled(M.RecentEnabled);
+    Action("actAdvancedPaper")->setVisible(M.AdvancedVisible);
+    Action("actAdvancedURL")->setVisible(M.AdvancedVisible);
+    Action("actAdvancedPaper")->setChecked(M.AdvancedPaperChecked);
+}
+
+void TfrmMain::ShowUnavailableHelp() {
+    AppInform("ヘルプはこのシステムでは利用できません");
+}
+
+// ---- views ----------------------------------------------------------------------------------------
+
+bool TfrmMain::CanSwitchView() {
+    return !FView || FView->CanClose();
+}
+
+void TfrmMain::StoreLayoutView() {
+    if (FView && FView->IsLayoutView()) FView->StoreToDocument();
+}
+
+void TfrmMain::BindLayoutView() {
+    if (FView && FView->IsLayoutView()) FView->BindDocument();
+}
+
+void TfrmMain::SetView(TMainView* View) {
+    StoreLayoutView();
+    if (FView) {
+        FView->hide();
+        FView->deleteLater();
+        FFormPanel->layout()->removeWidget(FView);
+    }
+    FView = View;
+    FFormPanel->layout()->addWidget(View);
+    View->show();
+    BindLayoutView();
+}
+
+void TfrmMain::actLayoutExecute() {
+    if (!CanSwitchView()) return;
+    SetView(new TFaceView(this, FFormPanel));
+}
+
+// ---- document -------------------------------------------------------------------------------------
+
+bool TfrmMain::IsModified() {
+    return FModified || (FView && FView->IsLayoutView() && FView->IsModified());
+}
+
+bool TfrmMain::ConfirmSave() {
+    return TMainRules::ConfirmSave([this] { return IsModified(); }, [] { return TMainRules::AskSave(); },
+                                   [this] { actSaveExecute(); });
+}
+
+void TfrmMain::AfterDocumentReplaced() {
+    UpdateTitle();
+    if (FView && FView->IsLayoutView()) FView->ClearModified();
+    LayoutViewScale = SheetViewScale = 0;
+    actLayoutExecute();
+    LayoutViewScale = SheetViewScale = 0;
+}
+
+void TfrmMain::NewDocument() {
+    if (!ConfirmSave()) return;
+    FFileName.clear();
+    FModified = false;
+    AfterDocumentReplaced();
+}
+
+bool TfrmMain::NewByWizard() {
+    // Until the wizard exists, a new calendar is the blank document on the default paper.
+    if (!ConfirmSave()) return false;
+    FFileName.clear();
+    FModified = false;
+    AfterDocumentReplaced();
+    return true;
+}
+
+std::string TfrmMain::DefaultOpenChooser() {
+    QFileDialog D(this, QString(), QString(), TMainRules::DialogFilters(FDocumentFilter).join(";;"));
+    D.setObjectName("OpenDialog");
+    D.setOption(QFileDialog::DontUseNativeDialog);
+    D.setFileMode(QFileDialog::ExistingFile);
+    D.setAcceptMode(QFileDialog::AcceptOpen);
+    if (D.exec() != QDialog::Accepted || D.selectedFiles().isEmpty()) return {};
+    return S(D.selectedFiles().first());
+}
+
+std::string TfrmMain::DefaultSaveChooser(const std::string& Title, const std::string& Filter,
+                                         int& FilterIndex) {
+    const QStringList Filters = TMainRules::DialogFilters(Filter);
+    QFileDialog D(this, QString::fromStdString(Title), QString(), Filters.join(";;"));
+    D.setObjectName("SaveDialog");
+    D.setOption(QFileDialog::DontUseNativeDialog);
+    D.setAcceptMode(QFileDialog::AcceptSave);
+    D.setFileMode(QFileDialog::AnyFile);
+    if (FilterIndex >= 1 && FilterIndex <= Filters.size()) D.selectNameFilter(Filters[FilterIndex - 1]);
+    D.setDefaultSuffix(QString::fromUtf8(Filter == TMainRules::ExportFilter
+                                             ? TMainRules::ExportExtensionOf(FilterIndex)
+                                             : kDocumentExtension));
+    if (Filter == TMainRules::ExportFilter)
+        connect(&D, &QFileDialog::filterSelected, &D, [&D, Filters](const QString& Name) {
+            D.setDefaultSuffix(TMainRules::ExportExtensionOf(int(Filters.indexOf(Name)) + 1));
+        });
+    if (D.exec() != QDialog::Accepted || D.selectedFiles().isEmpty()) return {};
+    FilterIndex = int(Filters.indexOf(D.selectedNameFilter())) + 1;
+    return S(D.selectedFiles().first());
+}
+
+bool TfrmMain::OpenDocument(const std::string& FileName) {
+    if (!ConfirmSave()) return false;
+    std::string Name = FileName;
+    if (Name.empty()) Name = OpenChooser ? OpenChooser() : DefaultOpenChooser();
+    if (Name.empty()) return false;
+    if (!TMainRules::IsOpenableFile(Name)) {
+        FOpenHistory->Remove(Name);
+        AppInform(FillPattern("指定されたファイルは「%s」のデータではありません", ApplicationTitle()));
+        return false;
+    }
+    // Documents cannot be read yet: every file is refused as not being one.
+    FOpenHistory->Remove(Name);
+    AppInform(FillPattern("指定されたファイルは「%s」のデータではありません", ApplicationTitle()));
+    return false;
+}
+
+void TfrmMain::actSaveExecute() {
+    if (FFileName.empty()) {
+        actSaveAsExecute();
+        return;
+    }
+    AppInform("データの保存に失敗しました");
+}
+
+void TfrmMain::actSaveAsExecute() {
+    int Index = 1;
+    const std::string Name = SaveChooser ? SaveChooser("", FDocumentFilter, Index)
+                                         : DefaultSaveChooser("", FDocumentFilter, Index);
+    if (Name.empty()) return;
+    FFileName = Name;
+    actSaveExecute();
+}
+
+void TfrmMain::actExportExecute() {}
+
+void TfrmMain::actExitExecute() {
+    close();
+}
+
+void TfrmMain::RunStartUpSelect() {
+    const auto Show = [this] {
+        if (StartUpChooser) return StartUpChooser();
+        TfrmStartUpSelect Chooser(this);
+        Chooser.exec();
+        return Chooser.Choice();
+    };
+    const int Last = TMainRules::RunStartUpChooser(
+        Show, [this] { return NewByWizard(); }, [this] { return OpenDocument(""); },
+        [this] {
+            NewDocument();
+            return true;
+        });
+    if (Last == scExit) Action("actExit")->trigger();
+}
+
+void TfrmMain::UpdateTitle() {
+    setWindowTitle(QString::fromStdString(FormatDocumentTitle("$(TitleBarFormat)")));
+}
+
+std::string TfrmMain::FormatDocumentTitle(const std::string& Format) {
+    return TMainRules::FormatDocumentTitle(ExpandMacros(Format), FFileName);
+}
+
+void TfrmMain::DroppedFile(const std::string& Name) {
+    if (FView && FView->IsLayoutView() && FView->DropFile(Name)) return;
+    OpenDocument(Name);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* Event) {
+    if (!ConfirmSave()) {
+        Event->ignore();
+        return;
+    }
+    SaveFormPlacement(this);
+    Event->accept();
+}
+
+void TfrmMain::changeEvent(QEvent* Event) {
+    QMainWindow::changeEvent(Event);
+}
+
+// ---- services ---------------------------------------------------------------------------------------
+
+void RegisterEditorServices() {
+    TEditorServices& S = DataModuleServices().Editor;
+    S.CreateMainWindow = [] {
+        auto* Main = new TfrmMain;
+        Main->show();
+    };
+    S.FreeMainWindow = [] { delete MainWindow; };
+    S.EnableMainWindow = [](bool On) {
+        if (MainWindow) MainWindow->setEnabled(On);
+    };
+    S.SplashClosed = [] { return MainWindow && MainWindow->SplashClosed(); };
+    S.NewDocument = [] {
+        if (MainWindow) MainWindow->NewDocument();
+    };
+    S.OpenDocument = [](const std::string& Name) { return MainWindow && MainWindow->OpenDocument(Name); };
+    S.RunStartUpSelect = [] {
+        if (MainWindow) MainWindow->RunStartUpSelect();
+    };
+}
+
+} // namespace pemtrix
