@@ -4,6 +4,7 @@
 #include "calendar/RegisterCalendar.h"
 #include "calendar/UCalendarServices.h"
 #include "document/RegisterDocument.h"
+#include "document/UDocumentServices.h"
 #include "framework/DMain.h"
 #include "framework/UApplication.h"
 #include "imaging/RegisterImaging.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     pemtrix::RegisterImaging();
     pemtrix::RegisterImagingServices();
     pemtrix::RegisterDocument();
+    pemtrix::RegisterDocumentServices();
     pemtrix::RegisterCalendar();
     pemtrix::RegisterCalendarServices();
     pemtrix::RegisterPapers();

@@ -60,6 +60,10 @@ test)
   need xauth xauth
   need qt6-qpa-plugins /usr/bin/test -e /usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqxcb.so
   need xdotool xdotool
+  need desktop-file-utils desktop-file-validate
+  need libglib2.0-bin gio
+  need xdg-utils xdg-mime
+  need shared-mime-info update-mime-database
   python_module python3 zlib
   python_module python3-olefile olefile
   python_module python3-shapely shapely

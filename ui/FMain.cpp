@@ -1,13 +1,27 @@
 #include "ui/FMain.h"
 
+#include "document/UDOFunc.h"
+#include "document/UDOList.h"
+#include "document/UDrawSite.h"
+#include "document/UFaceInfo.h"
+#include "document/ULabelData.h"
 #include "framework/DMain.h"
 #include "framework/Mcrstr.h"
 #include "framework/UAppFrame.h"
 #include "framework/UAppNames.h"
+#include "framework/UCoordUtil.h"
 #include "framework/UDropFile.h"
 #include "framework/UHistoryManager.h"
 #include "framework/UMiscUtils.h"
+#include "framework/UScaler.h"
 #include "framework/USupportUtil.h"
+#include "imaging/UPictureEX.h"
+#include "papers/UExtraPaperInfo.h"
+#include "papers/UPaperInfo.h"
+#include "papers/UPapers.h"
+#include "papers/UPapersServices.h"
+#include "platform/base/DateUtils.h"
+#include "platform/graphics/Bitmap.h"
 #include "ui/FStartUpSelect.h"
 #include "ui/UMainRules.h"
 
@@ -37,10 +51,27 @@ std::string S(const QString& Text) {
     return Text.toStdString();
 }
 
-// The stand-in of the layout editor: the file and help menus over the current face.
+// The face of the current sheet that a view shows: its geometry, and its objects (bottom-most
+// first, with their pictures) handed to the caller.
+void CurrentFace(TLabelData* Document, TFaceInfo& Face) {
+    auto* Paper = dynamic_cast<TPaperInfo*>(Document->GetPaperInfo());
+    if (Paper && Paper->GetFaceCount() > 0)
+        GetFaceInfo(Paper, std::clamp(Document->CurrentLabelNo(), 0, Paper->GetFaceCount() - 1), Face);
+}
+
+TOwnedDOList CurrentFaceObjects(TLabelData* Document) {
+    TDOList List;
+    Document->LoadLabelObjects(Document->CurrentLabelNo(), List, true);
+    TOwnedDOList Objects;
+    for (TDrawObject* Object : List.Vector()) Objects.emplace_back(Object);
+    return Objects;
+}
+
+// The stand-in of the layout editor: the file and help menus over the current face, drawn on a
+// disabled draw site.
 class TFaceView : public TMainView {
 public:
-    TFaceView(TfrmMain* Main, QWidget* Parent) : TMainView(Parent) {
+    TFaceView(TfrmMain* Main, QWidget* Parent) : TMainView(Parent), FMain(Main) {
         setObjectName("frmFaceView");
         auto* Layout = new QVBoxLayout(this);
         Layout->setContentsMargins(0, 0, 0, 0);
@@ -61,19 +92,60 @@ public:
         }
         BarLayout->addStretch();
         Layout->addWidget(Bar);
-        FSite = new QWidget(this);
-        FSite->setObjectName("DrawSite1");
-        FSite->setEnabled(false);
-        FSite->setAutoFillBackground(true);
-        QPalette P = FSite->palette();
+        FBack = new QWidget(this);
+        FBack->setObjectName("SiteBack");
+        FBack->setAutoFillBackground(true);
+        QPalette P = FBack->palette();
         P.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
-        FSite->setPalette(P);
-        Layout->addWidget(FSite, 1);
+        FBack->setPalette(P);
+        Layout->addWidget(FBack, 1);
     }
     bool IsLayoutView() const override { return true; }
+    void BindDocument() override {
+        delete FSite;
+        TLabelData* Document = FMain->Document();
+        if (!Document) return;
+        FSite = new TDrawSite(nullptr, FBack);
+        FSite->setObjectName("DrawSite1");
+        FSite->SetBorder(false);
+        FSite->Scaler()->SetUnitDPI(254);
+        TFaceInfo Face;
+        CurrentFace(Document, Face);
+        const TRect Print = Face.GetPrintRect();
+        FSite->SetLogSize(RectWidth(Print), RectHeight(Print));
+        for (auto& Object : CurrentFaceObjects(Document)) {
+            TDrawObject* O = Object.release();
+            FSite->InsertComponent(O);
+            FSite->AddDrawObject(O);
+        }
+        FSite->SetEnabled(false);
+        Fit();
+        FSite->show();
+    }
+    TDrawSite* Site() const { return FSite; }
+
+protected:
+    void resizeEvent(QResizeEvent* E) override {
+        TMainView::resizeEvent(E);
+        Fit();
+    }
 
 private:
-    QWidget* FSite = nullptr;
+    // The face fitted into the view, centred.
+    void Fit() {
+        if (!FSite || FSite->LogWidth() <= 0 || FSite->LogHeight() <= 0) return;
+        const int Dpi = FSite->logicalDpiX() > 0 ? FSite->logicalDpiX() : 96;
+        const double W = FSite->LogWidth() * Dpi / 254.0, H = FSite->LogHeight() * Dpi / 254.0;
+        const int Room = std::max(1, FBack->width() - 16), RoomH = std::max(1, FBack->height() - 16);
+        const int Scale = std::clamp(int(std::min(Room / W, RoomH / H) * 100), 1, 100);
+        FSite->Scaler()->SetScale(Scale);
+        FSite->SetLogSize(FSite->LogWidth(), FSite->LogHeight());
+        FSite->move((FBack->width() - FSite->width()) / 2, (FBack->height() - FSite->height()) / 2);
+    }
+
+    TfrmMain* FMain;
+    QWidget* FBack = nullptr;
+    QPointer<TDrawSite> FSite;
 };
 
 } // namespace
@@ -130,6 +202,7 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
 TfrmMain::~TfrmMain() {
     if (MainWindow == this) MainWindow = nullptr;
     delete FView;
+    FDocument.reset();
 }
 
 QAction* TfrmMain::AddAction(const char* Name, const char* Caption, const QKeySequence& Shortcut) {
@@ -262,7 +335,7 @@ void TfrmMain::actLayoutExecute() {
 // ---- document -------------------------------------------------------------------------------------
 
 bool TfrmMain::IsModified() {
-    return FModified || (FView && FView->IsLayoutView() && FView->IsModified());
+    return (FDocument && FDocument->IsModified()) || (FView && FView->IsLayoutView() && FView->IsModified());
 }
 
 bool TfrmMain::ConfirmSave() {
@@ -274,23 +347,55 @@ void TfrmMain::AfterDocumentReplaced() {
     UpdateTitle();
     if (FView && FView->IsLayoutView()) FView->ClearModified();
     LayoutViewScale = SheetViewScale = 0;
+    // Sheet documents open in the layout view until the sheet window exists.
     actLayoutExecute();
     LayoutViewScale = SheetViewScale = 0;
 }
 
+void TfrmMain::Adopt(std::unique_ptr<TLabelData> Document) {
+    // The view lets go of the old document's objects before it goes.
+    if (FView) {
+        FView->hide();
+        FFormPanel->layout()->removeWidget(FView);
+        delete FView;
+    }
+    FDocument = std::move(Document);
+    FDocument->SetModified(false);
+}
+
 void TfrmMain::NewDocument() {
     if (!ConfirmSave()) return;
+    TPapersV2* Papers = ApplicationPapers();
+    std::unique_ptr<TPaperInfo> Paper;
+    std::unique_ptr<TExtraPaperInfo> Extra, Images;
+    if (Papers && Papers->GetCount() > 0) {
+        std::vector<std::string> Names;
+        for (int i = 0; i < Papers->GetCount(); ++i) Names.push_back(Papers->GetPaper(i)->PaperName());
+        TPaperInfo* Chosen =
+            Papers->GetPaper(TMainRules::DefaultPaperIndex(Names, ReadSettingString(kSettingPaperName, "")));
+        Paper = ClonePaper(Chosen);
+        Extra = Papers->GetExtraPaperInfo("ExtraInfos", Chosen->PaperName());
+        Images = Papers->GetExtraPaperInfo("PaperImages", Chosen->PaperName());
+    } else {
+        Paper = MakeDefaultPaper();
+    }
+    Paper->SetLandscape(ReadSettingBool(kSettingLandscape, kDefaultLandscape));
+    const bool Separately =
+        dynamic_cast<TFreePaperInfo*>(Paper.get()) ? true : ReadSettingBool(kSettingDesign, kDefaultDesign);
+    auto Document = std::make_unique<TLabelData>(nullptr);
+    Document->SetPaperInfo(Paper.get());
+    Document->SetSeparatelyDesign(Separately);
+    if (Images) Document->SetImagePaperInfo(Images.get());
+    if (Extra) Document->SetExPaperInfo(Extra.get());
     FFileName.clear();
-    FModified = false;
+    Adopt(std::move(Document));
     AfterDocumentReplaced();
 }
 
 bool TfrmMain::NewByWizard() {
     // Until the wizard exists, a new calendar is the blank document on the default paper.
     if (!ConfirmSave()) return false;
-    FFileName.clear();
-    FModified = false;
-    AfterDocumentReplaced();
+    NewDocument();
     return true;
 }
 
@@ -307,16 +412,17 @@ std::string TfrmMain::DefaultOpenChooser() {
 std::string TfrmMain::DefaultSaveChooser(const std::string& Title, const std::string& Filter,
                                          int& FilterIndex) {
     const QStringList Filters = TMainRules::DialogFilters(Filter);
+    const bool Export = Filter == TMainRules::ExportFilter;
     QFileDialog D(this, QString::fromStdString(Title), QString(), Filters.join(";;"));
-    D.setObjectName("SaveDialog");
+    D.setObjectName(Export ? "SavePictureDialog1" : "SaveDialog1");
     D.setOption(QFileDialog::DontUseNativeDialog);
     D.setAcceptMode(QFileDialog::AcceptSave);
     D.setFileMode(QFileDialog::AnyFile);
     if (FilterIndex >= 1 && FilterIndex <= Filters.size()) D.selectNameFilter(Filters[FilterIndex - 1]);
-    D.setDefaultSuffix(QString::fromUtf8(Filter == TMainRules::ExportFilter
-                                             ? TMainRules::ExportExtensionOf(FilterIndex)
-                                             : kDocumentExtension));
-    if (Filter == TMainRules::ExportFilter)
+    if (!Export && !FFileName.empty()) D.selectFile(QString::fromStdString(FFileName));
+    D.setDefaultSuffix(
+        QString::fromUtf8(Export ? TMainRules::ExportExtensionOf(FilterIndex) : kDocumentExtension));
+    if (Export)
         connect(&D, &QFileDialog::filterSelected, &D, [&D, Filters](const QString& Name) {
             D.setDefaultSuffix(TMainRules::ExportExtensionOf(int(Filters.indexOf(Name)) + 1));
         });
@@ -325,20 +431,36 @@ std::string TfrmMain::DefaultSaveChooser(const std::string& Title, const std::st
     return S(D.selectedFiles().first());
 }
 
+void TfrmMain::NotADocument(const std::string& Name) {
+    FOpenHistory->Remove(Name);
+    AppInform(FillPattern("指定されたファイルは「%s」のデータではありません", ApplicationTitle()));
+}
+
 bool TfrmMain::OpenDocument(const std::string& FileName) {
     if (!ConfirmSave()) return false;
     std::string Name = FileName;
     if (Name.empty()) Name = OpenChooser ? OpenChooser() : DefaultOpenChooser();
     if (Name.empty()) return false;
+    // Folders, FIFOs and devices are refused before anything opens them.
     if (!TMainRules::IsOpenableFile(Name)) {
-        FOpenHistory->Remove(Name);
-        AppInform(FillPattern("指定されたファイルは「%s」のデータではありません", ApplicationTitle()));
+        NotADocument(Name);
         return false;
     }
-    // Documents cannot be read yet: every file is refused as not being one.
-    FOpenHistory->Remove(Name);
-    AppInform(FillPattern("指定されたファイルは「%s」のデータではありません", ApplicationTitle()));
-    return false;
+    try {
+        auto Cursor = ShowWatchCursor();
+        // Read into a document of its own: the open one stays unless the file reads in full.
+        auto Document = std::make_unique<TLabelData>(nullptr);
+        Document->LoadFromFile(Name);
+        Adopt(std::move(Document));
+        FFileName = Name;
+        AfterDocumentReplaced();
+        FOpenHistory->Add(Name);
+        FFolderHistory->Add(TMainRules::FolderOf(Name));
+        return true;
+    } catch (const std::exception&) {
+        NotADocument(Name);
+        return false;
+    }
 }
 
 void TfrmMain::actSaveExecute() {
@@ -346,7 +468,18 @@ void TfrmMain::actSaveExecute() {
         actSaveAsExecute();
         return;
     }
-    AppInform("データの保存に失敗しました");
+    try {
+        auto Cursor = ShowWatchCursor();
+        StoreLayoutView();
+        FDocument->LastSave = Now();
+        FDocument->SaveToFile(FFileName);
+        FDocument->SetModified(false);
+        UpdateTitle();
+        FOpenHistory->Add(FFileName);
+        FFolderHistory->Add(TMainRules::FolderOf(FFileName));
+    } catch (const std::exception&) {
+        AppInform("データの保存に失敗しました");
+    }
 }
 
 void TfrmMain::actSaveAsExecute() {
@@ -358,7 +491,28 @@ void TfrmMain::actSaveAsExecute() {
     actSaveExecute();
 }
 
-void TfrmMain::actExportExecute() {}
+void TfrmMain::RenderCurrentFace(TBitmap* Bitmap) {
+    StoreLayoutView();
+    TFaceInfo Face;
+    CurrentFace(FDocument.get(), Face);
+    RenderFaceToBitmap(Face, CurrentFaceObjects(FDocument.get()), Bitmap, 100);
+}
+
+void TfrmMain::actExportExecute() {
+    int Index = 1;
+    const std::string Name = SaveChooser ? SaveChooser("他形式保存", TMainRules::ExportFilter, Index)
+                                         : DefaultSaveChooser("他形式保存", TMainRules::ExportFilter, Index);
+    if (Name.empty()) return;
+    TBitmap Bitmap;
+    RenderCurrentFace(&Bitmap);
+    if (TMainRules::ExportTypeOf(Index) == TExportType::Bmp) {
+        Bitmap.SaveToFile(Name);
+        return;
+    }
+    TJPEGImage Jpeg;
+    Jpeg.Assign(&Bitmap);
+    Jpeg.SaveToFile(Name);
+}
 
 void TfrmMain::actExitExecute() {
     close();

@@ -20,6 +20,8 @@ namespace pemtrix {
 class THistoryManager;
 class TDropFile;
 class TComponent;
+class TLabelData;
+class TBitmap;
 
 class TfrmMain : public QMainWindow {
 public:
@@ -43,6 +45,9 @@ public:
     std::string FormatDocumentTitle(const std::string& Format);
     // The document's file ("" for a document never saved).
     const std::string& FileName() const { return FFileName; }
+    TLabelData* Document() const { return FDocument.get(); }
+    // The current face of the current sheet drawn at 100 % into a 24-bit bitmap.
+    void RenderCurrentFace(TBitmap* Bitmap);
 
     // The splash has closed (or none was shown).
     bool SplashClosed() const { return FSplashClosed; }
@@ -88,6 +93,8 @@ private:
     std::string DefaultOpenChooser();
     std::string DefaultSaveChooser(const std::string& Title, const std::string& Filter, int& FilterIndex);
     void AfterDocumentReplaced();
+    void Adopt(std::unique_ptr<TLabelData> Document);
+    void NotADocument(const std::string& Name);
 
     std::unique_ptr<TComponent> FComponents; // owner of the histories and the drop target
     THistoryManager* FOpenHistory = nullptr;
@@ -101,7 +108,7 @@ private:
     std::string FFileName;
     std::string FDocumentFilter;
     bool FSplashClosed = true;
-    bool FModified = false;
+    std::unique_ptr<TLabelData> FDocument;
 };
 
 // The one main window while it exists.

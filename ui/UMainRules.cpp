@@ -1,5 +1,9 @@
 #include "ui/UMainRules.h"
 
+#include "document/UDOList.h"
+#include "document/ULabelData.h"
+#include "document/UProductInfo.h"
+#include "document/objects/ULOText.h"
 #include "framework/Mcrstr.h"
 #include "framework/UAppNames.h"
 
@@ -107,6 +111,19 @@ QStringList TMainRules::DialogFilters(const std::string& Filter) {
 std::string TMainRules::FolderOf(const std::string& FileName) {
     const size_t Slash = FileName.find_last_of('/');
     return Slash == std::string::npos ? std::string() : FileName.substr(0, Slash + 1);
+}
+
+void TMainRules::FillFieldTexts(const TDOList& List, TLabelData* Document, unsigned Kinds) {
+    for (TDrawObject* Object : List.Vector()) {
+        auto* Text = dynamic_cast<TLOText*>(Object);
+        if (!Text || Text->FieldNo() == 0 || !(Kinds & (1u << Text->FieldType()))) continue;
+        TProductInfo* Record = Text->FieldType() == ftProduct           ? Document->ProductInfo()
+                               : Text->FieldType() == ftCreatorJapanese ? Document->CreatorInfoJ()
+                                                                        : Document->CreatorInfoE();
+        const int Index = Text->FieldNo() - 1;
+        if (!Record || Index < 0 || Index >= Record->Items()->Count()) continue;
+        Text->SetText(Record->Items()->Items(Index)->Info());
+    }
 }
 
 bool TMainRules::IsOpenableFile(const std::string& FileName) {

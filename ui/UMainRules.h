@@ -12,6 +12,9 @@
 
 namespace pemtrix {
 
+class TDOList;
+class TLabelData;
+
 enum class TExportType { Bmp, Jpeg };
 
 // The choices of the start-up chooser.
@@ -64,6 +67,11 @@ public:
 
     // The folder of a file as the folder history keeps it: up to and including the last separator.
     static std::string FolderOf(const std::string& FileName);
+
+    // The field texts of the text objects of List whose FieldNo is not 0 and whose FieldType is in
+    // Kinds (a mask of 1 << TFieldType): item FieldNo - 1 of the document's product, Japanese or
+    // English creator record. A number beyond the record's items leaves the text as it is.
+    static void FillFieldTexts(const TDOList& List, TLabelData* Document, unsigned Kinds);
 
     // Only regular files are opened: folders, FIFOs, devices and sockets are refused unopened.
     static bool IsOpenableFile(const std::string& FileName);

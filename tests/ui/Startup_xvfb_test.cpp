@@ -1,6 +1,12 @@
 // The program as a new user starts it: on a display of the test's own (96 dpi) with a private CUPS
 // scheduler whose default queue keeps PDFs, and private home and XDG folders, it comes up into the
-// main window with the start-up chooser over it, and "終了" ends it.
+// main window with the start-up chooser over it, and "終了" ends it; registered for the user, the
+// desktop opens a document with it.
+#include "document/RegisterDocument.h"
+#include "document/ULabelData.h"
+#include "imaging/RegisterImaging.h"
+#include "papers/PapersRegistration.h"
+#include "papers/UPaperInfo.h"
 #include "tests/cupsfixture.h"
 #include "tests/testsupport.h"
 #include "tests/xvfbdisplay.h"
@@ -12,6 +18,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <csignal>
 #include <map>
 
 using namespace pemtrix::test;
@@ -134,4 +141,47 @@ TEST_F(StartupTest, WithoutADefaultPrinterTheProgramSaysSoAndEnds) {
     RunTool(Env, "xdotool", {"key", "--window", Box, "Return"});
     ASSERT_TRUE(Program.waitForFinished(30000));
     EXPECT_EQ(Program.exitCode(), 0);
+}
+
+TEST_F(StartupTest, RegisteredForTheUserTheDesktopOpensADocumentWithIt) {
+    pemtrix::RegisterImaging();
+    pemtrix::RegisterDocument();
+    pemtrix::RegisterPapers();
+    const QString Doc = Dir + "/予定.qvd";
+    {
+        pemtrix::TLabelData Document(nullptr);
+        auto Paper = pemtrix::MakeDefaultPaper();
+        Document.SetPaperInfo(Paper.get());
+        Document.SaveToFile(Doc.toStdString());
+    }
+    const QString Data = Env.value("XDG_DATA_HOME");
+    QProcess Register;
+    Register.setProcessEnvironment(Env);
+    Register.setProcessChannelMode(QProcess::ForwardedChannels);
+    Register.start(QString::fromStdString(SourceDir() + "/scripts/register-desktop.sh"),
+                   {QString::fromStdString(BinaryDir() + "/app/pemtrix")});
+    ASSERT_TRUE(Register.waitForFinished(60000));
+    ASSERT_EQ(Register.exitCode(), 0);
+    const QString Desktop = Data + "/applications/pemtrix.desktop";
+    ASSERT_TRUE(QFileInfo::exists(Desktop));
+    QProcess Validate;
+    Validate.start("desktop-file-validate", {Desktop});
+    ASSERT_TRUE(Validate.waitForFinished(30000));
+    EXPECT_EQ(Validate.exitCode(), 0) << Validate.readAllStandardOutput().toStdString();
+    EXPECT_EQ(RunTool(Env, "xdg-mime", {"query", "filetype", Doc}), "application/x-pemtrix-qvd");
+    EXPECT_EQ(RunTool(Env, "xdg-mime", {"query", "default", "application/x-pemtrix-qvd"}), "pemtrix.desktop");
+
+    QProcess Launch;
+    Launch.setProcessEnvironment([&] {
+        QProcessEnvironment E = Env;
+        E.insert("ASAN_OPTIONS", "detect_leaks=0");
+        return E;
+    }());
+    Launch.start("gio", {"launch", Desktop, Doc});
+    ASSERT_TRUE(Launch.waitForFinished(30000));
+    const QString Main = WaitForWindow(Env, "^PemtrixVer\\.3 - 予定\\.qvd$");
+    EXPECT_FALSE(Main.isEmpty()) << "the document did not open";
+    // The program the desktop started ends here.
+    const int Pid = RunTool(Env, "xdotool", {"getwindowpid", Main}).toInt();
+    if (Pid > 0) ::kill(Pid, SIGKILL);
 }
