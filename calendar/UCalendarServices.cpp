@@ -1,5 +1,8 @@
 #include "calendar/UCalendarServices.h"
 
+#include "calendar/UCalIndexList.h"
+#include "calendar/UCalSchedule.h"
+#include "calendar/UCalendarHooks.h"
 #include "calendar/UHolidays.h"
 #include "calendar/UYearMonthDay.h"
 #include "framework/DMain.h"
@@ -46,6 +49,25 @@ void RegisterCalendarServices() {
         HolidayData = nullptr;
         Tables() = {};
     };
+    S.LoadStampIndex = [](const std::string& Path) { LoadStampIndex(Path); };
+    S.LoadScheduleStyleList = [](const std::string& Path) { LoadScheduleStyleList(Path); };
+    S.LoadPictureFontList = [](const std::string& Path) { LoadPictureFontList(Path); };
+    S.FreeStampIndex = [] { FreeStampIndex(); };
+    S.FreeScheduleStyleList = [] { FreeScheduleStyleList(); };
+    S.FreePictureFontList = [] { FreePictureFontList(); };
+    S.CreateSchedule = [](TComponent* Owner) -> std::unique_ptr<TComponent> {
+        return std::make_unique<TCalSchedule>(Owner);
+    };
+    S.LoadCurrentSchedule = [](TComponent* Schedule) {
+        LoadCurrentSchedule(static_cast<TCalSchedule*>(Schedule));
+    };
+    S.SaveCurrentSchedule = [](TComponent* Schedule) {
+        SaveCurrentSchedule(static_cast<TCalSchedule*>(Schedule));
+    };
+    S.InstallDataCallbacks = [](TComponent* Schedule) {
+        InstallCalendarHooks(dynamic_cast<TCalSchedule*>(Schedule));
+    };
+    S.RemoveDataCallbacks = [] { ClearCalendarHooks(); };
 }
 
 } // namespace pemtrix

@@ -1,5 +1,6 @@
 // The calendar library's part of the start-up data module: the moon-age, almanac and holiday
-// tables of the running program.
+// tables of the running program, the three index lists, the user's schedule and the hooks through
+// which calendar objects reach them.
 #pragma once
 
 namespace pemtrix {
