@@ -23,6 +23,7 @@
 #include "platform/base/DateUtils.h"
 #include "platform/graphics/Bitmap.h"
 #include "ui/FStartUpSelect.h"
+#include "ui/UMainDialogs.h"
 #include "ui/UMainRules.h"
 
 #include <QAction>
@@ -157,6 +158,11 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
     FComponents = std::make_unique<TComponent>(nullptr);
     QApplication::setEffectEnabled(Qt::UI_General, ReadSettingBool(kSettingShowHint, kDefaultShowHint));
     setWindowTitle(QString::fromStdString(ApplicationTitle()));
+    // The splash stays up while start-up goes on; the chooser waits for it to close.
+    FSplashClosed = false;
+    ShowSplashWindow(this, [Self = QPointer<TfrmMain>(this)] {
+        if (Self) Self->SetSplashClosed(true);
+    });
 
     FFormPanel = new QWidget(this);
     FFormPanel->setObjectName("FormPanel1");
@@ -252,7 +258,10 @@ void TfrmMain::CreateActions() {
     connect(AddAction("actUserRegist", "インターネットユーザー登録(&R)"), &QAction::triggered, this,
             [this] { OpenURL(this, ReadSettingString("RegistrationURL", kRegistrationURL)); });
     AddAction("actUpdataDataInfo", "休日情報の自動更新(&U)...")->setEnabled(false);
-    AddAction("actAbout", "バージョン情報(&A)...");
+    connect(AddAction("actAbout", "バージョン情報(&A)..."), &QAction::triggered, this, [this] {
+        const auto Held = QGuiApplication::queryKeyboardModifiers();
+        ShowAboutBox(this, (Held & Qt::ShiftModifier) && (Held & Qt::ControlModifier));
+    });
     auto* Advanced = AddAction("actAdvancedPaper", "用紙選択機能の拡張");
     Advanced->setCheckable(true);
     connect(Advanced, &QAction::triggered, this, [](bool On) { AdvancedPaperMode = On; });
@@ -297,7 +306,7 @@ void TfrmMain::UpdateMenus() {
 }
 
 void TfrmMain::ShowUnavailableHelp() {
-    AppInform("ヘルプはこのシステムでは利用できません");
+    AppInform(HelpUnavailableMessage());
 }
 
 // ---- views ----------------------------------------------------------------------------------------
@@ -580,6 +589,7 @@ void RegisterEditorServices() {
     S.RunStartUpSelect = [] {
         if (MainWindow) MainWindow->RunStartUpSelect();
     };
+    S.MessageForm = ShowMessageForm;
 }
 
 } // namespace pemtrix

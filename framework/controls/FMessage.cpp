@@ -30,7 +30,7 @@ bool PatternAvailable() {
 
 TfrmMessage::TfrmMessage(TComponent* AOwner, QWidget* parent) : TForm(AOwner, parent) {
     SetName("frmMessage");
-    setWindowTitle(QGuiApplication::applicationDisplayName());
+    setWindowTitle(QString::fromStdString(ApplicationTitle()));
     setFixedSize(410, 237);
     TFont font;
     font.SetName("MS UI Gothic");
