@@ -2,6 +2,7 @@
 
 #include "document/UDOInterface.h"
 #include "document/UDrawSite.h"
+#include "document/ULabelData.h"
 #include "platform/streaming/ComponentStream.h"
 
 #include <algorithm>
@@ -199,6 +200,54 @@ void RotateImagePaperObjects(const std::vector<TDrawObject*>& Objects, const TPa
         if (auto* r = GetDOInterface<IDORotate>(o)) r->SetAngle((r->GetAngle() - 90) % 360);
     }
     if (FaceRelative) moveAll(-l.Left, -l.Top);
+}
+
+void BuildImagePaperFromDocument(const std::string& FileName, TImagePaperInfo* Info) {
+    TLabelData document(nullptr);
+    document.LoadFromFile(FileName);
+    auto* paper = dynamic_cast<TPaperInfo*>(document.GetPaperInfo());
+    const int faces = paper ? paper->GetFaceCount() : 0;
+    Info->ClearLabels();
+    Info->SeparatelyDesign = document.SeparatelyDesign();
+    Info->LabelCount = faces;
+    for (int j = 0; j < faces; ++j) {
+        TDOList list;
+        document.LoadLabelObjects(j, list, true);
+        TDrawObjectPtrs objects;
+        for (TDrawObject* o : list.Vector()) objects.emplace_back(o);
+        for (auto& o : objects) {
+            o->SetLayerGroup(LayerGroupPaper);
+            o->SetCursor(crDefault);
+            o->SetSelectable(false);
+            o->SetEnabled(false);
+        }
+        Info->SetLabelObjects(j, std::move(objects));
+    }
+}
+
+void ShowLabelImageObjects(TDrawSite* Site, TLabelData* Document) {
+    Site->FreePivots();
+    Site->DestroyComponents();
+    auto* info = dynamic_cast<TImagePaperInfo*>(Document->GetImagePaperInfo());
+    auto* paper = dynamic_cast<TPaperInfo*>(Document->GetPaperInfo());
+    if (info && paper) {
+        const int label = Document->CurrentLabelNo();
+        std::vector<TDrawObject*> placed;
+        for (auto& c : info->CopyLabelObjects(label)) {
+            TDrawObject* o = c.release();
+            Site->InsertComponent(o);
+            placed.push_back(o);
+        }
+        if (paper->Landscape() && label >= 0 && label < paper->GetFaceCount())
+            RotateImagePaperObjects(placed, paper, label, true);
+        for (TDrawObject* o : placed) Site->AddDrawObject(o);
+    }
+    for (int i = 0; i < Site->DrawObjectCount(); ++i) {
+        TDrawObject* o = Site->DrawObjects(i);
+        if (o->LayerGroup() != LayerGroupPaper) continue;
+        o->SetEnabled(false);
+        o->SetSelectable(false);
+    }
 }
 
 void ShowPaperImageObjects(TDrawSite* Site, const TPaperInfo* Paper, const TImagePaperInfo* Info) {

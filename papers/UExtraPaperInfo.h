@@ -15,6 +15,7 @@
 namespace pemtrix {
 
 class TDrawSite;
+class TLabelData;
 
 class TExtraPaperInfo : public TComponent {
     PEMTRIX_CLASS(TExtraPaperInfo, TComponent)
@@ -101,6 +102,14 @@ private:
 // FaceRelative the objects are in face coordinates and are moved to the paper and back.
 void RotateImagePaperObjects(const std::vector<TDrawObject*>& Objects, const TPaperInfo* Paper, int Index,
                              bool FaceRelative);
+// Makes Info the image paper of the document file: its design mode, one label per face of its
+// current paper, each holding the face's objects (with their pictures) as background objects of
+// the paper layer that cannot be selected or used.
+void BuildImagePaperFromDocument(const std::string& FileName, TImagePaperInfo* Info);
+// Replaces the site's components by copies of the image-paper objects of the document's current
+// label, in face coordinates (turned for a landscape paper); every object of the paper layer on
+// the site is disabled and unselectable.
+void ShowLabelImageObjects(TDrawSite* Site, TLabelData* Document);
 // Places copies of each label's objects on their face of the paper (moved by the face's corner,
 // turned for a landscape paper), unselectable and disabled; the site owns them.
 void ShowPaperImageObjects(TDrawSite* Site, const TPaperInfo* Paper, const TImagePaperInfo* Info);

@@ -2,8 +2,11 @@
 // storage form, ownership, copies), the turn of label objects onto a landscape face with its worked
 // centre, and image-paper objects on a draw site.
 #include "document/UDrawSite.h"
+#include "document/ULabelData.h"
+#include "document/objects/ULORect.h"
 #include "papers/UExtraPaperInfo.h"
 #include "tests/papers/PaperTestSupport.h"
+#include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -231,4 +234,79 @@ TEST_F(ExtraInfo, ImagePaperObjectsLieOnTheirFacesBehindNothing) {
     EXPECT_EQ(deco->LayerGroup(), 0);
     EXPECT_EQ(site.DrawObjects(site.DrawObjectCount() - 1), second);
     EXPECT_EQ(site.DrawObjects(site.DrawObjectCount() - 2), deco);
+}
+
+namespace {
+
+// A saved document on a two-face paper whose faces hold a rectangle and two, designed apart.
+std::string DocumentWithDesigns(bool Landscape) {
+    auto paper = FreePaper("two", 2100, 2970, {{{0, 0, 800, 500}}, {{0, 1000, 800, 1500}}});
+    paper->SetLandscape(Landscape);
+    TLabelData doc(nullptr);
+    doc.SetPaperInfo(paper.get());
+    doc.SetSeparatelyDesign(true);
+    for (int label = 0; label < 2; ++label) {
+        TDOList list;
+        for (int k = 0; k <= label; ++k) {
+            auto* r = new TLORect(nullptr);
+            r->SetFrameWidth(0);
+            r->SetLogBounds({10 * k, 0, 10 * k + 100, 40});
+            list.Add(r);
+        }
+        doc.SaveLabelObjects(label, list);
+        list.FreeAll();
+    }
+    const std::string file = ScratchDir() + "/designs.qvd";
+    doc.SaveToFile(file);
+    return file;
+}
+
+} // namespace
+
+TEST_F(ExtraInfo, ADocumentBecomesAnImagePaper) {
+    TImagePaperInfo info(nullptr);
+    info.SetLabelObjects(5, Objects({{0, 0, 1, 1}}));
+    BuildImagePaperFromDocument(DocumentWithDesigns(false), &info);
+    EXPECT_TRUE(info.SeparatelyDesign);
+    EXPECT_EQ(info.LabelCount, 2);
+    ASSERT_EQ(info.LabelListCount(), 2);
+    EXPECT_EQ(info.LabelObjects(0).size(), 1u);
+    ASSERT_EQ(info.LabelObjects(1).size(), 2u);
+    for (int label = 0; label < 2; ++label)
+        for (TDrawObject* o : info.LabelObjects(label)) {
+            EXPECT_EQ(o->LayerGroup(), LayerGroupPaper);
+            EXPECT_FALSE(o->Selectable());
+            EXPECT_FALSE(o->Enabled());
+            EXPECT_EQ(o->Cursor(), crDefault);
+        }
+    // Saved top-most first, held bottom-most first.
+    EXPECT_EQ(BoundsOf(info.LabelObjects(1)[0]), (TRect{10, 0, 110, 40}));
+    EXPECT_EQ(BoundsOf(info.LabelObjects(1)[1]), (TRect{0, 0, 100, 40}));
+}
+
+TEST_F(ExtraInfo, TheCurrentLabelsDesignShowsBehindTheFace) {
+    TImagePaperInfo info(nullptr);
+    BuildImagePaperFromDocument(DocumentWithDesigns(false), &info);
+    for (bool landscape : {false, true}) {
+        auto paper = FreePaper("two", 2100, 2970, {{{0, 0, 800, 500}}, {{0, 1000, 800, 1500}}});
+        paper->SetLandscape(landscape);
+        TLabelData doc(nullptr);
+        doc.SetPaperInfo(paper.get());
+        doc.SetSeparatelyDesign(true);
+        doc.SetImagePaperInfo(&info);
+        doc.SetCurrentLabelNo(1);
+        TDrawSite site(nullptr);
+        auto* stale = new TLORect(&site);
+        site.AddDrawObject(stale);
+        ShowLabelImageObjects(&site, &doc);
+        ASSERT_EQ(site.DrawObjectCount(), 2) << landscape;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_FALSE(site.DrawObjects(i)->Selectable());
+            EXPECT_FALSE(site.DrawObjects(i)->Enabled());
+        }
+        // Face coordinates, turned with the face: the centre of (0, 0, 100, 40) goes to (21, 750)
+        // and the rectangle stands upright.
+        const TRect b = BoundsOf(site.DrawObjects(1));
+        EXPECT_EQ(b, (landscape ? TRect{1, 700, 41, 800} : TRect{0, 0, 100, 40}));
+    }
 }
