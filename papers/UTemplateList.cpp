@@ -1,5 +1,6 @@
 #include "papers/UTemplateList.h"
 
+#include "document/ULabelData.h"
 #include "framework/UAppFrame.h"
 #include "framework/UDocFile.h"
 #include "platform/base/SysUtils.h"
@@ -253,7 +254,12 @@ void TTemplateList::ScanFolder(const std::string& Folder, const TFaceInfo* Filte
             } else if (IsVer2Document(path)) {
                 Add(path).IsVer2 = true;
             } else if (ScanMode == 2) {
-                Add(path);
+                // Read first, so that a file that is no document makes no entry.
+                int sheet = 0, label = 0;
+                TLabelData::ReadCurrentPosition(path, sheet, label);
+                TTemplateInfo& t = Add(path);
+                t.SheetNo = sheet;
+                t.LabelNo = label;
             } else {
                 ScanDocument(path, Filter);
             }

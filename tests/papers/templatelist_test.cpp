@@ -2,6 +2,8 @@
 // comma text, data paths that must stay below the data, the scan of a folder of template files
 // (sorted, version-2 files, damaged files and zero-height faces ending only their own file), the
 // catalogue's genres and folders, and the ID lists with their runs.
+#include "document/ULabelData.h"
+#include "document/objects/ULORect.h"
 #include "framework/UAppFrame.h"
 #include "papers/UTemplateList.h"
 #include "platform/base/Codec.h"
@@ -324,4 +326,34 @@ TEST_F(Templates, TheCatalogueGivesGenresAndTheirFolders) {
     EXPECT_EQ(genres.Count(), 0);
     EXPECT_EQ(missing.GetGenreFolder(0), "");
     ResetFrameSystemHooks();
+}
+
+// Files as the document writes them: the labels of a saved document fit by their faces, and the
+// document list shows each file at the sheet it was saved on.
+TEST_F(Templates, SavedDocumentsAreScannedAsTheyAreWritten) {
+    const std::string dir = ScratchDir();
+    {
+        TLabelData doc(nullptr);
+        doc.SetPaperInfo(CDPaper().get());
+        TDOList list;
+        list.Add(new TLORect(nullptr));
+        doc.SaveLabelObjects(0, list);
+        doc.AddNewSheet();
+        doc.SetPaperInfo(LabelPaper().get());
+        doc.SetSeparatelyDesign(true);
+        doc.SaveLabelObjects(3, list);
+        list.FreeAll();
+        doc.SaveToFile(dir + "/saved.qvd");
+    }
+    TTemplateList list;
+    list.ScanFolder(dir, Filter("", {0, 0, 200, 100}).get());
+    EXPECT_EQ(Entries(list), std::vector<std::string>{"saved.qvd 1,3"});
+    list.ScanFolder(dir, Filter("CD", {0, 0, 100, 100}).get());
+    EXPECT_EQ(Entries(list), std::vector<std::string>{"saved.qvd 0,0"});
+    // The document list: each document once at its current sheet; a compound file that is no
+    // document is left out.
+    { TFileStorage(dir + "/other.qvd", kModeCreate).Storage()->Commit(); }
+    list.ScanMode = 2;
+    list.ScanFolder(dir, nullptr);
+    EXPECT_EQ(Entries(list), std::vector<std::string>{"saved.qvd 1,0"});
 }
