@@ -3,6 +3,7 @@
 // file written and read back, and damaged files refused with the library left as it was.
 #include "framework/UAppFrame.h"
 #include "papers/UPapers.h"
+#include "papers/UTemplateList.h"
 #include "platform/base/Codec.h"
 #include "tests/papers/PaperTestSupport.h"
 #include "tests/testsupport.h"
@@ -455,5 +456,40 @@ TEST_F(Library, TheShippedLibraryMergesIntoTheProgramsLibrary) {
     EXPECT_EQ(image->LabelObjects(1).size(), 1u);
     EXPECT_EQ(image->LabelObjects(1)[0]->ClassName(), "TLOCircle");
     EXPECT_EQ(lib->GetUpdateInfo()->PPRNo, 1);
+    ResetFrameSystemHooks();
+}
+
+// The templates the build writes: the catalogue's genres lead to folders whose templates fit the
+// CD labels of the shipped CD paper, and the template ID list names them.
+TEST_F(Library, TheShippedTemplatesFitTheShippedCDLabels) {
+    const std::string exe = BinaryDir() + "/app/pemtrix";
+    ResetFrameSystemHooks();
+    FrameSystemHooks().ExecutableFile = [exe] { return exe; };
+    TAppFrame frame;
+    auto system = OpenLibrary(frame.LocateDataFile(SystemPaperLibraryFile, ""), true);
+    TFaceInfo face;
+    GetFaceInfo(system->GetPaper(system->IndexOfPaper("CD・名刺ラベル")), 0, face);
+    TTemplateGroup group;
+    group.Open("Data\\Template\\Template.dat");
+    group.Purpose = face.FacePurpose;
+    TStringList genres;
+    group.GetGenreNames(&genres);
+    ASSERT_EQ(genres.Count(), 3);
+    TImageIDList ids(frame.LocateDataFile("Data\\Template\\Template.ids", ""));
+    int labels = 0;
+    for (int g = 0; g < genres.Count(); ++g) {
+        TTemplateList list;
+        list.ScanFolder(group.GetGenreFolder(g), &face);
+        EXPECT_EQ(list.Count(), 4) << genres[g];
+        for (int i = 0; i < list.Count(); ++i) {
+            const std::string id = ids.GetIDOfTemplate(list.Items(i));
+            EXPECT_FALSE(id.empty()) << list.Items(i).FileName;
+            TTemplateInfo found;
+            ASSERT_TRUE(ids.Lookup(id, found));
+            EXPECT_EQ(found.LabelNo, list.Items(i).LabelNo);
+            ++labels;
+        }
+    }
+    EXPECT_EQ(labels, 12);
     ResetFrameSystemHooks();
 }

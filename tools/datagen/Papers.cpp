@@ -1,7 +1,10 @@
 // The papers of the data folder: the library file of system papers with its maker, group and
 // selection lists, and the template catalogue with the image-ID lists.
 #include "document/RegisterDocument.h"
+#include "document/UDOFunc.h"
+#include "document/ULabelData.h"
 #include "document/objects/ULOCircle.h"
+#include "document/objects/ULORect.h"
 #include "framework/UDataLocator.h"
 #include "imaging/RegisterImaging.h"
 #include "papers/PapersRegistration.h"
@@ -101,6 +104,9 @@ std::unique_ptr<TImagePaperInfo> DiscRings() {
     return info;
 }
 
+const char* const IDListHeader =
+    "; 素材集の検索 ID: フォルダーごとに、ファイル名 (テンプレートはファイル名,シート,ラベル) = ID\n";
+
 void Lines(TPapers* Library, const char* Name, std::initializer_list<const char*> Items) {
     TStringList lines;
     for (const char* s : Items) lines.Add(s);
@@ -151,26 +157,102 @@ PEMTRIX_DATAGEN_ITEM(10, "papers") {
     lib.Commit();
 }
 
+namespace {
+
+struct TTemplateDesign {
+    const char* Genre; // the folder below Data\Template\Cd
+    const char* Name;  // the file name without extension
+    TColor Colors[3];  // ground, ring, accent
+    bool Stripes;      // stripes across the label instead of rings
+};
+
+const TTemplateDesign TemplateDesigns[] = {
+    {"Season", "Spring", {0xD8B4FF, 0x7F5FE0, 0x60C060}, false},
+    {"Season", "Autumn", {0x60A0F0, 0x2050B0, 0x3070C0}, true},
+    {"Simple", "Plain", {0xF0F0F0, 0x808080, 0x404040}, false},
+    {"Simple", "Stripes", {0xFFFFFF, 0xC08040, 0x804020}, true},
+    {"Pattern", "Dots", {0xE0FFFF, 0x40A0A0, 0xA04060}, false},
+    {"Pattern", "Rings", {0xFFF0E0, 0xB06030, 0x30B060}, true},
+};
+
+std::unique_ptr<TLORect> Box(const TRect& R, TColor Fill, TColor Frame, bool Circle) {
+    std::unique_ptr<TLORect> o =
+        Circle ? std::make_unique<TLOCircle>(nullptr) : std::make_unique<TLORect>(nullptr);
+    o->SetLogBounds(R);
+    o->FillColor()->SetColor(Fill);
+    o->SetFillInside(true);
+    o->FrameColor()->SetColor(Frame);
+    o->SetFrameWidth(10);
+    return o;
+}
+
+// The design of one CD label (face-relative, the print area of 1200 x 1200 with its hole).
+void DesignLabel(TDOList& List, const TTemplateDesign& D, int Label) {
+    List.Add(Box({0, 0, 1200, 1200}, D.Colors[0], D.Colors[1], true).release());
+    for (int k = 0; k < 3; ++k) {
+        const int inset = 60 + k * 110 + Label * 20;
+        if (D.Stripes)
+            List.Add(
+                Box({150, 250 + k * 250, 1050, 330 + k * 250}, D.Colors[2], D.Colors[2], false).release());
+        else
+            List.Add(Box({inset, inset, 1200 - inset, 1200 - inset}, D.Colors[0], D.Colors[1 + k % 2], true)
+                         .release());
+    }
+}
+
+} // namespace
+
+// Templates of the CD labels of "CD・名刺ラベル", on the paper as the library holds it.
+PEMTRIX_DATAGEN_ITEM(15, "templates") {
+    RegisterClassesOnce();
+    TPapersV2 lib((ctx.ProgramDir / DataPathToNative(SystemPaperLibraryFile)).string(), true);
+    lib.AddExtraInfo(std::make_unique<TExInfoBase>("ExtraInfos"));
+    lib.AddExtraInfo(std::make_unique<TImageInfoBase>("PaperImages"));
+    TPaperInfo* paper = lib.GetPaper(lib.IndexOfPaper("CD・名刺ラベル"));
+    auto extra = lib.GetExtraPaperInfo("ExtraInfos", paper->PaperName());
+    auto image = lib.GetExtraPaperInfo("PaperImages", paper->PaperName());
+    std::string ids;
+    std::string section;
+    int id = 1;
+    for (const TTemplateDesign& d : TemplateDesigns) {
+        TLabelData doc(nullptr);
+        doc.SetPaperInfo(paper);
+        doc.SetExPaperInfo(extra.get());
+        doc.SetImagePaperInfo(image.get());
+        doc.SetSeparatelyDesign(true);
+        for (int label = 0; label < 2; ++label) {
+            TDOList objects;
+            DesignLabel(objects, d, label);
+            ReverseDOList(objects); // handed over top-most first
+            doc.SaveLabelObjects(label, objects);
+            objects.FreeAll();
+        }
+        const std::string folder = std::string("Template\\Cd\\") + d.Genre;
+        const std::filesystem::path file = ctx.Data(folder + "\\" + d.Name + ".qvt");
+        std::filesystem::create_directories(file.parent_path());
+        doc.SaveToFile(file.string());
+        if (folder != section) {
+            section = folder;
+            ids += "[Data\\" + folder + "]\n";
+        }
+        for (int label = 0; label < 2; ++label) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%s,0,%d=TC%03d\n", d.Name, label, id++);
+            ids += line;
+        }
+    }
+    ctx.WriteText(ctx.Data("Template\\Template.ids"), std::string(IDListHeader) + ids);
+}
+
 PEMTRIX_DATAGEN_ITEM(20, "template catalogue") {
+    // Genres only for the purposes whose faces have templates.
     ctx.WriteText(ctx.Data("Template\\Template.dat"),
                   "; テンプレートのジャンル: 面の用途ごとに、ジャンルの名前とフォルダー\n"
                   "[CD]\n"
-                  "Name=季節,シンプル\n"
-                  "Dir=Cd\\Season,Cd\\Simple\n"
-                  "[CDCover]\n"
-                  "Name=ジャケット\n"
-                  "Dir=Cover\\Jacket\n"
-                  "[CDCaseTray]\n"
-                  "Name=トレイ\n"
-                  "Dir=Tray\\Basic\n"
-                  "[MOSquare]\n"
-                  "Name=スクエア\n"
-                  "Dir=Square\\Basic\n");
-    const char* header =
-        "; 素材集の検索 ID: フォルダーごとに、ファイル名 (テンプレートはファイル名,シート,ラベル) = ID\n";
-    ctx.WriteText(ctx.Data("Template\\Template.ids"), header);
-    ctx.WriteText(ctx.Data("BackGrnd\\BackGrnd.ids"), header);
-    ctx.WriteText(ctx.Data("Shade\\Shade.ids"), header);
+                  "Name=季節,シンプル,模様\n"
+                  "Dir=Cd\\Season,Cd\\Simple,Cd\\Pattern\n");
+    ctx.WriteText(ctx.Data("BackGrnd\\BackGrnd.ids"), IDListHeader);
+    ctx.WriteText(ctx.Data("Shade\\Shade.ids"), IDListHeader);
 }
 
 } // namespace pemtrix::datagen

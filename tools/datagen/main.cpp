@@ -5,7 +5,7 @@
 // With names, only those items run (for tests and while developing an item).
 #include "tools/datagen/DataGen.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -74,10 +74,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <program folder> [item name ...]\n", argv[0]);
         return 2;
     }
-    // Pictures are drawn with QPainter, which needs a GUI application; no screen is used.
+    // Pictures are drawn with QPainter and document previews on a draw site, which need a widget
+    // application; no screen is used.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int qargc = 1;
-    QGuiApplication app(qargc, argv);
+    QApplication app(qargc, argv);
 
     TGenContext ctx;
     ctx.ProgramDir = argv[1];
