@@ -154,8 +154,16 @@ std::string FormatMonthCaption(int Month) {
 
 // ---- colours -------------------------------------------------------------------------------------
 
+namespace {
+const char* const KeepDesignColorsProperty = "pemtrixKeepDesignColors";
+}
+
+void KeepDesignColors(QWidget* Control) {
+    if (Control) Control->setProperty(KeepDesignColorsProperty, true);
+}
+
 void RemapDesignColors(QWidget* Control) {
-    if (!Control) return;
+    if (!Control || Control->property(KeepDesignColorsProperty).toBool()) return;
     const std::vector<TColor> from{0xAFE7FF, 0x7F9FDF}, to{0xE6E6E6, 0xB4B4B4};
     QPalette p = Control->palette();
     bool changed = false;

@@ -75,7 +75,11 @@ std::string FormatMonthCaption(int Month);
 // The design colours 0xAFE7FF and 0x7F9FDF become 0xE6E6E6 and 0xB4B4B4 in the explicit colours
 // of the widget and every widget below it, and in the colour properties of those that are
 // components (and what they own).
+// A widget marked by KeepDesignColors is left out, with everything below it.
 void RemapDesignColors(QWidget* Control);
+// Marks a widget whose colours are not the form's design (a surface showing papers or the user's
+// objects), so that RemapDesignColors leaves it and what it holds as they are.
+void KeepDesignColors(QWidget* Control);
 // The widget and every widget below it keep their own background colour instead of taking their
 // parent's; a widget of the class TPage keeps taking it.
 void FixParentColors(QWidget* Control);

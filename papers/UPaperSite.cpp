@@ -4,6 +4,7 @@
 #include "document/UMoveGhost.h"
 #include "framework/UCanvas.h"
 #include "framework/UCoordUtil.h"
+#include "framework/UMiscUtils.h"
 
 #include <QRect>
 
@@ -188,6 +189,8 @@ int FaceObjectIndex(const TLOFace* Face) {
 TPaperSite::TPaperSite(TComponent* AOwner, QWidget* ParentWidget) : TDrawSite(AOwner, ParentWidget) {
     // One logical unit is 0.1 mm on every paper site.
     Scaler()->SetUnitDPI(254);
+    // The faces keep their colour when the form's design colours are remapped.
+    KeepDesignColors(this);
 }
 
 TPaperSite::~TPaperSite() {

@@ -2,6 +2,7 @@
 // single and multiple marking, faces never dragged, bounds that include the margin, the marked
 // colour and the dotted face edge as painted, captions, and the rules for moving faces.
 #include "document/UGhost.h"
+#include "framework/UMiscUtils.h"
 #include "papers/UPaperSite.h"
 #include "tests/papers/PaperTestSupport.h"
 
@@ -132,6 +133,23 @@ TEST_F(PaperSite, FacesPaintTheirMarkAndTheirEdge) {
     EXPECT_GT(dotted, 40); // the face edge, dotted
     EXPECT_LT(dotted, 190);
     EXPECT_EQ(blackInColumn(630, 150, 350), 0); // no edge inside a face without margin
+}
+
+// The design-colour remap of a form changes its controls' colours, not the faces on a paper site.
+TEST_F(PaperSite, FacesKeepTheirColourThroughTheFormsColourRemap) {
+    QPalette p = parent.palette();
+    p.setColor(QPalette::Window, ToQColor(DefaultFaceColor));
+    parent.setPalette(p);
+    site->SetPaperInfo(paper.get());
+    site->SelectFace(1);
+    RemapDesignColors(&parent);
+    EXPECT_EQ(parent.palette().color(QPalette::Window), ToQColor(0xE6E6E6));
+    EXPECT_EQ(site->FaceColor(), DefaultFaceColor);
+    for (int i = 0; i < CountFaceObjects(site); ++i)
+        EXPECT_EQ(GetFaceObject(site, i)->FaceColor(), DefaultFaceColor);
+    const TRect b = GetFaceObject(site, 1)->PixelBounds();
+    const QImage shown = site->grab().toImage();
+    EXPECT_EQ(shown.pixelColor((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2), QColor(0xFF, 0xE7, 0xAF));
 }
 
 TEST_F(PaperSite, CaptionsScaleAgainstTheZoom) {
