@@ -5,12 +5,16 @@
 //     1 s, warm under 100 ms.
 //   OpenPaperLibrary: a library file of 300 papers (matrix and free, each with its extra
 //     information) opened with both stores. Target: under 100 ms.
+#include "document/RegisterDocument.h"
+#include "document/ULabelData.h"
+#include "document/objects/ULOCircle.h"
 #include "framework/UAppFrame.h"
+#include "imaging/RegisterImaging.h"
 #include "papers/PapersRegistration.h"
 #include "papers/UPapers.h"
 #include "papers/UTemplateList.h"
-#include "platform/streaming/ComponentStream.h"
 
+#include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,26 +31,25 @@ namespace {
 
 constexpr int Genres = 10, TemplatesPerGenre = 50, LibraryPapers = 300;
 
-// A template as the document writes one: a sheet on a CD paper whose two labels hold objects.
+// A template as the document writes one: a sheet on a CD paper whose two labels hold a few
+// shapes each, with its previews.
 void WriteTemplate(const std::string& Path, TPaperInfo* Paper) {
-    TFileStorage file(Path, kModeCreate);
-    {
-        TDocStorageList sheets(&file, "Sheets\\NameList");
-        sheets.Add("Sheet0");
-        std::unique_ptr<TDocStorage> sheet(sheets.OpenStorage(0, true));
-        {
-            TDocStream info(sheet.get(), "PaperInfo", kModeCreate);
-            WriteComponentRes(&info, "PaperInfo", Paper);
+    TLabelData doc(nullptr);
+    doc.SetPaperInfo(Paper);
+    doc.SetSeparatelyDesign(true);
+    for (int j = 0; j < 2; ++j) {
+        TDOList objects;
+        for (int k = 0; k < 5; ++k) {
+            auto* ring = new TLOCircle(nullptr);
+            ring->SetLogBounds({100 * k, 100 * k, 1170 - 100 * k, 1170 - 100 * k});
+            ring->FillColor()->SetColor(0x203040 * (k + 1) + j);
+            ring->SetFillInside(true);
+            objects.Add(ring);
         }
-        TDocStreamList labels(sheet.get(), "NameList");
-        for (int j = 0; j < 2; ++j) {
-            labels.Add("Label" + std::to_string(j));
-            std::unique_ptr<TDocStream> s(labels.OpenStream(j, kModeCreate));
-            const std::string objects(2000, char('a' + j));
-            s->WriteBuffer(objects.data(), int64_t(objects.size()));
-        }
+        doc.SaveLabelObjects(j, objects);
+        objects.FreeAll();
     }
-    file.Storage()->Commit();
+    doc.SaveToFile(Path);
 }
 
 std::unique_ptr<TFreePaperInfo> CDPaper() {
@@ -72,11 +75,24 @@ struct Fixture {
     std::unique_ptr<TAppFrame> Frame;
 
     Fixture() {
+        // Previews are drawn on a draw site, which needs a widget application; no screen is used.
+        static int argc = 1;
+        static char name[] = "templates_bench";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) {
+            setenv("QT_QPA_PLATFORM", "offscreen", 0);
+            new QApplication(argc, argv); // lives until the process ends
+        }
+        RegisterImaging();
+        RegisterDocument();
         RegisterPapers();
         Root = (fs::temp_directory_path() / ("tplbench" + std::to_string(getpid()))).string();
         fs::create_directories(Root + "/Data/Template");
         std::string names, dirs;
         auto paper = CDPaper();
+        // One template written by the document, copied to every place.
+        const std::string model = Root + "/model.qvt";
+        WriteTemplate(model, paper.get());
         for (int g = 0; g < Genres; ++g) {
             const std::string folder = "Genre" + std::to_string(g);
             names += (g ? "," : "") + std::string("ジャンル") + std::to_string(g);
@@ -84,9 +100,10 @@ struct Fixture {
             fs::create_directories(Root + "/Data/Template/" + folder);
             for (int t = 0; t < TemplatesPerGenre; ++t) {
                 Files.push_back(Root + "/Data/Template/" + folder + "/T" + std::to_string(t) + ".qvt");
-                WriteTemplate(Files.back(), paper.get());
+                fs::copy_file(model, Files.back());
             }
         }
+        fs::remove(model);
         std::ofstream(Root + "/Data/Template/Template.dat")
             << "[CD]\nName=" << names << "\nDir=" << dirs << "\n";
         Files.push_back(Root + "/Data/Template/Template.dat");
