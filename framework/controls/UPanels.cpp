@@ -1,7 +1,9 @@
 #include "framework/controls/UPanels.h"
 
+#include "framework/UAppFrame.h"
 #include "framework/UHookComponent.h"
 #include "framework/USupportUtil.h"
+#include "framework/controls/FMessage.h"
 #include "platform/formats/JpegImage.h"
 #include "platform/streaming/ComponentStream.h"
 
@@ -449,7 +451,8 @@ void TFormPanel::DeclareProperties(TPropertyBuilder<TFormPanel>& p) {
 }
 
 std::function<void(int)>& TFormPanel::HelpHook() {
-    static std::function<void(int)> hook;
+    // There is no help viewer: the user is told so.
+    static std::function<void(int)> hook = [](int) { AppInform(kHelpUnavailableText); };
     return hook;
 }
 
@@ -499,6 +502,7 @@ void TFormPanel::DockForm(QWidget* form) {
     form->setParent(this);
     form->setGeometry(0, 0, Width(), Height());
     form->show();
+    if (auto* f = dynamic_cast<TForm*>(form); f && f->OnActivate) f->OnActivate(f);
 }
 
 void TFormPanel::Resize() {

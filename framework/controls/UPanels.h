@@ -142,7 +142,8 @@ public:
     bool TrapHelp() const { return FTrapHelp; }
     void SetTrapHelp(bool v);
     QWidget* DockedForm() const { return FForm.data(); }
-    // Hides and closes the form docked before, then docks Form (none for null).
+    // Hides and closes the form docked before, then docks Form (none for null), filling the
+    // panel, and calls its OnActivate when it is a TForm.
     void DockForm(QWidget* Form);
     void Paint(TCanvas& Canvas) override;
     void Resize() override;
@@ -151,7 +152,8 @@ public:
     // Help topics of widgets (the platform's help context).
     static int HelpContextOf(const QWidget* w);
     static void SetHelpContext(QWidget* w, int context);
-    // Called with the docked form's help context when help would open.
+    // Called with the docked form's help context when help would open; by default it says that
+    // help is unavailable.
     static std::function<void(int HelpContext)>& HelpHook();
 
 protected:

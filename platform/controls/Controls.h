@@ -188,7 +188,7 @@ public:
     // Offers Enter or Esc to the controls in tab order; true when one took it.
     bool OfferDialogKey(int Key, TShiftState Shift);
 
-    TNotifyEvent OnShow, OnCreate;
+    TNotifyEvent OnShow, OnCreate, OnActivate;
     std::function<void(TObject* Sender, QPainter& painter)> OnPaint;
 
 protected:

@@ -151,6 +151,70 @@ std::string MakeFolders() {
     return dir;
 }
 
+// A docked form that counts how often it is closed.
+struct CountingForm : TForm {
+    int Closes = 0;
+    void closeEvent(QCloseEvent* e) override {
+        ++Closes;
+        TForm::closeEvent(e);
+    }
+};
+
+TEST(FormPanel, DocksOneFormAtATimeAndTrapsHelp) {
+    TForm host;
+    host.resize(300, 200);
+    auto* panel = new TFormPanel();
+    panel->SetParent(&host);
+    panel->SetBounds(10, 10, 200, 100);
+    host.show();
+    CountingForm first, second;
+    int activated = 0;
+    first.OnActivate = [&](TObject* s) {
+        EXPECT_EQ(s, &first);
+        ++activated;
+    };
+    panel->DockForm(&first);
+    EXPECT_EQ(activated, 1);
+    EXPECT_EQ(first.parentWidget(), panel);
+    EXPECT_FALSE(first.isWindow());
+    EXPECT_TRUE(first.isVisible());
+    EXPECT_EQ(first.geometry(), QRect(0, 0, 200, 100));
+    panel->SetBounds(10, 10, 150, 80);
+    EXPECT_EQ(first.geometry(), QRect(0, 0, 150, 80));
+
+    // F1 on the host goes to the docked form's help only while the host has none of its own; the
+    // default answer says that help is unavailable.
+    TAppFrame frame;
+    std::vector<std::string> told;
+    frame.OnMessageBox = [&](const std::string& m, const std::vector<TBitBtnKind>&, int, int) {
+        told.push_back(m);
+        return mrOk;
+    };
+    TFormPanel::SetHelpContext(&first, 12);
+    panel->SetTrapHelp(true);
+    QTest::keyClick(&host, Qt::Key_F1);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], kHelpUnavailableText);
+    TFormPanel::SetHelpContext(&host, 3);
+    QTest::keyClick(&host, Qt::Key_F1);
+    EXPECT_EQ(told.size(), 1u);
+    TFormPanel::SetHelpContext(&host, 0);
+    panel->SetTrapHelp(false);
+    QTest::keyClick(&host, Qt::Key_F1);
+    EXPECT_EQ(told.size(), 1u);
+
+    // A second form closes and releases the first; the panel going closes the second.
+    panel->DockForm(&second);
+    EXPECT_EQ(first.Closes, 1);
+    EXPECT_EQ(first.parentWidget(), nullptr);
+    EXPECT_FALSE(first.isVisible());
+    EXPECT_EQ(second.parentWidget(), panel);
+    EXPECT_EQ(activated, 1);
+    delete panel;
+    EXPECT_EQ(second.Closes, 1);
+    EXPECT_EQ(second.parentWidget(), nullptr);
+}
+
 TEST(FolderChooser, PlaceHoldersAndTheChosenFolder) {
     const std::string dir = MakeFolders();
     TfrmSelectDir form;

@@ -346,6 +346,47 @@ TEST(ShadowPanel, RegionFrameAndShadow) {
     EXPECT_EQ(p.GetCaptionLine(2), "");
 }
 
+TEST(Shadow, FollowsItsControlAndDrawsTheBand) {
+    // A white host with a blue control at (20, 20) of 50 x 30 and its shadow of width 5.
+    TCustomPanel host;
+    host.SetBounds(0, 0, 200, 120);
+    host.SetBevelOuter(bvNone);
+    host.SetColor(clWhite);
+    auto* control = new TCustomPanel();
+    control->SetParent(&host);
+    control->SetBevelOuter(bvNone);
+    control->SetColor(clBlue);
+    control->SetBounds(20, 20, 50, 30);
+    auto* shadow = new TShadow();
+    shadow->SetParentControl(control);
+    ASSERT_EQ(shadow->parentWidget(), &host);
+    EXPECT_EQ(shadow->BoundsRect(), Rect(20, 20, 75, 55));
+    const QColor white(255, 255, 255), gray(128, 128, 128), blue(0, 0, 255);
+    struct Probe {
+        int x, y;
+        QColor plain, bordered;
+    } probes[] = {
+        {40, 30, blue, blue},   // the control covers its own part
+        {72, 40, gray, gray},   // the band to the right
+        {40, 52, gray, gray},   // the band below
+        {72, 22, white, white}, // above the band's start
+        {70, 22, white, gray},  // the frame round the control
+        {22, 50, white, gray},  // the frame's bottom line
+        {25, 52, gray, white},  // the plain band starts one pixel earlier
+    };
+    for (bool border : {false, true}) {
+        shadow->SetBorder(border);
+        const QImage img = host.grab().toImage();
+        for (const Probe& p : probes)
+            EXPECT_EQ(img.pixelColor(p.x, p.y), border ? p.bordered : p.plain)
+                << p.x << "," << p.y << " border " << border;
+    }
+    shadow->SetShadowColor(clRed);
+    EXPECT_EQ(host.grab().toImage().pixelColor(72, 40), QColor(255, 0, 0));
+    shadow->SetParentControl(nullptr);
+    EXPECT_EQ(host.grab().toImage().pixelColor(72, 40), white);
+}
+
 TEST(LabelEx, LinesAndCaption) {
     TLabelEx label;
     label.Lines()->Add("A");
