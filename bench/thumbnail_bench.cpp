@@ -4,7 +4,8 @@
 //   ThumbnailFirstView: loader and lookup on an empty cache, beside one vipsthumbnail --size 200
 //     process over the same files (VIPS_CONCURRENCY=1); needs libvips-tools.
 //   ThumbnailSecondView: a fresh service over the committed cache; counter speedup = first / second.
-//   ThumbnailFirstViewMemory: the peak resident growth of a first view of 100 and of 1,000 files.
+//   ThumbnailFirstViewMemory: the peak resident growth of the process's first view (20 files), then
+//     of a first view of 100 and of 1,000 files.
 //   ThumbnailCancelAll: CancelAll while the worker decodes a full-size 12-megapixel JPEG or PNG.
 #include "SideBySide.h"
 
@@ -207,12 +208,15 @@ double PeakGrowthMiB(int Count) {
 
 void ThumbnailFirstViewMemory(benchmark::State& State) {
     Setup();
-    FirstView(20); // code and fonts paged in once
+    // The first view of all pages in the code, fonts and the decoder's buffers; the later ones show
+    // what grows with the number of files.
+    const double Cold = PeakGrowthMiB(20);
     double Small = 0, Large = 0;
     for (auto _ : State) {
         Small = PeakGrowthMiB(100);
         Large = PeakGrowthMiB(kFiles);
     }
+    State.counters["rss_cold_20_mib"] = Cold;
     State.counters["rss_100_mib"] = Small;
     State.counters["rss_1000_mib"] = Large;
     State.counters["difference_mib"] = Large - Small;
