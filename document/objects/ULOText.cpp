@@ -739,6 +739,13 @@ void TLOText::Paint() {
     PaintLayers(c);
 }
 
+bool TLOText::TPainted::operator==(const TPainted& O) const {
+    return Size == O.Size && WindowOrg == O.WindowOrg && ViewportOrg == O.ViewportOrg &&
+           WindowExt.cx == O.WindowExt.cx && WindowExt.cy == O.WindowExt.cy &&
+           ViewportExt.cx == O.ViewportExt.cx && ViewportExt.cy == O.ViewportExt.cy &&
+           std::equal(std::begin(Caps), std::end(Caps), std::begin(O.Caps)) && Generation == O.Generation;
+}
+
 bool TLOText::PaintFromPicture(TCanvas* Canvas) {
     constexpr int64_t MaxPixels = int64_t(1) << 22;
     TRect b;
@@ -747,24 +754,31 @@ bool TLOText::PaintFromPicture(TCanvas* Canvas) {
     InflateRect(d, 2, 2);
     const int64_t w = int64_t(d.Right) - d.Left, h = int64_t(d.Bottom) - d.Top;
     if (w <= 0 || h <= 0 || w * h > MaxPixels) return false;
-    const QTransform mapping = Canvas->LogicalToDevice();
-    if (FPainted.Generation != FGeneration || FPainted.Mapping != mapping || FPainted.Device != d) {
-        QImage picture(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::transparent);
+    constexpr int caps[] = {LOGPIXELSX, LOGPIXELSY, TECHNOLOGY};
+    TPainted wanted;
+    wanted.WindowOrg = Canvas->WindowOrg();
+    wanted.WindowExt = Canvas->WindowExt();
+    wanted.ViewportExt = Canvas->ViewportExt();
+    wanted.ViewportOrg = TPoint{Canvas->ViewportOrg().X - d.Left, Canvas->ViewportOrg().Y - d.Top};
+    for (int k = 0; k < 3; ++k) wanted.Caps[k] = Canvas->GetDeviceCaps(caps[k]);
+    wanted.Generation = FGeneration;
+    wanted.Size = QSize(int(w), int(h));
+    if (!(FPainted == wanted)) {
+        wanted.Picture = QImage(wanted.Size, QImage::Format_ARGB32_Premultiplied);
+        wanted.Picture.fill(Qt::transparent);
         {
-            TCanvas pc(&picture);
+            TCanvas pc(&wanted.Picture);
             pc.SetMapMode(MM_ANISOTROPIC);
-            pc.SetWindowOrg(Canvas->WindowOrg().X, Canvas->WindowOrg().Y);
-            pc.SetWindowExt(Canvas->WindowExt().cx, Canvas->WindowExt().cy);
-            pc.SetViewportExt(Canvas->ViewportExt().cx, Canvas->ViewportExt().cy);
-            pc.SetViewportOrg(Canvas->ViewportOrg().X - d.Left, Canvas->ViewportOrg().Y - d.Top);
-            for (int index : {LOGPIXELSX, LOGPIXELSY, TECHNOLOGY})
-                pc.SetDeviceCaps(index, Canvas->GetDeviceCaps(index));
+            pc.SetWindowOrg(wanted.WindowOrg.X, wanted.WindowOrg.Y);
+            pc.SetWindowExt(wanted.WindowExt.cx, wanted.WindowExt.cy);
+            pc.SetViewportExt(wanted.ViewportExt.cx, wanted.ViewportExt.cy);
+            pc.SetViewportOrg(wanted.ViewportOrg.X, wanted.ViewportOrg.Y);
+            for (int k = 0; k < 3; ++k) pc.SetDeviceCaps(caps[k], wanted.Caps[k]);
             CopyCanvasTools(&pc, Canvas);
             PaintLayers(&pc);
             pc.ReleaseHandle();
         }
-        FPainted = TPainted{std::move(picture), d, mapping, FGeneration};
+        FPainted = std::move(wanted);
     }
     const QImage& picture = FPainted.Picture;
     const QPoint at(d.Left, d.Top);

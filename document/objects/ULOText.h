@@ -16,7 +16,6 @@
 #include "imaging/UTransformer.h"
 
 #include <QImage>
-#include <QTransform>
 
 #include <cstdint>
 #include <memory>
@@ -217,13 +216,17 @@ private:
     bool FEditing = false;
     TPoint FEditStart{0, 0}, FEditEnd{0, 0}, FEditStartOrigin{0, 0}, FEditBulge{0, 0};
     bool FAssigning = false;
-    // The layers as painted on the site: the picture, the device rectangle it covers, the mapping
-    // and the state it was made for.
+    // The layers as painted on the site: the picture, and the mapping of its own canvas (the site
+    // canvas's, moved to the picture's corner) and the state it was made for. A canvas moved by
+    // whole pixels (a repaint of another part of the site) maps onto the picture alike.
     struct TPainted {
         QImage Picture;
-        TRect Device{0, 0, 0, 0};
-        QTransform Mapping;
+        QSize Size;
+        TPoint WindowOrg{0, 0}, ViewportOrg{0, 0};
+        TSize WindowExt{0, 0}, ViewportExt{0, 0};
+        int Caps[3] = {0, 0, 0};
         uint64_t Generation = 0;
+        bool operator==(const TPainted& O) const;
     } FPainted;
     uint64_t FGeneration = 1;
 };

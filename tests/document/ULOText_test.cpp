@@ -598,6 +598,10 @@ TEST(TextObjectPaint, OnItsSiteTheTextPaintsFromAKeptPicture) {
         site.AddDrawObject(t);
         EXPECT_GT(paintCount(site, fake), 0u);
         EXPECT_EQ(paintCount(site, fake), 0u); // from the picture
+        // A repaint of a part of the site (its buffer's corner elsewhere) uses the same picture.
+        fake.Calls.clear();
+        site.PaintBuffer(TRect{50, 40, 130, 90});
+        EXPECT_EQ(fake.Calls.size(), 0u);
         l.SetText("AB\nCE");
         t->SetText(&l); // any change paints the layers again
         EXPECT_GT(paintCount(site, fake), 0u);
@@ -627,6 +631,9 @@ TEST(TextObjectPaint, OnItsSiteTheTextPaintsFromAKeptPicture) {
     site.AddDrawObject(t);
     site.PaintBuffer(TRect{0, 0, site.width(), site.height()});
     site.PaintBuffer(TRect{0, 0, site.width(), site.height()});
+    // Parts painted again from the picture land where the whole did.
+    site.PaintBuffer(TRect{37, 23, 211, 97});
+    site.PaintBuffer(TRect{150, 60, 420, 180});
     const QImage kept = site.Surface().convertToFormat(QImage::Format_RGB32);
     QImage fresh(kept.size(), QImage::Format_RGB32);
     fresh.fill(Qt::white);
