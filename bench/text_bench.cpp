@@ -5,6 +5,8 @@
 //     measured once before (the target is under 16 ms).
 //   FieldChangeRepaint: one date field shows another day, then the whole page is repainted at
 //     100 % (the other texts from their kept pictures).
+//   PartRepaint: a small area over the columns repainted (as around a selection handle), the
+//     texts there from their kept pictures.
 //   ScreenFirstPaint: the whole page at 100 % with every text painting its layers afresh (as after
 //     a change of scale).
 //   PrintPaint600: the whole page painted at 600 dpi as a print band (the target is under 1 s).
@@ -138,6 +140,18 @@ void FieldChangeRepaint(benchmark::State& state) {
     }
 }
 
+void PartRepaint(benchmark::State& state) {
+    Sheet& s = S();
+    s.site.PaintBuffer(TRect{0, 0, s.site.width(), s.site.height()});
+    int k = 0;
+    for (auto _ : state) {
+        // The area of a selection handle over the columns, somewhere else each time.
+        const int x = 40 + (k * 37) % 600, y = 120 + (k * 23) % 300;
+        ++k;
+        state.SetIterationTime(Ms([&] { s.site.PaintBuffer(TRect{x, y, x + 12, y + 12}); }) / 1000);
+    }
+}
+
 void ScreenFirstPaint(benchmark::State& state) {
     Sheet& s = S();
     const TRect all{0, 0, s.site.width(), s.site.height()};
@@ -186,6 +200,7 @@ void FirstLayout(benchmark::State& state) {
 
 BENCHMARK(ScreenRepaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(FieldChangeRepaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(PartRepaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(ScreenFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(PrintPaint600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FirstLayout)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
