@@ -52,14 +52,14 @@ std::vector<std::string>& ActiveExtensions() {
     return v;
 }
 
+} // namespace
+
 void SkipUnknownProperties(TReader*, const std::string& Message, bool& Handled) {
     const std::string tail = " does not exist";
     if (Message.rfind("Property ", 0) == 0 && Message.size() > tail.size() &&
         Message.compare(Message.size() - tail.size(), tail.size(), tail) == 0)
         Handled = true;
 }
-
-} // namespace
 
 ObsoleteReadScope::ObsoleteReadScope(const std::vector<TClass>& Classes, const char* Extension) {
     for (TClass c : Classes)

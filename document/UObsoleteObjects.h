@@ -14,6 +14,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace pemtrix {
@@ -49,6 +50,10 @@ private:
     std::vector<std::unique_ptr<TClassRegistration>> fClasses;
     bool fPictureClassAdded = false;
 };
+
+// The reader's error handler of old classes: an unknown property (already skipped by its value
+// tags) is handled, every other error stands.
+void SkipUnknownProperties(TReader* Reader, const std::string& Message, bool& Handled);
 
 // The version-1 reader classes (for a scope of their own).
 std::vector<TClass> Version1ReaderClasses();

@@ -8,13 +8,12 @@
 #include "document/objects/ULOLine.h"
 #include "document/objects/ULORect.h"
 #include "document/objects/ULOText.h"
+#include "fpctext.h"
 #include "imaging/UColorSpec.h"
 #include "imaging/UImageData.h"
 #include "objtest.h"
 #include "platform/formats/Graphic.h"
 #include "platform/streaming/Classes.h"
-#include "tests/cupsfixture.h"
-#include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -54,24 +53,7 @@ QImage Pixels(TPicture* P) {
     return P->Graphic()->ToImage().convertToFormat(QImage::Format_RGB32);
 }
 
-struct Version1 : ::testing::Test {
-    std::string conv, dir;
-    void SetUp() override {
-        test::RegisterObjectsOnce();
-        std::string why;
-        conv = test::PascalProgram("tests/platform/fpc/objconv.pas", &why);
-        ASSERT_FALSE(conv.empty()) << why;
-        dir = test::ScratchDir();
-    }
-    std::string Binary(const std::string& Text) {
-        const std::string in = dir + "/in", out = dir + "/out";
-        std::ofstream(in, std::ios::binary) << Text;
-        int rc = -1;
-        const std::string log = test::RunProgram({conv, "t2b", in, out}, &rc);
-        EXPECT_EQ(rc, 0) << log;
-        std::ifstream f(out, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    }
+struct Version1 : test::FpcTextStreams {
     // The current object of the old object the text describes.
     std::unique_ptr<TDrawObject> Convert(const std::string& Text) {
         const std::string bytes = Binary(Text);

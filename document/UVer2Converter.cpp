@@ -1,0 +1,224 @@
+#include "document/UVer2Converter.h"
+
+#include "document/UDocResource.h"
+#include "document/objects/ULOCalObj.h"
+#include "framework/UDocFile.h"
+#include "imaging/UColorSpec.h"
+#include "platform/base/ScopeExit.h"
+#include "platform/base/SysUtils.h"
+#include "platform/storage/CompoundFile.h"
+#include "platform/streaming/Classes.h"
+#include "platform/streaming/ComponentStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pemtrix {
+
+namespace {
+
+void ReadSkippingUnknown(TComponent* Self, TReader* Reader, void (*Inherited)(TComponent*, TReader*)) {
+    auto previous = Reader->OnError;
+    ScopeExit restore([&] { Reader->OnError = previous; });
+    Reader->OnError = SkipUnknownProperties;
+    Inherited(Self, Reader);
+}
+
+} // namespace
+
+// ---- the roots and the picture reference -------------------------------------------------------------
+
+void TReferencedPicture::DeclareProperties(TPropertyBuilder<TReferencedPicture>& p) {
+    p.Str("ID", &TReferencedPicture::ID, &TReferencedPicture::ID);
+}
+
+void TDrawSiteVer2::DeclareProperties(TPropertyBuilder<TDrawSiteVer2>& p) {
+    p.Int("LogWidth", &TDrawSiteVer2::LogWidth, &TDrawSiteVer2::LogWidth);
+    p.Int("LogHeight", &TDrawSiteVer2::LogHeight, &TDrawSiteVer2::LogHeight);
+}
+
+void TDrawSiteVer2::ReadState(TReader* Reader) {
+    ReadSkippingUnknown(this, Reader, [](TComponent* c, TReader* r) { c->TComponent::ReadState(r); });
+}
+
+std::vector<TDrawObjectVer1*> TDrawSiteVer2::Objects() const {
+    std::vector<TDrawObjectVer1*> result;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* o = dynamic_cast<TDrawObjectVer1*>(Components(i));
+        if (!o) throw EInvalidCast("Invalid class typecast");
+        result.push_back(o);
+    }
+    return result;
+}
+
+void TPemtrixDataVer2::DeclareProperties(TPropertyBuilder<TPemtrixDataVer2>& p) {
+    p.Int("Version", &TPemtrixDataVer2::Version, &TPemtrixDataVer2::Version);
+    p.Int("Pages", &TPemtrixDataVer2::Pages, &TPemtrixDataVer2::Pages);
+    p.Int("MonthCount", &TPemtrixDataVer2::MonthCount, &TPemtrixDataVer2::MonthCount);
+}
+
+void TPemtrixDataVer2::ReadState(TReader* Reader) {
+    ReadSkippingUnknown(this, Reader, [](TComponent* c, TReader* r) { c->TComponent::ReadState(r); });
+}
+
+namespace {
+const TTypeInfo* ImageKindTypeInfo() {
+    return EnumTypeInfo("TImageKind", {"ikPhoto", "ikBackground", "ikOnePoint", "ikDecoStr"});
+}
+} // namespace
+
+void TPictureSpec::DeclareProperties(TPropertyBuilder<TPictureSpec>& p) {
+    p.Bool("IsSystem", &TPictureSpec::IsSystem, &TPictureSpec::IsSystem);
+    p.Enum("Kind", ImageKindTypeInfo(), &TPictureSpec::Kind, &TPictureSpec::Kind);
+    p.Int("Group", &TPictureSpec::Group, &TPictureSpec::Group);
+    p.Int("No", &TPictureSpec::No, &TPictureSpec::No);
+    p.Bool("HasSmall", &TPictureSpec::HasSmall, &TPictureSpec::HasSmall);
+}
+
+void TPictureSpec::ReadState(TReader* Reader) {
+    ReadSkippingUnknown(this, Reader, [](TComponent* c, TReader* r) { c->TComponent::ReadState(r); });
+}
+
+// ---- the version-2 objects -------------------------------------------------------------------------
+
+void TCOPhotoVer2::DeclareProperties(TPropertyBuilder<TCOPhotoVer2>& p) {
+    p.Bool("UseLarge", &TCOPhotoVer2::UseLarge, &TCOPhotoVer2::UseLarge);
+    p.Int("SmallPixs", &TCOPhotoVer2::SmallPixs, &TCOPhotoVer2::SmallPixs);
+    p.Int("SeqNo", &TCOPhotoVer2::SeqNo, &TCOPhotoVer2::SeqNo);
+}
+
+std::unique_ptr<TDrawObject> TCOPhotoVer2::CreateCurrent() {
+    return MakeCurrent<TLOCalendarPhoto>();
+}
+
+void TCOBackGrndVer2::DeclareProperties(TPropertyBuilder<TCOBackGrndVer2>& p) {
+    p.Bool("Tiling", &TCOBackGrndVer2::Tiling, &TCOBackGrndVer2::Tiling);
+    p.Enum("bgStyle", CalendarBgStyleTypeInfo(), &TCOBackGrndVer2::BgStyle, &TCOBackGrndVer2::BgStyle);
+    p.Int("Month", &TCOBackGrndVer2::Month, &TCOBackGrndVer2::Month);
+    for (int i = 0; i < 12; ++i)
+        p.Color(
+            "Color_" + std::to_string(i + 1), [i](const TCOBackGrndVer2* o) { return o->Colors[i]; },
+            [i](TCOBackGrndVer2* o, TColor v) { o->Colors[i] = v; });
+    for (int i = 0; i < 12; ++i)
+        p.Int(
+            "PictureID_" + std::to_string(i + 1), [i](const TCOBackGrndVer2* o) { return o->PictureIDs[i]; },
+            [i](TCOBackGrndVer2* o, int v) { o->PictureIDs[i] = v; });
+}
+
+void TCOBackGrndVer2::AssignTo(TPersistent* Dest) {
+    TDOBackGrndVer1::AssignTo(Dest);
+    auto* b = dynamic_cast<TLOCalendarBackGrnd*>(Dest);
+    if (!b) return;
+    b->FillColor()->SetTile(Tiling);
+    b->SetTiling(Tiling);
+    b->SetBgStyle(cobgStyle(BgStyle));
+    b->SetMonth(Month);
+    for (int i = 0; i < 12; ++i) {
+        b->SetColor(i + 1, Colors[i]);
+        b->SetPictureID(i + 1, PictureIDs[i]);
+    }
+    // A month outside 1..12 has no colour of its own: the fill stays as the picture steps left it.
+    if (BgStyle == cobgsColor && Month >= 1 && Month <= 12) {
+        b->FillColor()->SetKind(cskSolid);
+        b->FillColor()->SetStyle(TBrushStyle::bsSolid);
+        b->FillColor()->SetColor(Colors[Month - 1]);
+    }
+}
+
+std::unique_ptr<TDrawObject> TCOBackGrndVer2::CreateCurrent() {
+    return MakeCurrent<TLOCalendarBackGrnd>();
+}
+
+// ---- reading pages ----------------------------------------------------------------------------------
+
+std::vector<TClass> Version2PageClasses() {
+    return {TDrawSiteVer2::StaticClass(),   TCOExRectVer2::StaticClass(),   TCOLineVer2::StaticClass(),
+            TCOTextVer2::StaticClass(),     TCOImageVer2::StaticClass(),    TCOIllustVer2::StaticClass(),
+            TCOOnePointVer2::StaticClass(), TCOTitleVer2::StaticClass(),    TCOFixedVer2::StaticClass(),
+            TCOPhotoVer2::StaticClass(),    TCOBackGrndVer2::StaticClass(), TCODecoLineVer2::StaticClass(),
+            TCOCutImgVer2::StaticClass()};
+}
+
+namespace {
+
+constexpr int MaxPageNesting = 8;
+
+// Walks one component without creating anything; answers its class, which must be one of Allowed
+// (the root only the page root, the others only old objects).
+TClass ScanPageComponent(TReader& Reader, const std::vector<TClass>& Allowed, int Depth) {
+    if (Depth > MaxPageNesting) throw EReadError("Objects nested too deeply");
+    TFilerFlags flags;
+    int childPos;
+    Reader.ReadPrefix(flags, childPos);
+    const std::string name = Reader.ReadStr();
+    auto it = std::find_if(Allowed.begin(), Allowed.end(), [&](TClass c) { return SameText(c->Name, name); });
+    if (it == Allowed.end()) throw EClassNotFound(Format("Class %s not found", name));
+    if ((Depth == 0) != (*it == TDrawSiteVer2::StaticClass())) throw EInvalidCast("Invalid class typecast");
+    Reader.ReadStr(); // the component's name
+    while (!Reader.EndOfList()) {
+        Reader.ReadStr();
+        Reader.SkipValue();
+    }
+    Reader.ReadListEnd();
+    while (!Reader.EndOfList()) ScanPageComponent(Reader, Allowed, Depth + 1);
+    Reader.ReadListEnd();
+    return *it;
+}
+
+} // namespace
+
+std::unique_ptr<TDrawSiteVer2> ReadVer2Page(TStream* Stream) {
+    TMemoryStream data;
+    ReadMaybeCompressed(Stream, &data);
+    // A component resource: its header, then the component stream.
+    uint8_t first = 0;
+    if (data.Size() > 0) {
+        data.ReadBuffer(&first, 1);
+        data.SetPosition(0);
+    }
+    if (first == 0xFF) ReadResHeader(&data);
+    const std::vector<TClass> classes = Version2PageClasses();
+    // The whole page is walked first: the root must be the old page root and every object one of
+    // the old classes, so that nothing else is ever created from an old file.
+    const int64_t start = data.Position();
+    {
+        TReader scan(&data);
+        scan.ReadSignature();
+        if (ScanPageComponent(scan, classes, 0) != TDrawSiteVer2::StaticClass())
+            throw EInvalidCast("Invalid class typecast");
+    }
+    data.SetPosition(start);
+    ObsoleteReadScope scope(classes);
+    std::unique_ptr<TComponent> root(ReadComponent(&data, nullptr));
+    auto* page = dynamic_cast<TDrawSiteVer2*>(root.get());
+    if (!page) throw EInvalidCast("Invalid class typecast");
+    root.release();
+    return std::unique_ptr<TDrawSiteVer2>(page);
+}
+
+void SortVer2PageNames(std::vector<std::string>& Names) {
+    std::stable_sort(Names.begin(), Names.end(), [](const std::string& a, const std::string& b) {
+        if (a.size() != b.size()) return a.size() < b.size();
+        return UpperCase(a) < UpperCase(b);
+    });
+}
+
+bool IsSafePictureServerID(const std::string& ID) {
+    return !ID.empty() && ID.find('\\') == std::string::npos && ID.find('/') == std::string::npos &&
+           ID.find("..") == std::string::npos && ID.find('\0') == std::string::npos;
+}
+
+bool IsVer2Document(const std::string& FileName) {
+    if (CfStorage::IsStorageFile(FileName)) {
+        try {
+            TFileStorage file(FileName, uint16_t(STGM_READ | STGM_SHARE_DENY_NONE));
+            return file.StreamExists("PemtrixData");
+        } catch (const Exception&) {
+            return false;
+        }
+    }
+    const std::string ext = ".qvt";
+    return FileName.size() >= ext.size() && SameText(FileName.substr(FileName.size() - ext.size()), ext);
+}
+
+} // namespace pemtrix
