@@ -65,6 +65,8 @@ test)
   need xdg-utils xdg-mime
   need shared-mime-info update-mime-database
   python_module python3 zlib
+  python_module python3 http.server
+  need coreutils base64 --version
   python_module python3-olefile olefile
   python_module python3-shapely shapely
   python_module python3-ephem ephem
