@@ -9,10 +9,7 @@
 
 namespace pemtrix {
 
-namespace {
-
-// Lines as a string list reads them: broken at CR LF, LF or CR; a final break adds no line.
-std::vector<std::string> SplitLines(const std::string& text) {
+std::vector<std::string> SplitTableLines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0, i = 0;
     while (i < text.size()) {
@@ -29,11 +26,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-// Fields of comma text: separated by commas and, outside double quotes, by characters up to the
-// space; a doubled quote inside quotes is one quote. A comma at the end of the text opens no
-// field, so "1," has no second field. A NUL byte ends the text, as it ends the string that the
-// class library parses.
-std::vector<std::string> SplitCommaText(const std::string& s) {
+std::vector<std::string> SplitTableFields(const std::string& s) {
     std::vector<std::string> fields;
     size_t p = 0;
     const size_t n = std::min(s.size(), s.find('\0'));
@@ -71,6 +64,8 @@ std::vector<std::string> SplitCommaText(const std::string& s) {
     }
     return fields;
 }
+
+namespace {
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -234,6 +229,7 @@ void ReadList(TTokenReader& r, TValueSet& set) {
 void THolidays::Clear() {
     fNames.clear();
     fDays.Clear();
+    fDefinitions = 0;
 }
 
 void THolidays::LoadFromFile(const std::string& fileName) {
@@ -253,7 +249,7 @@ void THolidays::LoadFromFile(const std::string& fileName) {
 
 void THolidays::LoadFromText(const std::string& text) {
     Clear();
-    const std::vector<std::string> lines = SplitLines(text);
+    const std::vector<std::string> lines = SplitTableLines(text);
     std::optional<size_t> nameHeader, defHeader;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (!nameHeader && SameText(lines[i], "[HolidayName]")) nameHeader = i;
@@ -263,7 +259,7 @@ void THolidays::LoadFromText(const std::string& text) {
 
     try {
         for (size_t i = *nameHeader + 1; i < lines.size() && lines[i].find(',') != std::string::npos; ++i) {
-            const std::vector<std::string> fields = SplitCommaText(lines[i]);
+            const std::vector<std::string> fields = SplitTableFields(lines[i]);
             if (fields.size() < 2)
                 throw EStringListError(Format("祝日表の %d 行目: 名前がありません", int(i + 1)));
             const int64_t index = DecimalField(fields[0]);
@@ -278,22 +274,22 @@ void THolidays::LoadFromText(const std::string& text) {
         throw;
     }
     for (size_t i = *defHeader + 1; i < lines.size() && lines[i].find(';') != std::string::npos; ++i)
-        ParseDefinition(lines[i]);
+        if (ParseDefinition(lines[i])) ++fDefinitions;
 }
 
-void THolidays::ParseDefinition(const std::string& line) {
+bool THolidays::ParseDefinition(const std::string& line) {
     TTokenReader r(line);
     TValueSet years(TYMDCacheData::kFirstYear, TYMDCacheData::kLastYear), months(1, 12), days(1, 31);
     ReadList(r, years);
-    if (r.Next() != ";") return;
+    if (r.Next() != ";") return false;
     ReadList(r, months);
-    if (r.Next() != ";") return;
+    if (r.Next() != ";") return false;
     ReadList(r, days);
-    if (r.Next() != ";") return;
+    if (r.Next() != ";") return false;
     const std::string indexToken = r.Next();
-    if (indexToken.empty() || !IsDigit(indexToken[0])) return;
+    if (indexToken.empty() || !IsDigit(indexToken[0])) return false;
     const int index = TokenNumber(indexToken);
-    if (index > kMaxIndex) return;
+    if (index > kMaxIndex) return false;
     const auto value = static_cast<uint16_t>(index + 1);
     for (int y = 1990; y <= 2150; ++y) {
         if (!years.Contains(y)) continue;
@@ -303,6 +299,7 @@ void THolidays::ParseDefinition(const std::string& line) {
                 if (days.Contains(d)) fDays.SetValue(y, m, d, value);
         }
     }
+    return true;
 }
 
 int THolidays::GetHolidayIndex(int year, int month, int day) const {

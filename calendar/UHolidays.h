@@ -9,6 +9,14 @@
 
 namespace pemtrix {
 
+// Lines as a string list reads them: broken at CR LF, LF or CR; a final break adds no line.
+std::vector<std::string> SplitTableLines(const std::string& text);
+// Fields of comma text: separated by commas and, outside double quotes, by characters up to the
+// space; a doubled quote inside quotes is one quote. A comma at the end of the text opens no
+// field, so "1," has no second field. A NUL byte ends the text, as it ends the string that the
+// class library parses.
+std::vector<std::string> SplitTableFields(const std::string& text);
+
 class THolidays {
 public:
     // Name indexes above this are refused (a name line) or ignored (a definition).
@@ -28,13 +36,16 @@ public:
     int GetHolidayIndex(int year, int month, int day) const;
     std::string GetName(int index) const;
     int NameCount() const { return static_cast<int>(fNames.size()); }
+    // Definition lines of the last load that were well formed (both sections were found).
+    int DefinitionCount() const { return fDefinitions; }
 
 private:
     void Clear();
-    void ParseDefinition(const std::string& line);
+    bool ParseDefinition(const std::string& line);
 
     std::vector<std::string> fNames;
     TYMDCacheData fDays;
+    int fDefinitions = 0;
 };
 
 } // namespace pemtrix
