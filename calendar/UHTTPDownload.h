@@ -78,6 +78,7 @@ public:
     TNotifyEvent OnConnect, OnConnectionFailed, OnPacketRecieved, OnFailure, OnSuccess;
 
     // Fetches URL and returns when the transfer has ended; nothing when the component is inert.
+    // The component must outlive the call: a dialog closed meanwhile aborts and is deleted later.
     void Get();
     void Abort();
     bool Aborted() const { return fAborted; }

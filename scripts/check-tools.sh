@@ -67,6 +67,7 @@ test)
   python_module python3 zlib
   python_module python3 http.server
   need coreutils base64 --version
+  need tinyproxy-bin /usr/bin/tinyproxy -v
   python_module python3-olefile olefile
   python_module python3-shapely shapely
   python_module python3-ephem ephem

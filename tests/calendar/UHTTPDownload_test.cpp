@@ -4,7 +4,10 @@
 #include "tests/testsupport.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -203,4 +206,75 @@ TEST(HTTPDownload, PercentRoundsLikeMulDiv) {
                  {1, 200, 1}, {150, 300, 50}, {299, 300, 100}};
     for (const Case& c : cases)
         EXPECT_EQ(DownloadPercent(c.received, c.total), c.percent) << c.received << "/" << c.total;
+}
+
+namespace {
+
+// tinyproxy on loopback with Basic authentication, from a configuration of its own.
+class TProxy {
+public:
+    TProxy() {
+        fPort = ClosedPort();
+        const std::string conf = test::ScratchDir() + "/tinyproxy.conf";
+        std::ofstream(conf) << "Port " << fPort << "\nListen 127.0.0.1\nTimeout 10\nAllow 127.0.0.1\n"
+                            << "BasicAuth proxyuser proxy-secret\nLogLevel Critical\nMaxClients 10\n";
+        fProcess.start("/usr/bin/tinyproxy", {"-d", "-c", QString::fromStdString(conf)});
+        if (!fProcess.waitForStarted(5000)) return;
+        for (int i = 0; i < 100; ++i) {
+            QTcpSocket probe;
+            probe.connectToHost("127.0.0.1", static_cast<quint16>(fPort));
+            if (probe.waitForConnected(100)) {
+                fReady = true;
+                return;
+            }
+            QThread::msleep(50);
+        }
+    }
+    ~TProxy() {
+        fProcess.kill();
+        fProcess.waitForFinished(5000);
+    }
+    bool Ready() const { return fReady; }
+    int Port() const { return fPort; }
+
+private:
+    QProcess fProcess;
+    int fPort = 0;
+    bool fReady = false;
+};
+
+} // namespace
+
+// A real proxy lets the right credentials through and refuses wrong or missing ones.
+TEST(HTTPDownload, ThroughTinyproxyWithBasicAuthentication) {
+    test::TUpdateServer server;
+    ASSERT_GT(server.Port(), 0);
+    server.Put("table.tbl", "[HolidayName]\r\n1,x\r\n");
+    TProxy proxy;
+    ASSERT_TRUE(proxy.Ready());
+    struct Case {
+        std::string user, pass, events;
+    } cases[] = {
+        {"proxyuser", "proxy-secret", "s"},
+        {"proxyuser", "wrong", "f"},
+        {"", "proxy-secret", "f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user + ":" + c.pass);
+        THTTPDownload h;
+        TRecorder rec(h);
+        h.SetProxy("127.0.0.1");
+        h.SetProxyPort(proxy.Port());
+        h.SetProxyUserName(c.user);
+        h.SetProxyUserPass(c.pass);
+        h.SetTimeout(5000);
+        h.SetURL(server.URL("table.tbl"));
+        h.Get();
+        std::string ends = rec.events;
+        std::erase_if(ends, [](char e) { return e == 'c' || e == 'p'; });
+        EXPECT_EQ(ends, c.events);
+        if (c.events == "s") {
+            EXPECT_EQ(h.DownloadFileStr(), "[HolidayName]\r\n1,x\r\n");
+        }
+    }
 }
