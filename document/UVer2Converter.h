@@ -8,21 +8,6 @@
 #include <string>
 #include <vector>
 
-// PEMTRIX_CLASS for a reader class whose streamed name is the old class name.
-#define PEMTRIX_CLASS_NAMED(Self, Base, StreamName)                                                          \
-public:                                                                                                      \
-    using inherited = Base;                                                                                  \
-    static ::pemtrix::TClass StaticClass() {                                                                 \
-        static const ::pemtrix::TClassInfo info = ::pemtrix::detail::MakeClassInfo<Self, Base>(StreamName);  \
-        return &info;                                                                                        \
-    }                                                                                                        \
-    ::pemtrix::TClass ClassType() const override {                                                           \
-        return StaticClass();                                                                                \
-    }                                                                                                        \
-    friend struct ::pemtrix::detail::ClassAccess;                                                            \
-                                                                                                             \
-private:
-
 namespace pemtrix {
 
 // A picture with its identity in the old file's picture server.

@@ -32,7 +32,7 @@ struct TPrintChoices {
 };
 TPrintChoices& PrintChoices();
 
-// The spec from the remembered choices; answers SpoolEachSheet.
+// Fills the print settings from the remembered choices; answers SpoolEachSheet.
 bool FillPrintSpec(TPrintSpec& Spec);
 
 // Whether the printer's paper (0.1 mm) is the document paper of Width x Height (0.1 mm, as it lies)

@@ -190,7 +190,7 @@ public:
 
     TWaitJobEvent OnWaitJob;
 
-    // Prints what the spec asks for; returns when every job is done, stopped or failed. The
+    // Prints what its print settings ask for; returns when every job is done, stopped or failed. The
     // document's current sheet is the one it was before, also after a failure. A failure inside
     // a job drops that job (nothing of it reaches the spooler) and travels on.
     void Print();

@@ -120,12 +120,13 @@ inline TClass TObject::StaticClass() {
 
 } // namespace pemtrix
 
-// Declares the class information of Self (derived from Base); first line of the class body.
-#define PEMTRIX_CLASS(Self, Base)                                                                            \
+// Declares the class information of Self (derived from Base) under StreamName, the name it is
+// streamed and registered as; first line of the class body.
+#define PEMTRIX_CLASS_NAMED(Self, Base, StreamName)                                                          \
 public:                                                                                                      \
     using inherited = Base;                                                                                  \
     static ::pemtrix::TClass StaticClass() {                                                                 \
-        static const ::pemtrix::TClassInfo info = ::pemtrix::detail::MakeClassInfo<Self, Base>(#Self);       \
+        static const ::pemtrix::TClassInfo info = ::pemtrix::detail::MakeClassInfo<Self, Base>(StreamName);  \
         return &info;                                                                                        \
     }                                                                                                        \
     ::pemtrix::TClass ClassType() const override {                                                           \
@@ -134,3 +135,5 @@ public:                                                                         
     friend struct ::pemtrix::detail::ClassAccess;                                                            \
                                                                                                              \
 private:
+// The same under the class's own name.
+#define PEMTRIX_CLASS(Self, Base) PEMTRIX_CLASS_NAMED(Self, Base, #Self)
