@@ -240,20 +240,23 @@ TLabelSheetInfo* TLabelData::CurrentSheet() {
     return FSheets->GetSheet(FCurrentSheet);
 }
 
-void TLabelData::AddNewSheet() {
-    AddSheet("新規カレンダー%d");
+bool TLabelData::AddNewSheet() {
+    return AddSheet("新規カレンダー%d");
 }
 
-void TLabelData::AddSheet(const std::string& Pattern) {
+bool TLabelData::AddSheet(const std::string& Pattern) {
+    if (!CanAddSheet()) return false;
     const int previous = FCurrentSheet;
     const int index = FSheets->AddEntry();
     FCurrentSheet = index;
     if (previous >= 0) FSheets->CopySettings(previous, index);
     FSheets->SetUniqueName(index, Pattern);
     FModified = true;
+    return true;
 }
 
-void TLabelData::CopySheet() {
+bool TLabelData::CopySheet() {
+    if (!CanAddSheet()) return false;
     const std::string pattern = NumberPatternAfter(CurrentSheet()->SheetName() + "のコピー");
     FSheets->DuplicateSheet(FCurrentSheet);
     // The copy shares every picture of the sheet: from now on a changed picture gets a number of
@@ -262,6 +265,7 @@ void TLabelData::CopySheet() {
     FCurrentSheet = GetSheetCount() - 1;
     FSheets->SetUniqueName(FCurrentSheet, pattern);
     FModified = true;
+    return true;
 }
 
 void TLabelData::DeleteSheet(int Index) {

@@ -100,13 +100,17 @@ public:
     void SetCurrentSheet(int Index);
     TLabelSheetInfo* CurrentSheet();
     TLabelSheetList* Sheets() const { return FSheets.get(); }
-    void AddNewSheet();
+    // A document holds at most MaxSheetCount sheets: adding and copying stop there (false, nothing
+    // changed).
+    static constexpr int MaxSheetCount = 12;
+    bool CanAddSheet() const { return GetSheetCount() < MaxSheetCount; }
+    bool AddNewSheet();
     // A new sheet at the end, made current, with the settings of the sheet that was current and a
     // free name from Pattern ("%d" is the number).
-    void AddSheet(const std::string& Pattern);
+    bool AddSheet(const std::string& Pattern);
     // A copy of the current sheet with all its labels, previews and pictures, at the end, made
     // current and named "<name>のコピー<n>".
-    void CopySheet();
+    bool CopySheet();
     void DeleteSheet(int Index);
     void MoveSheet(int NewIndex);
 

@@ -22,6 +22,7 @@
 #include "papers/UPapersServices.h"
 #include "platform/base/DateUtils.h"
 #include "platform/graphics/Bitmap.h"
+#include "ui/FSheet.h"
 #include "ui/FStartUpSelect.h"
 #include "ui/UMainDialogs.h"
 #include "ui/UMainRules.h"
@@ -248,7 +249,8 @@ void TfrmMain::CreateActions() {
     AddAction("actPrint", "印刷(&P)...", QKeySequence(Qt::CTRL | Qt::Key_P))->setEnabled(false);
     connect(AddAction("actExit", "$(AppName)の終了(&X)"), &QAction::triggered, this,
             [this] { actExitExecute(); });
-    AddAction("actSheet", "ラベルシート表示(&S)")->setEnabled(false);
+    connect(AddAction("actSheet", "ラベルシート表示(&S)"), &QAction::triggered, this,
+            [this] { actSheetExecute(); });
     connect(AddAction("actLayout", "ラベル表示(&L)"), &QAction::triggered, this,
             [this] { actLayoutExecute(); });
     connect(AddAction("actHelp", "$(AppName)の使い方(&C)"), &QAction::triggered, this,
@@ -334,6 +336,13 @@ void TfrmMain::SetView(TMainView* View) {
     FFormPanel->layout()->addWidget(View);
     View->show();
     BindLayoutView();
+}
+
+void TfrmMain::actSheetExecute() {
+    if (!CanSwitchView()) return;
+    auto* Sheet = new TfrmSheet(this, FFormPanel);
+    SetView(Sheet);
+    Sheet->ShowDocument(FDocument.get());
 }
 
 void TfrmMain::actLayoutExecute() {

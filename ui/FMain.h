@@ -76,6 +76,7 @@ public:
     void actSaveExecute();
     void actSaveAsExecute();
     void actExportExecute();
+    void actSheetExecute();
     void actLayoutExecute();
     void actExitExecute();
 
