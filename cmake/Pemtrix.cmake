@@ -9,6 +9,9 @@ if(PEMTRIX_SANITIZE)
   # Every test program links the whole stack with its debug information, so it is kept compressed.
   add_compile_options(-gz)
   add_link_options(-gz)
+  # Position-independent executables carry a relocation per instrumented global (about a fifth of
+  # each test program); the sanitized programs are only run here, so they are linked at fixed addresses.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 # A second, small build checks the tests of code that runs on several threads (labelled "tsan",
