@@ -12,6 +12,7 @@
 #include "papers/PapersRegistration.h"
 #include "papers/UPapersServices.h"
 #include "ui/FMain.h"
+#include "ui/RegisterPropertyDialogs.h"
 
 int main(int argc, char** argv) {
     pemtrix::TApplication app(argc, argv);
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     pemtrix::RegisterCalendarServices();
     pemtrix::RegisterPapers();
     pemtrix::RegisterPapersServices();
+    pemtrix::RegisterPropertyDialogs();
     pemtrix::RegisterEditorServices();
     pemtrix::TdataMain module;
     if (argc > 1) module.SetCommandLineFile(argv[1]);

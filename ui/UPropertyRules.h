@@ -1,0 +1,57 @@
+// Rules of the object property dialogs that need no widget: the position record and its exchange
+// with an object, the rule that writes back only what the user changed, the remembered pages and
+// the spacing lists of the text format page.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace pemtrix {
+
+class TLabelObject;
+
+// The position page's record (lengths in 0.1 mm, angle in degrees).
+struct TPositionInfo {
+    int32_t Angle = 0;
+    bool Locked = false;
+    bool DontPrint = false;
+    bool HasAutoSize = false;
+    bool AutoSize = false;
+    int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+    bool HasBlend = false;
+    int32_t BlendRatio = 0;
+    bool operator==(const TPositionInfo&) const = default;
+};
+
+// Reads the record through the object's capability interfaces.
+TPositionInfo ReadPositionInfo(TLabelObject* Obj);
+// Writes it in the fixed order: movable, print flag, angle, left, top, width, height, automatic
+// size, blend ratio; each only where the object has the interface.
+void WritePositionInfo(TLabelObject* Obj, const TPositionInfo& Info);
+
+// A field that shows Original clamped to Min..Max and reads Shown: the original value when the
+// field still shows what it was given (so values outside the field travel unchanged), else what
+// the user entered.
+int KeepUnlessEdited(int Original, int Shown, int Min, int Max);
+
+// Ranges of the position page's fields.
+struct TPositionRanges {
+    static constexpr int AngleMin = -360, AngleMax = 360;
+    static constexpr int PosMin = -10000, PosMax = 10000;
+    static constexpr int SizeMin = 20, SizeMax = 10000;
+    static constexpr int BlendMin = 0, BlendMax = 100;
+};
+// The record the page hands back: Given with every field the user changed taken from Fields.
+TPositionInfo MergePositionEdits(const TPositionInfo& Given, const TPositionInfo& Fields);
+
+// The page a dialog kind opens on, kept for the run of the program only.
+int RememberedPage(const std::string& Kind);
+void RememberPage(const std::string& Kind, int Index);
+void ForgetRememberedPages();
+
+// The spacing lists: item index to value and back (-1 for a value the list does not hold).
+int CharSpacingOfIndex(int Index);
+int LineSpacingOfIndex(int Index);
+int IndexOfCharSpacing(int Value);
+int IndexOfLineSpacing(int Value);
+
+} // namespace pemtrix
