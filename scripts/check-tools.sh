@@ -71,6 +71,7 @@ test)
   python_module python3-olefile olefile
   python_module python3-shapely shapely
   python_module python3-ephem ephem
+  python_module python3-stdnum stdnum
   ;;
 fuzz)
   need clang clang++

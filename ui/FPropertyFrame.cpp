@@ -4,8 +4,10 @@
 #include "framework/UMiscUtils.h"
 #include "framework/controls/Exspined.h"
 #include "framework/controls/FMessage.h"
+#include "ui/UObjectPreview.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -20,7 +22,7 @@ TPropertyForm::TPropertyForm(QWidget* Parent, const std::string& Name, const std
     : TForm(nullptr, Parent) {
     SetName(Name);
     setWindowTitle(QString::fromStdString(Caption));
-    auto* outer = new QVBoxLayout(this);
+    auto* outer = FOuter = new QVBoxLayout(this);
     FTabs = new QTabBar(this);
     FTabs->setObjectName("TabbedPanel1");
     FTabs->setExpanding(false);
@@ -64,6 +66,10 @@ QWidget* TPropertyForm::AddPage(const std::string& Caption, const std::string& N
     const QSignalBlocker block(FTabs);
     FTabs->addTab(QString::fromStdString(Caption));
     return page;
+}
+
+void TPropertyForm::AddBelowPages(QWidget* Widget) {
+    FOuter->insertWidget(FOuter->count() - 1, Widget);
 }
 
 void TPropertyForm::HideTab(int Index) {
@@ -181,6 +187,16 @@ TExSpinEdit* NewSpinEdit(QWidget* Parent, const std::string& Name, int Min, int 
     e->SetValue(Value);
     e->setMinimumWidth(80);
     return e;
+}
+
+QCheckBox* AddPreview(TPropertyForm* Form, TObjectPreview*& Preview, std::function<void()> Refresh) {
+    Preview = new TObjectPreview(Form);
+    Form->AddBelowPages(Preview);
+    auto* box = new QCheckBox("実際の大きさで表示する(&Y)", Form);
+    box->setObjectName("chkShowTrueSize");
+    Form->AddBelowPages(box);
+    QObject::connect(box, &QCheckBox::clicked, Form, [Refresh = std::move(Refresh)] { Refresh(); });
+    return box;
 }
 
 int FieldValue(const TExSpinEdit* Field) {

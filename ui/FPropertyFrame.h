@@ -6,12 +6,14 @@
 #include "platform/controls/Controls.h"
 #include "ui/UPropertyEdit.h"
 
+#include <functional>
 #include <string>
 
 class QStackedWidget;
 class QTabBar;
 class QVBoxLayout;
 class QHBoxLayout;
+class QCheckBox;
 class QLabel;
 
 namespace pemtrix {
@@ -36,6 +38,8 @@ public:
     // Turns strip and notebook together; a hidden or missing page turns to the first shown one.
     void SetPageIndex(int Index);
 
+    // A widget between the notebook and the buttons, shown with every page.
+    void AddBelowPages(QWidget* Widget);
     // Puts a page widget into a placeholder, filling it.
     static void DockPage(QWidget* Placeholder, QWidget* Page);
 
@@ -66,6 +70,7 @@ private:
     TBitBtn* FOK;
     TBitBtn* FCancel;
     QHBoxLayout* FButtonRow;
+    QVBoxLayout* FOuter;
     bool FFiltering = false;
 };
 
@@ -73,6 +78,10 @@ private:
 QWidget* PropertyDialogOwner();
 
 class TExSpinEdit;
+class TObjectPreview;
+// The preview and its check box "実際の大きさで表示する(&Y)" below the pages of Form; a click on
+// the box runs Refresh. Answers the box.
+QCheckBox* AddPreview(TPropertyForm* Form, TObjectPreview*& Preview, std::function<void()> Refresh);
 // A spin field of the dialogs: ratio first, then bounds, step and value, as forms built in code do.
 TExSpinEdit* NewSpinEdit(QWidget* Parent, const std::string& Name, int Min, int Max, int Step, int Ratio,
                          int Value = 0);

@@ -1,14 +1,22 @@
 #include "ui/RegisterPropertyDialogs.h"
 
 #include "document/UDODesigner.h"
+#include "ui/FDateProperty.h"
+#include "ui/FJANCodeProperty.h"
 #include "ui/FLineProperty.h"
 #include "ui/FRectProperty.h"
+#include "ui/FTextProperty.h"
+#include "ui/UOLEEditor.h"
 
 namespace pemtrix {
 
 void RegisterPropertyDialogs() {
     DesignerList().Add(std::make_unique<TDOLineEditor>());
     DesignerList().Add(std::make_unique<TDORectEditor>());
+    DesignerList().Add(std::make_unique<TDOTextEditor>());
+    DesignerList().Add(std::make_unique<TDOJANCodeEditor>());
+    DesignerList().Add(std::make_unique<TDODateEditor>());
+    DesignerList().Add(std::make_unique<TDOOLEEditor>());
 }
 
 } // namespace pemtrix

@@ -1,5 +1,6 @@
 #include "ui/UPropertyRules.h"
 
+#include "document/UJANCode.h"
 #include "document/ULORectBase.h"
 #include "document/ULabelObject.h"
 
@@ -43,6 +44,11 @@ void WritePositionInfo(TLabelObject* Obj, const TPositionInfo& Info) {
     }
     if (auto* a = GetDOInterface<IDOAutoSize>(Obj)) a->SetAutoSize(Info.AutoSize);
     if (auto* b = GetDOInterface<IDOBlend>(Obj)) b->SetBlendRatio(Info.BlendRatio);
+}
+
+void ApplyPositionBounds(TLORectBase* Copy, const TPositionInfo& Info) {
+    if (Info.Width > 0 && Info.Height > 0)
+        Copy->SetLogBounds(TRect{Info.Left, Info.Top, Info.Left + Info.Width, Info.Top + Info.Height});
 }
 
 int KeepUnlessEdited(int Original, int Shown, int Min, int Max) {
@@ -107,6 +113,13 @@ int IndexOfCharSpacing(int Value) {
 }
 int IndexOfLineSpacing(int Value) {
     return IndexOf(kLineSpacing, Value);
+}
+
+bool IsJANCodeValid(const std::string& Code) {
+    if (Code.empty() || !std::all_of(Code.begin(), Code.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    if (Code.size() == 7 || Code.size() == 12) return true;
+    return (Code.size() == 8 || Code.size() == 13) && JanIsValid(Code);
 }
 
 } // namespace pemtrix

@@ -28,6 +28,10 @@ TPositionInfo ReadPositionInfo(TLabelObject* Obj);
 // size, blend ratio; each only where the object has the interface.
 void WritePositionInfo(TLabelObject* Obj, const TPositionInfo& Info);
 
+// A preview copy takes the page's bounds when both sides are positive.
+class TLORectBase;
+void ApplyPositionBounds(TLORectBase* Copy, const TPositionInfo& Info);
+
 // A field that shows Original clamped to Min..Max and reads Shown: the original value when the
 // field still shows what it was given (so values outside the field travel unchanged), else what
 // the user entered.
@@ -53,5 +57,8 @@ int CharSpacingOfIndex(int Index);
 int LineSpacingOfIndex(int Index);
 int IndexOfCharSpacing(int Value);
 int IndexOfLineSpacing(int Value);
+
+// A bar code as typed: digits only, 7 or 12 of them, or 8 or 13 ending in their check digit.
+bool IsJANCodeValid(const std::string& Code);
 
 } // namespace pemtrix

@@ -7,8 +7,14 @@
 #include "document/UDrawSite.h"
 #include "document/objects/ULOCircle.h"
 #include "document/objects/ULOCurve.h"
+#include "document/objects/ULOField.h"
+#include "document/objects/ULOJANCode.h"
 #include "document/objects/ULOLine.h"
+#include "document/objects/ULOOLE.h"
 #include "document/objects/ULORect.h"
+#include "document/objects/ULOText.h"
+#include "framework/UAppFrame.h"
+#include "imaging/UCoonsDistortion.h"
 #include "tests/document/doshapes.h"
 #include "tests/document/objtest.h"
 #include "ui/RegisterPropertyDialogs.h"
@@ -21,6 +27,8 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -45,6 +53,11 @@ protected:
         (void)done;
     }
     void SetUp() override {
+        Frame = std::make_unique<TAppFrame>();
+        Frame->OnMessageBox = [this](const std::string& M, const std::vector<TBitBtnKind>&, int, int) {
+            Messages.push_back(M);
+            return mrOk;
+        };
         UndoList().Clear();
         ForgetRememberedPages();
         test::MakePixelPage(site, 2000, 2000);
@@ -66,7 +79,15 @@ protected:
     }
     // Runs the designer list on Obj; Script acts on the running dialog, then it is confirmed or
     // cancelled by its keys. Answers what Edit answered.
+    enum TEnd { Cancel, Enter, ClickOK };
     bool Edit(TLabelObject* Obj, std::function<void(QDialog*)> Script, bool Confirm) {
+        return Edit(Obj, std::move(Script), Confirm ? Enter : Cancel);
+    }
+    bool Edit(TLabelObject* Obj, std::function<void(QDialog*)> Script, TEnd End) {
+        const bool done = RunEdit([&] { return DesignerList().Edit(Obj); }, std::move(Script), End);
+        return done;
+    }
+    bool RunEdit(std::function<bool()> Run, std::function<void(QDialog*)> Script, TEnd End) {
         QTimer::singleShot(0, [&] {
             auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
@@ -75,10 +96,15 @@ protected:
             seen = {d->objectName().toStdString(), d->windowTitle().toStdString(),
                     tabs ? tabs->currentIndex() : -1, round && !round->isHidden()};
             if (Script) Script(d);
+            if (End == ClickOK) {
+                QWidget* ok = d->findChild<QWidget*>("btnOK");
+                QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+                return;
+            }
             QWidget* target = d->focusWidget() ? d->focusWidget() : d;
-            QTest::keyClick(target, Confirm ? Qt::Key_Return : Qt::Key_Escape);
+            QTest::keyClick(target, End == Enter ? Qt::Key_Return : Qt::Key_Escape);
         });
-        return DesignerList().Edit(Obj);
+        return Run();
     }
     static void SetField(QDialog* d, const char* Name, const char* Text) {
         auto* e = d->findChild<QLineEdit*>(Name);
@@ -89,6 +115,12 @@ protected:
         d->findChild<QTabBar*>("TabbedPanel1")->setCurrentIndex(Index);
     }
 
+    static void SetText(QDialog* d, const char* Text) {
+        d->findChild<QPlainTextEdit*>("memText")->setPlainText(QString::fromUtf8(Text));
+    }
+
+    std::unique_ptr<TAppFrame> Frame;
+    std::vector<std::string> Messages;
     TDrawSite site{nullptr};
     TSeen seen;
 };
@@ -105,6 +137,9 @@ TEST_F(PropertySite, EachClassOpensItsDialogWithItsCaption) {
         {AddLine({10, 10}, {200, 50}, true), "frmLineProperty", "円弧の設定", false},
         {Add<TLORect>({0, 0, 100, 100}), "frmRectProperty", "四角図形の設定", true},
         {Add<TLOCircle>({0, 0, 100, 100}), "frmRectProperty", "円図形の設定", false},
+        {Add<TLOText>({0, 0, 100, 100}), "frmTextProperty", "文字の編集・設定", false},
+        {Add<TLODate>({0, 0, 100, 100}), "frmDateProperty", "日付オブジェクトの設定", false},
+        {Add<TLOJANCode>({0, 0, 300, 200}), "frmJANCodeProperty", "JANコードの編集・設定", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Caption);
@@ -206,6 +241,129 @@ TEST_F(PropertySite, AParentlessObjectGetsNoRecord) {
         &loose, [](QDialog* d) { SetField(d, "seFrameWidth", "4.0"); }, true));
     EXPECT_EQ(loose.FrameWidth(), 40);
     EXPECT_EQ(UndoList().Count(), 0);
+}
+
+TEST_F(PropertySite, ANewTextIsAddedOrDiscardedByItsDialog) {
+    // Cancelled: the creator frees it and nothing is recorded.
+    EXPECT_FALSE(RunEdit([&] { return DesignerList().InsertObject(&site, "TLOText"); },
+                         [](QDialog* d) { SetText(d, "abc"); }, Cancel));
+    EXPECT_EQ(seen.Caption, "文字の追加");
+    EXPECT_EQ(site.DrawObjectCount(), 0);
+    EXPECT_EQ(UndoList().Count(), 0);
+    // Confirmed: one object with the text, recorded only as the addition.
+    EXPECT_TRUE(RunEdit([&] { return DesignerList().InsertObject(&site, "TLOText"); },
+                        [](QDialog* d) { SetText(d, "一行目\n二行目"); }, ClickOK));
+    ASSERT_EQ(site.DrawObjectCount(), 1);
+    auto* t = dynamic_cast<TLOText*>(site.DrawObjects(0));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Text()->Count(), 2);
+    EXPECT_EQ(t->Text()->Strings(1), "二行目");
+    EXPECT_EQ(UndoList().Count(), 1);
+    EXPECT_EQ(UndoList().UndoCaption(), "追加");
+}
+
+TEST_F(PropertySite, EmptyTextKeepsTheDialogOpenWithItsMessage) {
+    auto* t = Add<TLOText>({0, 0, 400, 100});
+    TStringList lines;
+    lines.Add("x");
+    t->SetText(&lines);
+    const std::string before = ObjectStreamBytes(t);
+    int stillOpen = 0;
+    EXPECT_FALSE(Edit(
+        t,
+        [&](QDialog* d) {
+            SetText(d, "");
+            QWidget* ok = d->findChild<QWidget*>("btnOK");
+            QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+            stillOpen = d->isVisible() && QApplication::activeModalWidget() == d;
+            seen.Page = d->findChild<QTabBar*>("TabbedPanel1")->currentIndex();
+        },
+        Cancel));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(seen.Page, 0);
+    EXPECT_EQ(Messages, std::vector<std::string>{"文字が入力されていません"});
+    EXPECT_EQ(ObjectStreamBytes(t), before);
+}
+
+TEST_F(PropertySite, ConfirmingATextDropsItsDistortionAndOptionsAndUndoBringsThemBack) {
+    auto* t = Add<TLOText>({0, 0, 400, 100});
+    TStringList lines;
+    lines.Add("12");
+    t->SetText(&lines);
+    t->SetHanToZen(true);
+    t->SetNumToKnj(true);
+    t->SetMinusExc(true);
+    t->SetDistortionRatio(70);
+    TCoonsDistortion bend;
+    for (TCoonsCurve c : {ccTop, ccRight, ccBottom, ccLeft}) bend.SetCount(c, 2);
+    bend.SetTopPoint(0, {0.1, 0.2});
+    t->SetCoonsDistortion(&bend);
+    ASSERT_FALSE(t->CoonsDistortion()->IsEmpty());
+    const std::string before = ObjectStreamBytes(t);
+    EXPECT_TRUE(Edit(
+        t, [](QDialog* d) { SetText(d, "34"); }, ClickOK));
+    EXPECT_EQ(t->Text()->Strings(0), "34");
+    EXPECT_FALSE(t->HanToZen());
+    EXPECT_FALSE(t->NumToKnj());
+    EXPECT_FALSE(t->MinusExc());
+    EXPECT_TRUE(t->CoonsDistortion()->IsEmpty());
+    EXPECT_EQ(t->DistortionRatio(), 70);
+    ASSERT_EQ(UndoList().Count(), 1);
+    UndoList().Undo();
+    EXPECT_EQ(ObjectStreamBytes(t), before);
+}
+
+TEST_F(PropertySite, AnEmbeddedObjectIsNotEditedAndSaysSo) {
+    auto* o = Add<TLOOLE>({0, 0, 100, 100});
+    const std::string before = ObjectStreamBytes(o);
+    EXPECT_FALSE(DesignerList().Edit(o));
+    EXPECT_EQ(Messages, std::vector<std::string>{"埋め込みオブジェクトの編集はできません。"});
+    EXPECT_EQ(ObjectStreamBytes(o), before);
+    EXPECT_EQ(UndoList().Count(), 0);
+}
+
+TEST_F(PropertySite, ABarCodeIsCheckedAtOKAndStoredWithItsCheckDigit) {
+    auto* j = Add<TLOJANCode>({0, 0, 300, 200});
+    j->SetJANCode("4901234567894");
+    bool stayed = false;
+    EXPECT_TRUE(Edit(
+        j,
+        [&](QDialog* d) {
+            SetField(d, "edtJANCode", "4901234567890");
+            QWidget* ok = d->findChild<QWidget*>("btnOK");
+            QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+            stayed = d->isVisible();
+            SetField(d, "edtJANCode", "490123456780");
+        },
+        ClickOK));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(Messages, std::vector<std::string>{"JANコードが正しくありません。"});
+    EXPECT_EQ(j->JANCode(), "4901234567801");
+    EXPECT_EQ(UndoList().Count(), 1);
+}
+
+TEST_F(PropertySite, ADateKeepsWhatItsPagesDoNotTouch) {
+    auto* d = Add<TLODate>({0, 0, 600, 100});
+    d->SetFormat("yyyy");                                   // not a listed picture
+    d->SetDate(EncodeDateTime(2025, 1, 31, 10, 20, 30, 0)); // seconds are not kept
+    d->SetShadow(3);
+    d->SetOutline(true);
+    d->SetOutLineWidth(2000); // wider than the field shows
+    EXPECT_TRUE(Edit(
+        d,
+        [](QDialog* dlg) {
+            QWidget* next = dlg->findChild<QWidget*>("btnNextMonth");
+            QTest::mouseClick(next, Qt::LeftButton, {}, next->rect().center());
+        },
+        ClickOK));
+    EXPECT_EQ(d->Format(), R"(m"月"d"日")");
+    int y, m, day, h, n, sec, ms;
+    DecodeDateTime(d->Date(), y, m, day, h, n, sec, ms);
+    EXPECT_EQ((std::vector<int>{y, m, day, h, n, sec}), (std::vector<int>{2025, 2, 28, 10, 20, 0}));
+    EXPECT_EQ(d->Text()->Strings(0), "2月28日");
+    EXPECT_EQ(d->Shadow(), 3);
+    EXPECT_TRUE(d->Outline());
+    EXPECT_EQ(d->OutLineWidth(), 2000);
 }
 
 } // namespace

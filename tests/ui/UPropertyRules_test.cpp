@@ -1,14 +1,23 @@
 // Rules of the property dialogs without widgets: the changed-only rule of the fields, the position
 // record against real objects, the spacing lists, and the fill page's kind folding and colours.
 #include "ui/UColorSpecRules.h"
+#include "ui/UDateRules.h"
 #include "ui/UPropertyRules.h"
 
+#include "calendar/UHolidays.h"
+#include "document/UJANCode.h"
 #include "document/objects/ULOLine.h"
 #include "document/objects/ULORect.h"
+#include "framework/UMiscUtils.h"
+#include "framework/controls/Exclndr.h"
 #include "imaging/UColorSpec.h"
 #include "tests/document/objtest.h"
+#include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 using namespace pemtrix;
 
@@ -175,4 +184,164 @@ TEST(FillRules, WorkingColoursAndCounts) {
     EXPECT_EQ(WorkingColorsOf(s), GradStartColors());
     EXPECT_EQ(PreviewLabelColor(0x000000), 0xAAAAAA);
     EXPECT_EQ(PreviewLabelColor(0xFFFFFF), 0x555555);
+}
+
+TEST(DateRules, ShadowListAndMonthSteps) {
+    EXPECT_EQ(ShadowListIndex(8), 0); // 右下
+    EXPECT_EQ(ShadowListIndex(1), 7); // 左上
+    EXPECT_EQ(ShadowListIndex(0), -1);
+    EXPECT_EQ(ShadowListIndex(9), -1);
+    EXPECT_EQ(ShadowOfList(true, 0, 3), 8);
+    EXPECT_EQ(ShadowOfList(true, 7, 3), 1);
+    EXPECT_EQ(ShadowOfList(false, 2, 3), 0);
+    EXPECT_EQ(ShadowOfList(true, -1, 9), 9); // no item: the object's own
+    struct Case {
+        TCalendarDay From;
+        int Delta;
+        TCalendarDay To;
+    } cases[] = {
+        {{2025, 1, 31}, 1, {2025, 2, 28}},  {{2024, 1, 31}, 1, {2024, 2, 29}},
+        {{2024, 12, 15}, 1, {2025, 1, 15}}, {{2024, 1, 15}, -1, {2023, 12, 15}},
+        {{2000, 3, 31}, -1, {2000, 2, 29}}, {{1900, 3, 30}, -1, {1900, 2, 28}},
+    };
+    for (const Case& c : cases) {
+        const TCalendarDay to = MoveMonth(c.From, c.Delta);
+        EXPECT_EQ(to, c.To) << c.From.Year << "/" << c.From.Month << "/" << c.From.Day << " " << c.Delta;
+    }
+    int y, m, d, h, n, s, ms;
+    DecodeDateTime(ComposeDate({2024, 2, 29}, 23, 59), y, m, d, h, n, s, ms);
+    EXPECT_EQ((std::vector<int>{y, m, d, h, n, s}), (std::vector<int>{2024, 2, 29, 23, 59, 0}));
+}
+
+TEST(DateRules, CalendarHolidaysComeFromTheHolidayTable) {
+    THolidays table;
+    table.LoadFromText(
+        "[HolidayName]\r\n1,元日\r\n2,遠い日\r\n\r\n[HolidayDef]\r\n1990-2150;1;1;1\r\n2150;5;3;2\r\n");
+    EXPECT_EQ(HolidayLinesOfMonth(&table, 2100, 1), std::vector<std::string>{"2100/1/1,元日,0"});
+    EXPECT_EQ(HolidayLinesOfMonth(&table, 2150, 5), std::vector<std::string>{"2150/5/3,遠い日,0"});
+    EXPECT_TRUE(HolidayLinesOfMonth(&table, 2100, 2).empty());
+    EXPECT_TRUE(HolidayLinesOfMonth(&table, 1989, 1).empty());
+    EXPECT_TRUE(HolidayLinesOfMonth(nullptr, 2100, 1).empty());
+    // The calendar control marks what the lines say.
+    TStringList lines;
+    for (const std::string& l : HolidayLinesOfMonth(&table, 2100, 1)) lines.Add(l);
+    std::string name;
+    EXPECT_EQ(THolidayRules::FindHoliday(lines, 2100, 1, 1, name), 1);
+    EXPECT_EQ(name, "元日");
+}
+
+TEST(JANRules, TypedCodes) {
+    struct Case {
+        const char* Code;
+        bool Valid;
+        const char* Stored;
+    } cases[] = {
+        {"4901234567894", true, "4901234567894"},
+        {"4901234567890", false, ""},
+        {"490123456789", true, "4901234567894"},
+        {"49012345", false, ""},
+        {"49012347", true, "49012347"},
+        {"4901234", true, "49012347"},
+        {"12345A7", false, ""},
+        {"", false, ""},
+        {"123456", false, ""},
+        {"12345678901234", false, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsJANCodeValid(c.Code), c.Valid) << c.Code;
+        if (c.Valid) EXPECT_EQ(JanNormalize(c.Code), c.Stored) << c.Code;
+    }
+}
+
+// The check digits the stored codes get, against python-stdnum's EAN module.
+TEST(JANRules, CheckDigitsAgreeWithStdnum) {
+    std::vector<std::string> codes;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 60; ++i) {
+        std::string c;
+        const int len = i % 2 ? 12 : 7;
+        for (int k = 0; k < len; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            c += char('0' + (seed >> 16) % 10);
+        }
+        codes.push_back(c);
+    }
+    const std::string dir = test::ScratchDir();
+    {
+        std::ofstream list(dir + "/codes");
+        for (const std::string& c : codes) list << c << '\n';
+    }
+    int status = -1;
+    const std::string out = test::CommandOutput("/usr/bin/python3 " + test::SourceDir() +
+                                                    "/tests/ui/outside/ean_check.py " + dir + "/codes",
+                                                &status);
+    ASSERT_EQ(status, 0) << "python3-stdnum failed: " << out;
+    std::istringstream lines(out);
+    for (const std::string& c : codes) {
+        std::string digit;
+        ASSERT_TRUE(std::getline(lines, digit)) << c;
+        const std::string stored = JanNormalize(c);
+        ASSERT_EQ(stored.size(), c.size() + 1);
+        EXPECT_EQ(stored.substr(0, c.size()), c);
+        EXPECT_EQ(stored.substr(c.size()), digit) << c;
+        EXPECT_TRUE(IsJANCodeValid(stored));
+        std::string wrong = stored;
+        wrong.back() = char('0' + (wrong.back() - '0' + 1) % 10);
+        EXPECT_FALSE(IsJANCodeValid(wrong));
+    }
+}
+
+// The 41 pictures of the date list on one afternoon, written out by hand.
+TEST(DateRules, TheListedPicturesOnAFixedDate) {
+    const char* expected[] = {
+        "3月5日",
+        "令和6年3月",
+        "令和6年3月5日",
+        "令和6年3月5日(火)",
+        "令和6年3月5日(火曜日)",
+        "令和6年3月5日 14時7分",
+        "令和6年3月5日(火) 14時7分",
+        "2024年3月",
+        "2024年3月5日",
+        "2024年3月5日 14時7分",
+        "2024年3月5日(火) 14時7分",
+        "2024/3",
+        "2024/3/5",
+        "2024/3/5 火",
+        "2024/3/5 火曜日",
+        "2024/3/5 14:07",
+        "2024/3/5 2:07 PM",
+        "2024/3/5 火 14:07",
+        "2024/3/5 火 2:07 PM",
+        "24/3",
+        "24/3/5",
+        "24/3/5 火",
+        "24/3/5 火曜日",
+        "24/3/5 14:07",
+        "24/3/5 2:07 PM",
+        "24/3/5 火 14:07",
+        "24/3/5 火 2:07 PM",
+        "2024-03-05",
+        "March 5,2024",
+        "Mar 5,2024",
+        "MAR.5,2024",
+        "March, 2024",
+        "Mar, 2024",
+        "MAR, 2024",
+        "March, 24",
+        "Mar-24",
+        "5 March, 24",
+        "5 March '24",
+        "5 Mar ' 24",
+        "5 MAR.'24",
+        "5/03/24",
+    };
+    ASSERT_EQ(DatePictures().size(), std::size(expected));
+    const TDateTime d = EncodeDateTime(2024, 3, 5, 14, 7, 0, 0);
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(FormatDateWithMonthMacros(DatePictures()[i], d), expected[i])
+            << i << ": " << DatePictures()[i];
+        EXPECT_EQ(IndexOfDatePicture(DatePictures()[i]), int(i));
+    }
+    EXPECT_EQ(IndexOfDatePicture("yyyy"), -1);
 }

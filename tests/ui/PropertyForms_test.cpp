@@ -1,0 +1,168 @@
+// The property pages and dialogs offscreen, without a draw site: the fill page's folded kinds,
+// image dropping, cover and colour count; the text format page's loading rules; Enter in the text
+// box against Enter in the line dialog.
+#include "document/objects/ULOText.h"
+#include "framework/controls/Exspined.h"
+#include "imaging/UMaskedImage.h"
+#include "tests/document/objtest.h"
+#include "ui/FColorSpec.h"
+#include "ui/FLineProperty.h"
+#include "ui/FTextProperty.h"
+#include "ui/FTransformProperty.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace pemtrix;
+
+namespace {
+
+std::vector<TColor> ColorsOf(const TColorSpec& s) {
+    std::vector<TColor> out;
+    for (int i = 0; i < s.GradColNum(); ++i) out.push_back(s.GradColor(i));
+    return out;
+}
+
+void GiveImage(TColorSpec& s) {
+    TSafetyBitmap b;
+    b.NewImage(pf24bit, 8, 6);
+    s.ImageData()->Picture()->SetGraphic(&b);
+}
+
+struct PropertyForms : ::testing::Test {
+    static void SetUpTestSuite() { test::RegisterObjectsOnce(); }
+};
+
+TEST_F(PropertyForms, FillPageShowsInnerKindsFoldedAndReturnsThemSo) {
+    TfrmColorSpec page;
+    TColorSpec s;
+    s.SetKind(cskGradation);
+    s.SetGradColNum(3);
+    for (int i = 0; i < 3; ++i) s.SetGradColor(i, 0x101010 * (i + 1));
+    s.SetGradKind(rgkCircleToCenter);
+    page.SetSpec(&s);
+    EXPECT_EQ(page.CurrentKind(), 3);
+    EXPECT_TRUE(page.rbGradation()->isChecked());
+    EXPECT_EQ(page.WorkingColors()[0], 0x303030);
+    TColorSpec* out = page.GetSpec();
+    EXPECT_EQ(int(out->GradKind()), 3);
+    EXPECT_EQ(ColorsOf(*out), (std::vector<TColor>{0x303030, 0x202020, 0x101010}));
+    EXPECT_EQ(int(out->Kind()), int(cskGradation));
+    // The source is never touched.
+    EXPECT_EQ(int(s.GradKind()), 4);
+}
+
+TEST_F(PropertyForms, FillPageDropsTheImageUnlessAnEnabledImageFill) {
+    struct Case {
+        TColorSpecKind Kind;
+        bool Enabled, Kept;
+    } cases[] = {{cskSolid, true, false}, {cskBitmap, true, true}, {cskBitmap, false, false}};
+    for (const Case& c : cases) {
+        TfrmColorSpec page;
+        TColorSpec s;
+        GiveImage(s);
+        s.SetKind(c.Kind);
+        page.SetSpec(&s);
+        page.setEnabled(c.Enabled);
+        EXPECT_EQ(page.pnlDisabled()->isVisibleTo(&page), !c.Enabled);
+        EXPECT_EQ(!page.GetSpec()->ImageData()->IsEmpty(), c.Kept) << int(c.Kind) << c.Enabled;
+    }
+}
+
+TEST_F(PropertyForms, FillPageRaisesTheColourCountWithTheStartColours) {
+    TfrmColorSpec page;
+    TColorSpec s;
+    s.SetKind(cskGradation);
+    s.SetGradColNum(2);
+    s.SetGradColor(0, 0x111111);
+    s.SetGradColor(1, 0x222222);
+    page.SetSpec(&s);
+    page.show();
+    EXPECT_TRUE(page.btnCol(1)->isVisible());
+    EXPECT_FALSE(page.btnCol(2)->isVisible());
+    page.spnColorCount()->setText("4");
+    EXPECT_EQ(ColorsOf(*page.WorkingSpec()), (std::vector<TColor>{0x111111, 0x222222, 0x0000FF, 0x00FFFF}));
+    EXPECT_TRUE(page.btnCol(3)->isVisible());
+    EXPECT_FALSE(page.btnCol(4)->isVisible());
+    page.spnColorCount()->setText("x"); // not a number: nothing changes
+    EXPECT_EQ(page.WorkingSpec()->GradColNum(), 4);
+    page.ChooseGradColor(2, 0x333333);
+    EXPECT_EQ(page.WorkingSpec()->GradColor(2), 0x333333);
+    page.ReverseColors();
+    EXPECT_EQ(ColorsOf(*page.WorkingSpec()), (std::vector<TColor>{0x00FFFF, 0x333333, 0x222222, 0x111111}));
+    page.ApplyPreset({1, 2, 3, 4, 5});
+    EXPECT_EQ(page.spnColorCount()->Value(), 5);
+    EXPECT_TRUE(page.btnCol(4)->isVisible());
+}
+
+TEST_F(PropertyForms, FormatPageLoadsAndWritesTheCopy) {
+    TfrmTransformProperty page;
+    TLOText t(nullptr);
+    t.SetCharSpacing(5);
+    t.SetLineSpacing(-10);
+    t.SetAlign(2);
+    t.SetOutline(false);
+    t.SetOutLineWidth(37);
+    t.SetHanToZen(true);
+    page.LoadFromText(&t);
+    EXPECT_EQ(page.cmbCharSpace()->currentIndex(), -1);
+    EXPECT_EQ(t.CharSpacing(), 0);
+    EXPECT_EQ(page.cmbLineSpace()->currentIndex(), 1);
+    EXPECT_EQ(t.LineSpacing(), -10);
+    EXPECT_TRUE(page.AlignButton(2)->isChecked());
+    EXPECT_FALSE(t.HanToZen());
+    EXPECT_EQ(page.PatternIndex(), -1);
+    EXPECT_FALSE(page.spnOutline()->isEnabled());
+    page.spnOutline()->setText("5.0"); // ignored while the outline is off
+    EXPECT_EQ(t.OutLineWidth(), 37);
+    page.cbOutLine()->setChecked(true);
+    EXPECT_TRUE(page.spnOutline()->isEnabled());
+    page.spnOutline()->setText("6.0");
+    EXPECT_EQ(t.OutLineWidth(), 60);
+    page.cmbFontSize()->setEditText("abc");
+    EXPECT_EQ(t.Font()->Size(), 10);
+    page.cmbFontSize()->setEditText("36");
+    EXPECT_EQ(t.Font()->Size(), 36);
+    page.StyleButton(0)->setChecked(true);
+    EXPECT_TRUE(t.Font()->Style() & fsBold);
+    page.AlignButton(3)->click();
+    EXPECT_EQ(t.Align(), 3);
+    page.ColorChosen(false, 0x0000FF);
+    EXPECT_EQ(t.TextColor()->Color(), 0x0000FF);
+    EXPECT_EQ(FontSizeOfText(" 12 "), 12);
+    EXPECT_EQ(FontSizeOfText("99999999999"), 10);
+    EXPECT_EQ(FontSizeOfText("1.5"), 10);
+}
+
+TEST_F(PropertyForms, EnterBreaksALineInTheTextBoxAndConfirmsTheLineDialog) {
+    TfrmTextProperty text;
+    TLOText t(nullptr);
+    text.LoadFromObject(&t);
+    text.show();
+    QApplication::setActiveWindow(&text);
+    QPlainTextEdit* memo = text.EditPage()->memText();
+    memo->setFocus();
+    QTest::keyClicks(memo, "ab");
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, "c");
+    EXPECT_EQ(memo->toPlainText(), "ab\nc");
+    EXPECT_EQ(text.ModalResult(), 0);
+    EXPECT_EQ(text.WorkingCopy()->Text()->Count(), 2);
+    text.hide();
+
+    TfrmLineProperty line;
+    line.show();
+    QApplication::setActiveWindow(&line);
+    line.seLineWidth()->setFocus();
+    QTest::keyClick(line.seLineWidth(), Qt::Key_Return);
+    EXPECT_EQ(line.ModalResult(), int(mrOk));
+}
+
+} // namespace
