@@ -2,6 +2,8 @@
 
 #include "document/UDODesigner.h"
 #include "ui/FDateProperty.h"
+#include "ui/FDecoLineProperty.h"
+#include "ui/FDecoString.h"
 #include "ui/FJANCodeProperty.h"
 #include "ui/FLineProperty.h"
 #include "ui/FRectProperty.h"
@@ -16,7 +18,9 @@ void RegisterPropertyDialogs() {
     DesignerList().Add(std::make_unique<TDOTextEditor>());
     DesignerList().Add(std::make_unique<TDOJANCodeEditor>());
     DesignerList().Add(std::make_unique<TDODateEditor>());
+    DesignerList().Add(std::make_unique<TDODecoLineEditor>());
     DesignerList().Add(std::make_unique<TDOOLEEditor>());
+    DesignerList().Add(std::make_unique<TDODecoStringEditor>());
 }
 
 } // namespace pemtrix

@@ -122,4 +122,27 @@ bool IsJANCodeValid(const std::string& Code) {
     return (Code.size() == 8 || Code.size() == 13) && JanIsValid(Code);
 }
 
+std::vector<int> PictureFontNumbers(const std::vector<std::string>& Names) {
+    std::vector<int> out;
+    for (const std::string& n : Names) {
+        if (n.empty() || n.size() > 9 ||
+            !std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const int v = std::stoi(n);
+        if (v != 0 && std::find(out.begin(), out.end(), v) == out.end()) out.push_back(v);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+int CheckDecoString(const std::string& Text) {
+    if (Text.empty()) return 1;
+    for (char c : Text) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '?' || c == '!' || c == ' ';
+        if (!ok) return 2;
+    }
+    return 0;
+}
+
 } // namespace pemtrix

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pemtrix {
 
@@ -60,5 +61,12 @@ int IndexOfLineSpacing(int Value);
 
 // A bar code as typed: digits only, 7 or 12 of them, or 8 or 13 ending in their check digit.
 bool IsJANCodeValid(const std::string& Code);
+
+// The picture fonts of a folder's entry names: every name that is a whole number other than 0,
+// in numeric order.
+std::vector<int> PictureFontNumbers(const std::vector<std::string>& Names);
+// The check of a picture-font string: 0 usable, 1 empty, 2 a character without a picture
+// (anything but A-Z, a-z, 0-9, "?", "!" and the blank).
+int CheckDecoString(const std::string& Text);
 
 } // namespace pemtrix

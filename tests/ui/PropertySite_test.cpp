@@ -5,8 +5,11 @@
 #include "document/UAction.h"
 #include "document/UDODesigner.h"
 #include "document/UDrawSite.h"
+#include "document/UImageFont.h"
 #include "document/objects/ULOCircle.h"
 #include "document/objects/ULOCurve.h"
+#include "document/objects/ULODecoLine.h"
+#include "document/objects/ULODecoString.h"
 #include "document/objects/ULOField.h"
 #include "document/objects/ULOJANCode.h"
 #include "document/objects/ULOLine.h"
@@ -17,6 +20,7 @@
 #include "imaging/UCoonsDistortion.h"
 #include "tests/document/doshapes.h"
 #include "tests/document/objtest.h"
+#include "tests/testsupport.h"
 #include "ui/RegisterPropertyDialogs.h"
 #include "ui/UPropertyEdit.h"
 #include "ui/UPropertyRules.h"
@@ -24,8 +28,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -34,6 +41,9 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace pemtrix;
 
@@ -53,7 +63,18 @@ protected:
         (void)done;
     }
     void SetUp() override {
+        Dir = test::ScratchDir();
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Dir + "/config"));
+        FrameSystemHooks().MediaRoots = [] { return std::vector<std::string>{}; };
+        // The program's folder holds no data; its name is the key file of a data root.
+        FrameSystemHooks().ExecutableFile = [this] { return Dir + "/bin/pemtrix"; };
         Frame = std::make_unique<TAppFrame>();
+        Frame->AssignStoredValues();
+        Frame->Loaded();
+        Frame->OnCDNotFound = [this](const std::string& Name, bool& Retry) {
+            Missing.push_back(Name);
+            Retry = false;
+        };
         Frame->OnMessageBox = [this](const std::string& M, const std::vector<TBitBtnKind>&, int, int) {
             Messages.push_back(M);
             return mrOk;
@@ -62,7 +83,10 @@ protected:
         ForgetRememberedPages();
         test::MakePixelPage(site, 2000, 2000);
     }
-    void TearDown() override { UndoList().Clear(); }
+    void TearDown() override {
+        UndoList().Clear();
+        ResetFrameSystemHooks();
+    }
 
     template <class T> T* Add(const TRect& R) {
         auto* o = new T(&site);
@@ -119,6 +143,28 @@ protected:
         d->findChild<QPlainTextEdit*>("memText")->setPlainText(QString::fromUtf8(Text));
     }
 
+    static std::string BmpOf(int W, int H, QColor C) {
+        QImage img(W, H, QImage::Format_RGB32);
+        img.fill(C);
+        QByteArray bytes;
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, "BMP");
+        return bytes.toStdString();
+    }
+    // A data root with the key file and the given files (relative paths, contents).
+    void MakeDataRoot(const std::vector<std::pair<std::string, std::string>>& Files) {
+        const std::string root = Dir + "/cd";
+        for (const auto& [name, bytes] : Files) {
+            std::filesystem::create_directories(std::filesystem::path(root + "/" + name).parent_path());
+            std::ofstream(root + "/" + name, std::ios::binary) << bytes;
+        }
+        std::ofstream(root + "/PEMTRIX") << "";
+        Frame->SetCDPath(root);
+    }
+
+    std::string Dir;
+    std::vector<std::string> Missing;
     std::unique_ptr<TAppFrame> Frame;
     std::vector<std::string> Messages;
     TDrawSite site{nullptr};
@@ -364,6 +410,79 @@ TEST_F(PropertySite, ADateKeepsWhatItsPagesDoNotTouch) {
     EXPECT_EQ(d->Shadow(), 3);
     EXPECT_TRUE(d->Outline());
     EXPECT_EQ(d->OutLineWidth(), 2000);
+}
+
+TEST_F(PropertySite, WithoutTheirDataFoldersDecorationsShowNothingAndNewOnesAreDiscarded) {
+    const std::pair<const char*, const char*> cases[] = {{"TLODecoLine", "飾り罫線データ"},
+                                                         {"TLODecoString", "飾り文字データ"}};
+    for (const auto& [kind, shown] : cases) {
+        Missing.clear();
+        EXPECT_FALSE(DesignerList().InsertObject(&site, kind)) << kind;
+        EXPECT_EQ(Missing, std::vector<std::string>{shown});
+    }
+    EXPECT_EQ(site.DrawObjectCount(), 0);
+    EXPECT_EQ(UndoList().Count(), 0);
+}
+
+TEST_F(PropertySite, ANewDecoratedLineTakesItsPictureAndSize) {
+    // A 30 x 12 strip: the line becomes as wide as the strip is high and six strips long.
+    const std::string bmp = BmpOf(30, 12, QColor(200, 40, 40));
+    MakeDataRoot({{"Data/Illust/DecoLine/a.bmp", bmp}, {"Data/Illust/DecoLine/b.bmp", bmp}});
+    EXPECT_TRUE(RunEdit([&] { return DesignerList().InsertObject(&site, "TLODecoLine"); }, nullptr, ClickOK));
+    EXPECT_EQ(seen.Form, "frmDecoLineProperty");
+    EXPECT_EQ(seen.Caption, "飾り罫線の選択");
+    ASSERT_EQ(site.DrawObjectCount(), 1);
+    auto* line = dynamic_cast<TLODecoLine*>(site.DrawObjects(0));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Image()->Width(), 30);
+    // At 180 dpi: 12 pixels are 17 units and a 30-pixel strip 42, six of them 252; the creator
+    // then places the line on the sheet.
+    EXPECT_EQ(line->LineWidth(), 17);
+    EXPECT_EQ(line->EndX() - line->StartX(), 252);
+    EXPECT_EQ(line->EndY(), line->StartY());
+    EXPECT_TRUE(Missing.empty());
+}
+
+TEST_F(PropertySite, APictureFontStringIsCheckedAtOKAndTakesTheChosenFont) {
+    const std::string bmp = BmpOf(8, 10, QColor(20, 20, 120));
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char* font : {"10", "02", "01"})
+        for (int i = 0; i < 64; ++i)
+            files.push_back(
+                {"Data/PicFont/" + std::string(font) + "/" + (i < 10 ? "0" : "") + std::to_string(i) + ".bmp",
+                 bmp});
+    files.push_back({"Data/PicFont/0/00.bmp", bmp}); // not a font number
+    files.push_back({"Data/PicFont/x/00.bmp", bmp});
+    MakeDataRoot(files);
+    ResetImageFontPack();
+    std::vector<int> stayed;
+    int items = 0;
+    EXPECT_TRUE(RunEdit([&] { return DesignerList().InsertObject(&site, "TLODecoString"); },
+                        [&](QDialog* d) {
+                            auto* combo = d->findChild<QComboBox*>("cmbFont");
+                            items = combo->count();
+                            QWidget* ok = d->findChild<QWidget*>("btnOK");
+                            for (const char* text : {"", "日本"}) {
+                                d->findChild<QLineEdit*>("edtDecoString")->setText(QString::fromUtf8(text));
+                                QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+                                stayed.push_back(d->isVisible());
+                            }
+                            d->findChild<QLineEdit*>("edtDecoString")->setText("Ab 9!");
+                            combo->setCurrentIndex(2);
+                        },
+                        ClickOK));
+    EXPECT_EQ(seen.Caption, "飾り文字の追加");
+    EXPECT_EQ(items, 3);
+    EXPECT_EQ(stayed, (std::vector<int>{1, 1}));
+    EXPECT_EQ(Messages, (std::vector<std::string>{"文字列が入力されていません",
+                                                  "飾り文字には「A～Z、a～z、0～9、?、!」しか使えません"}));
+    ASSERT_EQ(site.DrawObjectCount(), 1);
+    auto* s = dynamic_cast<TLODecoString*>(site.DrawObjects(0));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Text(), "Ab 9!");
+    EXPECT_EQ(s->FontNo(), 10); // numeric order: 1, 2, 10
+    EXPECT_EQ(s->Height(), 100);
+    ResetImageFontPack();
 }
 
 } // namespace

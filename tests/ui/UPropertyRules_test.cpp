@@ -2,6 +2,7 @@
 // record against real objects, the spacing lists, and the fill page's kind folding and colours.
 #include "ui/UColorSpecRules.h"
 #include "ui/UDateRules.h"
+#include "ui/UEffectRules.h"
 #include "ui/UPropertyRules.h"
 
 #include "calendar/UHolidays.h"
@@ -344,4 +345,40 @@ TEST(DateRules, TheListedPicturesOnAFixedDate) {
         EXPECT_EQ(IndexOfDatePicture(DatePictures()[i]), int(i));
     }
     EXPECT_EQ(IndexOfDatePicture("yyyy"), -1);
+}
+
+TEST(DecorationRules, PictureFontFoldersAndTheStringCheck) {
+    EXPECT_EQ(PictureFontNumbers({"10", "02", "x", "0", "01", "", "3a", "2", "99999999999"}),
+              (std::vector<int>{1, 2, 10}));
+    struct Case {
+        const char* Text;
+        int Result;
+    } cases[] = {{"", 1}, {"Abc 09?!", 0}, {"a-b", 2}, {"日本", 2}, {" ", 0}, {"Z\t", 2}};
+    for (const Case& c : cases) EXPECT_EQ(CheckDecoString(c.Text), c.Result) << c.Text;
+}
+
+TEST(EffectRules, FocusBandsAndMonotoneReadBack) {
+    const int counts[] = {10, 5, 1, 0, -1, -3, -6};
+    for (int i = 0; i < kFocusChoices; ++i) {
+        EXPECT_EQ(BlurCountOfFocus(i), counts[i]);
+        EXPECT_EQ(FocusOfBlurCount(counts[i]), i);
+    }
+    struct Band {
+        int Count, Focus;
+    } bands[] = {{7, 0}, {6, 0}, {2, 1}, {4, 1}, {-2, 5}, {-4, 6}, {-100, 6}, {INT32_MAX, 0}, {INT32_MIN, 6}};
+    for (const Band& b : bands) EXPECT_EQ(FocusOfBlurCount(b.Count), b.Focus) << b.Count;
+    EXPECT_EQ(BlurCountOfFocus(7), 0);
+
+    TColor custom = 0xC0C0C0;
+    EXPECT_EQ(MonotoneChoiceOf(clNone, mcNone, custom), mcNone);
+    EXPECT_EQ(MonotoneChoiceOf(0xFFFFFF, mcNone, custom), mcWhite);
+    EXPECT_EQ(MonotoneChoiceOf(kSepiaColor, mcWhite, custom), mcSepia);
+    EXPECT_EQ(custom, 0xC0C0C0);
+    EXPECT_EQ(MonotoneChoiceOf(0xFFFFFF, mcCustom, custom), mcCustom); // chosen as an own colour
+    EXPECT_EQ(custom, 0xFFFFFF);
+    EXPECT_EQ(MonotoneChoiceOf(0x123456, mcNone, custom), mcCustom);
+    EXPECT_EQ(custom, 0x123456);
+    EXPECT_EQ(MonotoneColorOf(mcSepia, custom), 0x6680A0);
+    EXPECT_EQ(MonotoneColorOf(mcCustom, custom), 0x123456);
+    EXPECT_EQ(MonotoneColorOf(mcNone, custom), clNone);
 }
