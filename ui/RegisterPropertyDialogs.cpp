@@ -1,9 +1,11 @@
 #include "ui/RegisterPropertyDialogs.h"
 
 #include "document/UDODesigner.h"
+#include "ui/FColorSpec.h"
 #include "ui/FDateProperty.h"
 #include "ui/FDecoLineProperty.h"
 #include "ui/FDecoString.h"
+#include "ui/FImageDataEditor.h"
 #include "ui/FJANCodeProperty.h"
 #include "ui/FLineProperty.h"
 #include "ui/FRectProperty.h"
@@ -13,6 +15,7 @@
 namespace pemtrix {
 
 void RegisterPropertyDialogs() {
+    ColorSpecImageHooks().EditImage = EditImageData;
     DesignerList().Add(std::make_unique<TDOLineEditor>());
     DesignerList().Add(std::make_unique<TDORectEditor>());
     DesignerList().Add(std::make_unique<TDOTextEditor>());

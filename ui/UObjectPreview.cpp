@@ -57,7 +57,15 @@ int TObjectPreview::Scale() const {
     return FSite->Scaler()->Scale();
 }
 
+void TObjectPreview::resizeEvent(QResizeEvent* Event) {
+    QScrollArea::resizeEvent(Event);
+    // The scale and the centring follow the area.
+    if (FCopy) Refresh(false, FTrueSize, FShowSite);
+}
+
 void TObjectPreview::Refresh(bool AutoSize, bool TrueSize, bool ShowSite) {
+    FTrueSize = TrueSize;
+    FShowSite = ShowSite;
     if (!FCopy) return;
     TLORectBase* copy = FCopy;
     TNotifyEvent saved = std::move(copy->OnModify);

@@ -25,8 +25,12 @@ public:
     void Refresh(bool AutoSize, bool TrueSize, bool ShowSite);
     int Scale() const;
 
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+
 private:
     TDrawSite* FSite;
+    bool FTrueSize = false, FShowSite = true;
     TLORectBase* FCopy = nullptr;
     QWidget* FCanvas;
 };

@@ -3,20 +3,28 @@
 // box against Enter in the line dialog.
 #include "document/objects/ULOText.h"
 #include "framework/controls/Exspined.h"
+#include "imaging/UImageData.h"
+#include "imaging/UImageFilter.h"
 #include "imaging/UMaskedImage.h"
 #include "tests/document/objtest.h"
 #include "ui/FColorSpec.h"
+#include "ui/FEffectEditor.h"
+#include "ui/FImageDataEditor.h"
 #include "ui/FLineProperty.h"
+#include "ui/FPropertyFrame.h"
 #include "ui/FTextProperty.h"
 #include "ui/FTransformProperty.h"
+#include "ui/FTransparentEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 
@@ -166,3 +174,116 @@ TEST_F(PropertyForms, EnterBreaksALineInTheTextBoxAndConfirmsTheLineDialog) {
 }
 
 } // namespace
+
+// A 400 x 300 picture of smooth ramps, clipped and blurred, in the effect page.
+struct EffectPage : PropertyForms {
+    void SetUp() override {
+        QImage img(400, 300, QImage::Format_RGB32);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x)
+                img.setPixel(x, y, qRgb(40 + x * 150 / 400, 60 + y * 120 / 300, 90));
+        TSafetyBitmap b;
+        b.AssignImage(img);
+        data.Picture()->SetGraphic(&b);
+        data.ClipFilter()->SetClipRect(TRect{20, 10, 380, 290});
+        data.BlurFilter()->SetBlurCount(1);
+        page.resize(700, 400);
+        page.SetImageData(&data);
+        page.show();
+    }
+    QImage Shown() const { return page.ipEffect()->pixmap().toImage().convertToFormat(QImage::Format_RGB32); }
+    TImageData data;
+    TfrmEffectEditor page;
+};
+
+TEST_F(EffectPage, TheSliderChangesThePreviewAsTheFilteredPictureReduced) {
+    const QImage before = Shown();
+    ASSERT_FALSE(before.isNull());
+    page.BrightnessBar()->setValue(40);
+    EXPECT_EQ(data.LightFilter()->Brightness(), 40);
+    EXPECT_EQ(FieldValue(page.BrightnessEdit()), 40);
+    page.ContrastEdit()->setText("25");
+    EXPECT_EQ(page.ContrastBar()->value(), 25);
+    const QImage after = Shown();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(after.pixel(after.width() / 2, after.height() / 2),
+              before.pixel(before.width() / 2, before.height() / 2));
+    // The same picture through every filter at full size, then reduced.
+    const QImage full = data.GetFilteredPicture()->Graphic()->ToImage().convertToFormat(QImage::Format_RGB32);
+    const QImage reference = full.scaled(after.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int worst = 0;
+    for (int y = 2; y < after.height() - 2; ++y)
+        for (int x = 2; x < after.width() - 2; ++x) {
+            const QRgb a = after.pixel(x, y), r = reference.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(r)), std::abs(qGreen(a) - qGreen(r)),
+                              std::abs(qBlue(a) - qBlue(r))});
+        }
+    EXPECT_LE(worst, 2);
+    // Clip and blur ran once: the light changes reused the reduced copy.
+    EXPECT_EQ(page.Preview().FullPasses(), 1);
+    page.FocusButton(0)->click();
+    EXPECT_EQ(data.BlurFilter()->BlurCount(), 10);
+    EXPECT_EQ(page.Preview().FullPasses(), 2);
+}
+
+TEST_F(EffectPage, ControlsReadTheFiltersBack) {
+    data.BlurFilter()->SetBlurCount(7);
+    EXPECT_TRUE(page.FocusButton(0)->isChecked());
+    data.BlurFilter()->SetBlurCount(-2);
+    EXPECT_TRUE(page.FocusButton(5)->isChecked());
+    data.MonotoneFilter()->SetRefColor(0x6680A0);
+    EXPECT_TRUE(page.MonotoneButton(mcSepia)->isChecked());
+    EXPECT_FALSE(page.btnColor()->isEnabled());
+    data.MonotoneFilter()->SetRefColor(0x203040);
+    EXPECT_TRUE(page.MonotoneButton(mcCustom)->isChecked());
+    EXPECT_EQ(page.CustomColor(), 0x203040);
+    EXPECT_TRUE(page.btnColor()->isEnabled());
+    page.CustomColorChosen(0xFFFFFF); // white chosen as the own colour stays the own colour
+    EXPECT_TRUE(page.MonotoneButton(mcCustom)->isChecked());
+    EXPECT_EQ(data.MonotoneFilter()->RefColor(), 0xFFFFFF);
+    page.MonotoneButton(mcNone)->click();
+    EXPECT_EQ(data.MonotoneFilter()->RefColor(), clNone);
+}
+
+TEST_F(PropertyForms, TheDropperSetsTheTransparentColour) {
+    // Left half red, right half blue, 40 x 30, shown in a 400 x 300 panel at ten times its size.
+    QImage img(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) img.setPixel(x, y, x < 20 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    TImageData data;
+    TSafetyBitmap b;
+    b.AssignImage(img);
+    data.Picture()->SetGraphic(&b);
+    TfrmTransparentEditor page;
+    page.resize(420, 360);
+    page.SetImageData(&data);
+    page.show();
+    EXPECT_TRUE(page.chkTransparent()->isEnabled());
+    EXPECT_FALSE(page.chkTransparent()->isChecked());
+    EXPECT_FALSE(page.ipImage()->isEnabled());
+    page.chkTransparent()->setChecked(true);
+    EXPECT_EQ(data.TransparentColor(), 0xFFFFFF); // the white swatch
+    const QRect r = page.ipImage()->DrawnRect();
+    ASSERT_FALSE(r.isEmpty());
+    QTest::mouseClick(page.ipImage(), Qt::LeftButton, {},
+                      r.topLeft() + QPoint(r.width() * 3 / 4, r.height() / 2));
+    EXPECT_EQ(data.TransparentColor(), 0xFF0000); // blue as a Windows colour
+    EXPECT_EQ(page.SwatchColor(), 0xFF0000);
+    QTest::mouseClick(page.ipImage(), Qt::LeftButton, {}, r.topLeft() + QPoint(2, 2));
+    EXPECT_EQ(data.TransparentColor(), 0x0000FF);
+    if (r.left() > 0) { // outside the drawn picture nothing is picked
+        QTest::mouseClick(page.ipImage(), Qt::LeftButton, {}, QPoint(r.left() - 1, r.top() + 1));
+        EXPECT_EQ(data.TransparentColor(), 0x0000FF);
+    }
+    page.chkTransparent()->setChecked(false);
+    EXPECT_EQ(data.TransparentColor(), clNone);
+    EXPECT_FALSE(page.ipImage()->isEnabled());
+}
+
+TEST_F(PropertyForms, TheAdjustmentDialogOnAnEmptyPictureEndsWithoutShowing) {
+    TfrmImageDataEditor dialog;
+    TImageData empty;
+    dialog.SetImageData(&empty);
+    EXPECT_EQ(dialog.Run(), int(mrCancel));
+    EXPECT_FALSE(dialog.isVisible());
+}

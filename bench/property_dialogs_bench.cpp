@@ -1,0 +1,68 @@
+// The picture effect preview while a brightness or contrast slider moves: a 4000 x 3000 photo,
+// clipped and blurred, previewed in a 320 x 240 panel. Each repetition is one slider step (a new
+// brightness, then the preview rendered); the median and the 95th percentile of the steps are
+// reported. Target: 50 ms.
+#include "bench/OffscreenApp.h"
+#include "imaging/UImageData.h"
+#include "imaging/UImageFilter.h"
+#include "imaging/UMaskedImage.h"
+#include "ui/UEffectPreview.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace pemtrix;
+
+namespace {
+
+TImageData& Photo() {
+    static TImageData* data = [] {
+        bench::OffscreenApp("property_dialogs_bench");
+        QImage img(4000, 3000, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                line[x] = qRgb(x * 255 / 4000, y * 255 / 3000, (x ^ y) & 0xFF);
+        }
+        auto* d = new TImageData();
+        TSafetyBitmap b;
+        b.AssignImage(img);
+        d->Picture()->SetGraphic(&b);
+        d->ClipFilter()->SetClipRect(TRect{200, 150, 3800, 2850});
+        d->BlurFilter()->SetBlurCount(1);
+        return d;
+    }();
+    return *data;
+}
+
+double Percentile(const std::vector<double>& v, double p) {
+    std::vector<double> s = v;
+    std::sort(s.begin(), s.end());
+    return s.empty() ? 0 : s[std::min(s.size() - 1, size_t(p * double(s.size() - 1) + 0.5))];
+}
+
+void EffectSliderStep(benchmark::State& state) {
+    TImageData& data = Photo();
+    TEffectPreview preview;
+    preview.Render(&data, QSize(320, 240)); // the full-size clip and blur, once
+    int step = 0;
+    for (auto _ : state) {
+        const double ms = bench::Ms([&] {
+            data.LightFilter()->SetBrightness((step++ % 21) * 10 - 100);
+            benchmark::DoNotOptimize(preview.Render(&data, QSize(320, 240)));
+        });
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["full_passes"] = preview.FullPasses();
+}
+BENCHMARK(EffectSliderStep)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(60)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("p95", [](const std::vector<double>& v) { return Percentile(v, 0.95); });
+
+} // namespace

@@ -1,0 +1,89 @@
+#include "ui/FImageDataEditor.h"
+
+#include "imaging/UImageData.h"
+#include "ui/FEffectEditor.h"
+#include "ui/FTransparentEditor.h"
+#include "ui/UBroadcastCatcher.h"
+
+#include <QTabBar>
+
+namespace pemtrix {
+
+namespace {
+int& LastTab() {
+    static int tab = 0;
+    return tab;
+}
+} // namespace
+
+int RememberedImageDataTab() {
+    return LastTab();
+}
+
+TfrmImageDataEditor::TfrmImageDataEditor(QWidget* Parent)
+    : TPropertyForm(Parent, "frmImageDataEditor", "イメージの画質調整") {
+    HelpContext = 5023;
+    setMinimumSize(630, 460);
+    FData = std::make_unique<TImageData>();
+    QWidget* image = AddPage("イメージ", "tsImage");
+    FTransparent = new TfrmTransparentEditor(this);
+    DockPage(image, FTransparent);
+    AddPage("切り抜き", "tsClip");
+    QWidget* effect = AddPage("画質調整", "tsEffect");
+    FEffect = new TfrmEffectEditor(this);
+    DockPage(effect, FEffect);
+    AddPage("フレーム", "tsFrame");
+    FTransparent->SetImageData(FData.get());
+    FEffect->SetImageData(FData.get());
+    FCatcher = std::make_unique<TBroadcastCatcher>();
+    FCatcher->SetGUID("{1153AE63-523C-11D3-AD37-00500463098A}");
+    FCatcher->OnCatch = [this](TObject*) { UpdateTabs(); };
+    FCatcher->Listen(FData.get());
+    SetPageIndex(0);
+    UpdateTabs();
+    FinishSetup();
+}
+
+TfrmImageDataEditor::~TfrmImageDataEditor() {
+    LastTab() = PageIndex();
+}
+
+void TfrmImageDataEditor::Configure(bool Tile, bool FromPicker) {
+    FTile = Tile;
+    FFromPicker = FromPicker;
+}
+
+void TfrmImageDataEditor::SetImageData(TImageData* Data) {
+    FData->Assign(Data);
+}
+
+void TfrmImageDataEditor::UpdateTabs() {
+    // The clip and frame pages are not offered here.
+    TabBar()->setTabVisible(1, false);
+    TabBar()->setTabVisible(2, FEffect->CanApply());
+    TabBar()->setTabVisible(3, false);
+    if (!FTabsSet) {
+        FTabsSet = true;
+        SetPageIndex(TabShown(LastTab()) ? LastTab() : 0);
+    } else if (!TabShown(PageIndex())) {
+        SetPageIndex(0);
+    }
+}
+
+int TfrmImageDataEditor::Run() {
+    FTransparent->SetPickerKind(FFromPicker ? 3 : 0);
+    if (FData->IsEmpty()) FTransparent->Reselect();
+    if (FData->IsEmpty()) return mrCancel;
+    return ShowModal();
+}
+
+bool EditImageData(QWidget* Owner, TImageData* Data, bool Tile) {
+    TfrmImageDataEditor dialog(Owner);
+    dialog.Configure(Tile, false);
+    dialog.SetImageData(Data);
+    if (dialog.Run() != mrOk) return false;
+    Data->Assign(dialog.ImageData());
+    return true;
+}
+
+} // namespace pemtrix
