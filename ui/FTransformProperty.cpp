@@ -6,6 +6,7 @@
 #include "framework/controls/UColGrid.h"
 #include "ui/FColorSpec.h"
 #include "ui/FPropertyFrame.h"
+#include "ui/UCDDFile.h"
 #include "ui/UPropertyRules.h"
 
 #include <QButtonGroup>
@@ -44,6 +45,7 @@ const char* const kSpacingItems[5] = {"もっと狭く", "狭く", "普通", "�
 
 TfrmTransformProperty::TfrmTransformProperty(QWidget* Parent) : QWidget(Parent) {
     setObjectName("frmTransformProperty");
+    FPatterns = std::make_unique<TCDDFile>();
     auto* g = new QGridLayout(this);
     FFontName = new QComboBox(this);
     FFontName->setObjectName("cmbFontName");
@@ -199,7 +201,7 @@ void TfrmTransformProperty::LoadFromText(TLOText* T) {
     ShowButtonColor(FFontColor, T->TextColor()->Color());
     ShowButtonColor(FOutlineColor, T->OutlineColor()->Color());
     FAutoSize->setChecked(T->AutoSize());
-    FPatternIndex = -1; // the distortion is empty now
+    FPatternIndex = FPatterns->IndexOfPattern(T->CoonsDistortion()); // empty now: -1
     FLoading = false;
     UpdateOutlineControls();
 }

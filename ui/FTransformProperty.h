@@ -19,6 +19,7 @@ namespace pemtrix {
 
 class TExSpinEdit;
 class TLOText;
+class TCDDFile;
 
 class TfrmTransformProperty : public QWidget {
 public:
@@ -54,6 +55,7 @@ private:
     TLOText* FText = nullptr;
     bool FLoading = false;
     int FPatternIndex = -1;
+    std::unique_ptr<TCDDFile> FPatterns; // never opened here
     QComboBox *FFontName, *FFontSize, *FCharSpace, *FLineSpace;
     std::array<QToolButton*, 4> FStyle{};
     std::array<QToolButton*, 4> FAlign{};

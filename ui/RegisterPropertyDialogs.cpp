@@ -5,6 +5,7 @@
 #include "ui/FDateProperty.h"
 #include "ui/FDecoLineProperty.h"
 #include "ui/FDecoString.h"
+#include "ui/FGradePattern2001.h"
 #include "ui/FImageDataEditor.h"
 #include "ui/FJANCodeProperty.h"
 #include "ui/FLineProperty.h"
@@ -16,6 +17,7 @@ namespace pemtrix {
 
 void RegisterPropertyDialogs() {
     ColorSpecImageHooks().EditImage = EditImageData;
+    ColorSpecImageHooks().ChoosePreset = ChooseGradientPreset;
     DesignerList().Add(std::make_unique<TDOLineEditor>());
     DesignerList().Add(std::make_unique<TDORectEditor>());
     DesignerList().Add(std::make_unique<TDOTextEditor>());

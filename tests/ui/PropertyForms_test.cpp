@@ -9,6 +9,7 @@
 #include "tests/document/objtest.h"
 #include "ui/FColorSpec.h"
 #include "ui/FEffectEditor.h"
+#include "ui/FGradePattern2001.h"
 #include "ui/FImageDataEditor.h"
 #include "ui/FLineProperty.h"
 #include "ui/FPropertyFrame.h"
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSlider>
@@ -286,4 +288,33 @@ TEST_F(PropertyForms, TheAdjustmentDialogOnAnEmptyPictureEndsWithoutShowing) {
     dialog.SetImageData(&empty);
     EXPECT_EQ(dialog.Run(), int(mrCancel));
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(PropertyForms, APresetSetsTheColoursAndTheCount) {
+    TColorSpec spec;
+    spec.SetKind(cskGradation);
+    spec.SetGradKind(rgkCircleToRim);
+    TfrmGradePattern2001 dialog;
+    dialog.Spec()->Assign(&spec);
+    dialog.LoadItems();
+    EXPECT_EQ(dialog.Browser()->count(), 84);
+    EXPECT_FALSE(dialog.btnOK()->Enabled());
+    EXPECT_EQ(dialog.Browser()->iconSize(), QSize(100, 100));
+    dialog.SetSizeItem(3);
+    EXPECT_EQ(dialog.Browser()->iconSize(), QSize(200, 200));
+    EXPECT_EQ(TfrmGradePattern2001::ThumbnailSize(9), 50);
+    dialog.Browser()->setCurrentRow(4);
+    EXPECT_TRUE(dialog.btnOK()->Enabled());
+    dialog.btnOK()->Click();
+    EXPECT_EQ(dialog.ModalResult(), int(mrOk));
+    ASSERT_EQ(dialog.Result().size(), 5u);
+    // The fill page takes them: five colours, five buttons.
+    TfrmColorSpec page;
+    page.SetSpec(&spec);
+    page.show();
+    page.ApplyPreset(dialog.Result());
+    EXPECT_EQ(page.WorkingSpec()->GradColNum(), 5);
+    EXPECT_EQ(page.WorkingSpec()->GradColor(0), 0x008080);
+    EXPECT_TRUE(page.btnCol(4)->isVisible());
+    EXPECT_FALSE(page.btnCol(5)->isVisible());
 }

@@ -1,23 +1,30 @@
 // Rules of the property dialogs without widgets: the changed-only rule of the fields, the position
 // record against real objects, the spacing lists, and the fill page's kind folding and colours.
+#include "platform/base/IniFiles.h"
+#include "ui/UCDDFile.h"
 #include "ui/UColorSpecRules.h"
 #include "ui/UDateRules.h"
 #include "ui/UEffectRules.h"
+#include "ui/UGradientPresets.h"
 #include "ui/UPropertyRules.h"
+#include "ui/UShadeList.h"
 
 #include "calendar/UHolidays.h"
 #include "document/UJANCode.h"
 #include "document/objects/ULOLine.h"
 #include "document/objects/ULORect.h"
+#include "framework/UDocFile.h"
 #include "framework/UMiscUtils.h"
 #include "framework/controls/Exclndr.h"
 #include "imaging/UColorSpec.h"
+#include "imaging/UCoonsDistortion.h"
 #include "tests/document/objtest.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 using namespace pemtrix;
@@ -381,4 +388,88 @@ TEST(EffectRules, FocusBandsAndMonotoneReadBack) {
     EXPECT_EQ(MonotoneColorOf(mcSepia, custom), 0x6680A0);
     EXPECT_EQ(MonotoneColorOf(mcCustom, custom), 0x123456);
     EXPECT_EQ(MonotoneColorOf(mcNone, custom), clNone);
+}
+
+TEST(GradientPresets, EightyFourLinesThatAllParse) {
+    const auto& lines = GradientPresetLines();
+    ASSERT_EQ(lines.size(), 84u);
+    std::map<size_t, int> counts;
+    for (const std::string& l : lines) {
+        const std::vector<TColor> c = ParsePresetLine(l);
+        EXPECT_GE(c.size(), 2u) << l;
+        EXPECT_LE(c.size(), 7u) << l;
+        ++counts[c.size()];
+    }
+    EXPECT_EQ(counts, (std::map<size_t, int>{{2, 50}, {3, 17}, {4, 2}, {5, 11}, {6, 2}, {7, 2}}));
+    EXPECT_EQ(lines[0], "$000000FF,$0000FFFF,$005DD82C");
+    EXPECT_EQ(lines[1], "$00FFFF00,$00FF00FF,$0000FFFF");
+    EXPECT_EQ(lines[2], "$004F2F4F,$00007CFF");
+    EXPECT_EQ(lines[3], "$00FF00FF,$00FF0000,$00007CFD");
+    EXPECT_EQ(lines[4], "$00008080,$0000FFFF,$00FFFFFF,$0000FFFF,$0000C0C0");
+    EXPECT_EQ(lines[83], "$00000000,$00DCDCDC,$00000000");
+    EXPECT_EQ(ParsePresetLine(lines[2]), (std::vector<TColor>{0x4F2F4F, 0x007CFF}));
+    EXPECT_TRUE(ParsePresetLine("$000000FF,nonsense").empty());
+    EXPECT_EQ(ParsePresetLine("clRed,$00FF0000"), (std::vector<TColor>{0x0000FF, 0xFF0000}));
+}
+
+TEST(DistortionLibrary, FindsAPatternByItsIdentity) {
+    TCoonsDistortion a, b, other;
+    for (TCoonsDistortion* d : {&a, &b, &other})
+        for (TCoonsCurve c : {ccTop, ccRight, ccBottom, ccLeft}) d->SetCount(c, 2);
+    b.SetTopPoint(0, {0.25, 0.5});
+    const std::string file = test::ScratchDir() + "/patterns.cdd";
+    {
+        TTemporaryStorage root;
+        TDocStreamList list(&root, TCDDFile::kListPath);
+        for (TCoonsDistortion* d : {&a, &b}) {
+            const int i = list.AddNewName();
+            std::unique_ptr<TDocStream> s = list.OpenStream(i, kModeCreate);
+            d->WriteData(s.get());
+        }
+        root.SaveToFile(file);
+    }
+    TCDDFile library;
+    TCoonsDistortion empty;
+    EXPECT_EQ(library.IndexOfPattern(&empty), -1); // never looked up, even with no file open
+    EXPECT_EQ(library.IndexOfPattern(&a), -1);
+    library.Open(file);
+    ASSERT_EQ(library.Count(), 2);
+    EXPECT_EQ(library.IndexOfPattern(&b), 1);
+    EXPECT_EQ(library.IndexOfPattern(&a), 0);
+    EXPECT_EQ(library.IndexOfPattern(&other), -1);
+    EXPECT_EQ(library.IndexOfPattern(&empty), -1);
+    TCoonsDistortion loaded;
+    library.LoadPattern(&loaded, 1);
+    EXPECT_TRUE(loaded.IsSameID(&b));
+    EXPECT_DOUBLE_EQ(loaded.GetTopPoint(0).X, 0.25);
+    library.Close();
+    EXPECT_EQ(library.Count(), 0);
+}
+
+TEST(ShadeCatalogue, GenresEntriesAndTheFileUsed) {
+    const TShadeList list(TMemIniFile::FromText("[枠1]\nFolder=Data\\Illust\\Frame1\n"
+                                                "File1=f01.bmp,f01p.bmp,f01s.bmp\nFile2=f02.bmp\n"
+                                                "Other=x.bmp\nFile3=f03.bmp,,f03s.bmp\nFile4=\n"
+                                                "[Bad]\nFolder=..\\..\\etc\nFile1=/etc/passwd,..,a\\b\n"
+                                                "File2=c:x.bmp,ok.bmp\n"));
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.Captions(), (std::vector<std::string>{"枠1", "Bad"}));
+    const TShadeInfo* g = list.GetInfo(0);
+    EXPECT_EQ(g->Folder, "Data\\Illust\\Frame1");
+    ASSERT_EQ(g->FileCount(), 3); // "Other" is no entry and an empty value is ignored
+    struct Case {
+        int Entry;
+        bool Shade;
+        const char* Used;
+    } cases[] = {{0, false, "f01p.bmp"}, {0, true, "f01s.bmp"}, {1, false, "f02.bmp"},
+                 {1, true, "f02.bmp"},   {2, false, "f03.bmp"}, {2, true, "f03s.bmp"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(g->Files[size_t(c.Entry)].FileToUse(c.Shade), c.Used) << c.Entry << c.Shade;
+    EXPECT_FALSE(g->Files[1].HasShaded());
+    // A folder or names that lead out of the folder are dropped.
+    const TShadeInfo* bad = list.GetInfo(1);
+    EXPECT_EQ(bad->Folder, "");
+    ASSERT_EQ(bad->FileCount(), 1);
+    EXPECT_EQ(bad->Files[0].FileToUse(false), "ok.bmp");
+    EXPECT_EQ(list.GetInfo(2), nullptr);
 }
