@@ -1,6 +1,8 @@
 #include "document/UVer2Converter.h"
 
+#include "document/UDOList.h"
 #include "document/UDocResource.h"
+#include "document/ULabelData.h"
 #include "document/objects/ULOCalObj.h"
 #include "framework/UDocFile.h"
 #include "imaging/UColorSpec.h"
@@ -219,6 +221,91 @@ bool IsVer2Document(const std::string& FileName) {
     }
     const std::string ext = ".qvt";
     return FileName.size() >= ext.size() && SameText(FileName.substr(FileName.size() - ext.size()), ext);
+}
+
+// ---- the converter ------------------------------------------------------------------------------
+
+void TVer2Converter::Convert(const std::string& FileName) {
+    if (!CfStorage::IsStorageFile(FileName)) {
+        TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+        auto page = ReadVer2Page(&file);
+        ConvertPage(page.get(), 0, 1);
+        return;
+    }
+    TFileStorage file(FileName, uint16_t(STGM_READ | STGM_SHARE_DENY_NONE));
+    TPemtrixDataVer2 data(nullptr);
+    {
+        TDocStream s(&file, "PemtrixData", uint16_t(STGM_READ | STGM_SHARE_EXCLUSIVE));
+        ReadComponentRes(&s, &data);
+    }
+    // One year in 1..12 sheets: other counts would give no months, or negative ones, per sheet.
+    if (data.MonthCount < 1 || data.MonthCount > 12)
+        throw EConvertError(Format("MonthCount %d out of range", data.MonthCount));
+    TDocStorage pages(&file, "Pages", false);
+    TStringList list;
+    pages.GetStreamNames(&list);
+    std::vector<std::string> names;
+    for (int i = 0; i < list.Count(); ++i) names.push_back(list.Strings(i));
+    SortVer2PageNames(names);
+    if (data.Pages < 0 || size_t(data.Pages) > names.size())
+        throw EListError(Format("List index out of bounds (%d)", data.Pages));
+    for (int p = 0; p < data.Pages; ++p) {
+        std::unique_ptr<TDrawSiteVer2> page;
+        {
+            TDocStream s(&pages, names[size_t(p)], uint16_t(STGM_READ | STGM_SHARE_EXCLUSIVE));
+            page = ReadVer2Page(&s);
+        }
+        LoadReferencedPictures(page.get(), &file);
+        ConvertPage(page.get(), p, 12 / data.MonthCount);
+    }
+}
+
+void TVer2Converter::LoadReferencedPictures(TDrawSiteVer2* Page, TDocStorage* Root) {
+    for (TDrawObjectVer1* o : Page->Objects()) {
+        auto* image = dynamic_cast<TDOImageVer1*>(o);
+        auto* ref = image ? dynamic_cast<TReferencedPicture*>(image->Picture()) : nullptr;
+        // IDs become element names: only plain names, never a path.
+        if (!ref || !IsSafePictureServerID(ref->ID)) continue;
+        const std::string spec = "PictureServer\\" + ref->ID;
+        if (!Root->StreamExists(spec)) continue;
+        TPictureSpec info(nullptr);
+        {
+            TDocStream s(Root, spec, uint16_t(STGM_READ | STGM_SHARE_EXCLUSIVE));
+            ReadComponentRes(&s, &info);
+        }
+        // System pictures come from the product's catalogues, which this installation does not
+        // have: they stay as the page left them.
+        if (info.IsSystem || !Root->StreamExists(spec + "l")) continue;
+        ObsoleteReadScope scope({}, "BMP");
+        TPicture picture;
+        {
+            TDocStream s(Root, spec + "l", uint16_t(STGM_READ | STGM_SHARE_EXCLUSIVE));
+            picture.ReadData(&s);
+        }
+        image->Picture()->Assign(&picture);
+    }
+}
+
+void TVer2Converter::ConvertPage(TDrawSiteVer2* Page, int Sheet, int MonthsPerSheet) {
+    while (FDocument->GetSheetCount() <= Sheet) FDocument->AddNewSheet();
+    FDocument->SetCurrentSheet(Sheet);
+    FDocument->SetMonthCount(MonthsPerSheet);
+    const std::vector<TDrawObjectVer1*> objects = Page->Objects();
+    // Not yet: the year and month of the page's calendar, and the paper of the page's size.
+    FDocument->SetSheetName(Format("%d月", FDocument->Month()));
+    std::vector<std::unique_ptr<TDrawObject>> current;
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+        if (dynamic_cast<TCOCutImgVer2*>(*it)) continue;
+        if (auto* b = dynamic_cast<TCOBackGrndVer2*>(*it)) b->Month = FDocument->Month();
+        current.push_back((*it)->CreateCurrent());
+    }
+    TDOList list;
+    int offset = 0;
+    for (auto& o : current) {
+        if (auto* photo = dynamic_cast<TLOCalendarPhoto*>(o.get())) photo->SetMonthOffset(offset++);
+        list.Add(o.get());
+    }
+    FDocument->SaveLabelObjects(0, list);
 }
 
 } // namespace pemtrix

@@ -165,4 +165,22 @@ bool IsSafePictureServerID(const std::string& ID);
 // A compound file holding "PemtrixData", or another file named "*.qvt" (without regard to case).
 bool IsVer2Document(const std::string& FileName);
 
+class TLabelData;
+class TDocStorage;
+
+// Reads a document or template of the preceding version into a new document: every page becomes a
+// sheet whose label 0 holds the page's objects as current objects. Made for one conversion.
+class TVer2Converter : public TObject {
+public:
+    explicit TVer2Converter(TLabelData* Document) : FDocument(Document) {}
+    // Errors propagate; the caller discards the document it gave.
+    void Convert(const std::string& FileName);
+    static bool IsVer2Document(const std::string& FileName) { return pemtrix::IsVer2Document(FileName); }
+
+private:
+    void ConvertPage(TDrawSiteVer2* Page, int Sheet, int MonthsPerSheet);
+    void LoadReferencedPictures(TDrawSiteVer2* Page, TDocStorage* Root);
+    TLabelData* FDocument;
+};
+
 } // namespace pemtrix
