@@ -273,6 +273,19 @@ public:
         face->Rect = {0, 0, 2100, 2970};
         return paper;
     }
+    std::unique_ptr<TComponent> CreateOneFacePaper(int Width, int Height, bool Landscape,
+                                                   const std::string& PaperName,
+                                                   const std::string& GroupName) override {
+        auto paper = std::make_unique<TBuiltInPaper>(nullptr);
+        paper->PaperName = PaperName;
+        paper->GroupName = GroupName;
+        paper->StoredWidth = Width;
+        paper->StoredHeight = Height;
+        paper->Landscape = Landscape;
+        auto* face = static_cast<TBuiltInFaceItem*>(paper->Faces()->Add());
+        face->Rect = {0, 0, Width, Height};
+        return paper;
+    }
     bool IsPaper(const TComponent* C) override { return dynamic_cast<const TBuiltInPaper*>(C) != nullptr; }
     int GetFaceCount(TComponent* Paper) override {
         return As<TBuiltInPaper>(Paper, "a paper")->Faces()->Count();

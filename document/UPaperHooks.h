@@ -12,6 +12,7 @@
 #include "platform/streaming/Persistent.h"
 
 #include <memory>
+#include <string>
 
 namespace pemtrix {
 
@@ -32,6 +33,11 @@ public:
     virtual void GetFaceInfo(TComponent* Paper, int Index, TFaceInfo& Info) = 0;
     // The face's rectangle grown by its margin, in landscape coordinates on a landscape paper.
     virtual TRect FaceRectOf(TComponent* Paper, int Index) = 0;
+    // A new paper without owner, portrait Width x Height (Width <= Height), turned when Landscape,
+    // with one face over the whole paper, named PaperName in the group GroupName.
+    virtual std::unique_ptr<TComponent> CreateOneFacePaper(int Width, int Height, bool Landscape,
+                                                           const std::string& PaperName,
+                                                           const std::string& GroupName) = 0;
 
     // Extra paper information (company, purpose, corner radius), read from "PaperExtraInfo".
     virtual std::unique_ptr<TComponent> CreateExPaperInfo() = 0;

@@ -18,6 +18,21 @@ namespace {
 class TDocumentPaperHooks : public TPaperHooks {
 public:
     std::unique_ptr<TComponent> CreateDefaultPaper() override { return MakeDefaultPaper(); }
+    std::unique_ptr<TComponent> CreateOneFacePaper(int Width, int Height, bool Landscape,
+                                                   const std::string& PaperName,
+                                                   const std::string& GroupName) override {
+        auto paper = std::make_unique<TMatrixPaperInfo>(nullptr);
+        paper->SetWidth(Width);
+        paper->SetHeight(Height);
+        paper->SetPaperName(PaperName);
+        paper->SetGroupName(GroupName);
+        paper->FaceWidth = Width;
+        paper->FaceHeight = Height;
+        paper->FaceCountX = 1;
+        paper->FaceCountY = 1;
+        paper->SetLandscape(Landscape);
+        return paper;
+    }
     bool IsPaper(const TComponent* C) override { return dynamic_cast<const TPaperInfo*>(C); }
     int GetFaceCount(TComponent* Paper) override { return AsPaper(Paper)->GetFaceCount(); }
     void GetFaceInfo(TComponent* Paper, int Index, TFaceInfo& Info) override {

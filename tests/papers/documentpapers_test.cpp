@@ -81,5 +81,31 @@ TEST(DocumentPapers, SheetsKeepThePapersOfTheLibrary) {
     EXPECT_TRUE(opened.HasPreview(3));
 }
 
+// The one-face papers a converter makes from a page size, portrait and turned: the same name, size
+// and face as the document's built-in stand-in gives them.
+TEST(DocumentPapers, OneFacePapersAreMatrixPapersOfOneFace) {
+    RegisterPaperClasses();
+    struct Case {
+        int W, H;
+        bool Landscape;
+        TRect Face; // as the document sees it
+    } cases[] = {{2100, 2970, true, {0, 0, 2970, 2100}}, {1000, 1480, false, {0, 0, 1000, 1480}}};
+    for (const Case& c : cases) {
+        std::unique_ptr<TComponent> made =
+            PaperHooks().CreateOneFacePaper(c.W, c.H, c.Landscape, "name", "group");
+        auto* paper = dynamic_cast<TMatrixPaperInfo*>(made.get());
+        ASSERT_TRUE(paper);
+        EXPECT_EQ(paper->StoredWidth(), c.W);
+        EXPECT_EQ(paper->StoredHeight(), c.H);
+        EXPECT_EQ(paper->Landscape(), c.Landscape);
+        EXPECT_EQ(paper->PaperName(), "name");
+        EXPECT_EQ(paper->GroupName(), "group");
+        ASSERT_EQ(PaperHooks().GetFaceCount(paper), 1);
+        TFaceInfo face;
+        PaperHooks().GetFaceInfo(paper, 0, face);
+        EXPECT_EQ(face.FaceRect, c.Face);
+    }
+}
+
 } // namespace
 } // namespace pemtrix
