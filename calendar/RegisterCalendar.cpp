@@ -1,6 +1,7 @@
 #include "calendar/RegisterCalendar.h"
 
 #include "calendar/UCalSchedule.h"
+#include "calendar/UCalendarVer2.h"
 #include "calendar/ULOCalendar.h"
 #include "calendar/ULOYearMonth.h"
 #include "document/ULOCreator.h"
@@ -12,6 +13,8 @@ void RegisterCalendar() {
     // the schedule classes are read only from schedule files.
     RegisterCreatorClasses({TLOYearMonth::StaticClass(), TLOCalendar::StaticClass()});
     RegisterClasses({TCalSchedule::StaticClass(), TCalScheduleItem::StaticClass()});
+    // The calendar objects of old pages, read only while the converter reads a page.
+    RegisterCalendarVer2Readers();
     CreatorHooks().FitYearMonthToContent = [](TLabelObject* Obj) {
         if (auto* heading = dynamic_cast<TLOYearMonth*>(Obj)) heading->FitToContent();
     };

@@ -3,9 +3,14 @@
 #include "document/UDOList.h"
 #include "document/UDocResource.h"
 #include "document/ULabelData.h"
+#include "document/UPaperHooks.h"
 #include "document/objects/ULOCalObj.h"
+#include "framework/UAppFrame.h"
 #include "framework/UDocFile.h"
+#include "imaging/UBackGroundList.h"
 #include "imaging/UColorSpec.h"
+#include "imaging/UImageFolderInfo.h"
+#include "imaging/UImagePack.h"
 #include "platform/base/ScopeExit.h"
 #include "platform/base/SysUtils.h"
 #include "platform/storage/CompoundFile.h"
@@ -14,6 +19,8 @@
 
 #include <algorithm>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace pemtrix {
 
@@ -133,12 +140,21 @@ std::unique_ptr<TDrawObject> TCOBackGrndVer2::CreateCurrent() {
 
 // ---- reading pages ----------------------------------------------------------------------------------
 
+TVer2CalendarHooks& Ver2CalendarHooks() {
+    static TVer2CalendarHooks hooks;
+    return hooks;
+}
+
 std::vector<TClass> Version2PageClasses() {
-    return {TDrawSiteVer2::StaticClass(),   TCOExRectVer2::StaticClass(),   TCOLineVer2::StaticClass(),
-            TCOTextVer2::StaticClass(),     TCOImageVer2::StaticClass(),    TCOIllustVer2::StaticClass(),
-            TCOOnePointVer2::StaticClass(), TCOTitleVer2::StaticClass(),    TCOFixedVer2::StaticClass(),
-            TCOPhotoVer2::StaticClass(),    TCOBackGrndVer2::StaticClass(), TCODecoLineVer2::StaticClass(),
-            TCOCutImgVer2::StaticClass()};
+    std::vector<TClass> classes = {
+        TDrawSiteVer2::StaticClass(),   TCOExRectVer2::StaticClass(),   TCOLineVer2::StaticClass(),
+        TCOTextVer2::StaticClass(),     TCOImageVer2::StaticClass(),    TCOIllustVer2::StaticClass(),
+        TCOOnePointVer2::StaticClass(), TCOTitleVer2::StaticClass(),    TCOFixedVer2::StaticClass(),
+        TCOPhotoVer2::StaticClass(),    TCOBackGrndVer2::StaticClass(), TCODecoLineVer2::StaticClass(),
+        TCOCutImgVer2::StaticClass()};
+    const std::vector<TClass>& more = Ver2CalendarHooks().Classes;
+    classes.insert(classes.end(), more.begin(), more.end());
+    return classes;
 }
 
 namespace {
@@ -211,6 +227,8 @@ bool IsSafePictureServerID(const std::string& ID) {
 }
 
 bool IsVer2Document(const std::string& FileName) {
+    struct stat st;
+    if (::stat(FileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (CfStorage::IsStorageFile(FileName)) {
         try {
             TFileStorage file(FileName, uint16_t(STGM_READ | STGM_SHARE_DENY_NONE));
@@ -224,6 +242,19 @@ bool IsVer2Document(const std::string& FileName) {
 }
 
 // ---- the converter ------------------------------------------------------------------------------
+
+TVer2Converter::TVer2Converter(TLabelData* Document) : FDocument(Document) {}
+TVer2Converter::~TVer2Converter() = default;
+
+void TVer2Converter::SetImageFolderInfo(const std::string& FileName) {
+    FPhotos = std::make_unique<TImageFolderInfo>(FileName, true);
+}
+
+void TVer2Converter::SetBackGroundList(const std::string& FileName) {
+    TAppFrame* frame = CurrentAppFrame();
+    const std::string located = frame ? frame->LocateDataFile(FileName, "") : std::string();
+    FBackGrounds = std::make_unique<TBackGroundList>(located);
+}
 
 void TVer2Converter::Convert(const std::string& FileName) {
     if (!CfStorage::IsStorageFile(FileName)) {
@@ -247,7 +278,8 @@ void TVer2Converter::Convert(const std::string& FileName) {
     std::vector<std::string> names;
     for (int i = 0; i < list.Count(); ++i) names.push_back(list.Strings(i));
     SortVer2PageNames(names);
-    if (data.Pages < 0 || size_t(data.Pages) > names.size())
+    // A document has a sheet at least; a file of none would give a sheet without a paper.
+    if (data.Pages < 1 || size_t(data.Pages) > names.size())
         throw EListError(Format("List index out of bounds (%d)", data.Pages));
     for (int p = 0; p < data.Pages; ++p) {
         std::unique_ptr<TDrawSiteVer2> page;
@@ -273,9 +305,11 @@ void TVer2Converter::LoadReferencedPictures(TDrawSiteVer2* Page, TDocStorage* Ro
             TDocStream s(Root, spec, uint16_t(STGM_READ | STGM_SHARE_EXCLUSIVE));
             ReadComponentRes(&s, &info);
         }
-        // System pictures come from the product's catalogues, which this installation does not
-        // have: they stay as the page left them.
-        if (info.IsSystem || !Root->StreamExists(spec + "l")) continue;
+        if (info.IsSystem) {
+            LoadSystemPicture(info, image->Picture());
+            continue;
+        }
+        if (!Root->StreamExists(spec + "l")) continue;
         ObsoleteReadScope scope({}, "BMP");
         TPicture picture;
         {
@@ -286,12 +320,53 @@ void TVer2Converter::LoadReferencedPictures(TDrawSiteVer2* Page, TDocStorage* Ro
     }
 }
 
+void TVer2Converter::LoadSystemPicture(const TPictureSpec& Spec, TPicture* Picture) {
+    // Group and No come from the file: a folder, genre or image the catalogues do not have leaves
+    // the picture as the page left it.
+    ObsoleteReadScope scope({}, "DAT");
+    if (Spec.Kind == ikPhoto) {
+        if (!FPhotos || Spec.Group < 0 || Spec.Group >= FPhotos->FolderCount()) return;
+        TStringList* files = FPhotos->GetFileList(Spec.Group);
+        if (!files || Spec.No < 0 || Spec.No >= files->Count()) return;
+        Picture->LoadFromFile(files->Strings(Spec.No));
+    } else if (Spec.Kind == ikBackground) {
+        if (!FBackGrounds || FBackGrounds->GetCount() < 1) return;
+        TBackGroundInfo* genre = FBackGrounds->GetInfo(0);
+        if (Spec.Group < 0 || Spec.Group >= genre->GetSubGenreCount()) return;
+        TAppFrame* frame = CurrentAppFrame();
+        if (!frame) return;
+        const std::string folder = frame->LocateDataFile(genre->GetSubGenre(Spec.Group).Folder, "");
+        if (folder.empty()) return;
+        TFolderImagePack pack(nullptr);
+        pack.SetFileMask(IncludeTrailingPathDelimiter(folder) + "*.*");
+        pack.FilterByExtensions(ExpandMacros("$(ImageFileExtentions)"));
+        if (Spec.No < 0 || Spec.No >= pack.GetCount()) return;
+        pack.GetImage(Picture, Spec.No);
+    }
+}
+
 void TVer2Converter::ConvertPage(TDrawSiteVer2* Page, int Sheet, int MonthsPerSheet) {
     while (FDocument->GetSheetCount() <= Sheet) FDocument->AddNewSheet();
     FDocument->SetCurrentSheet(Sheet);
     FDocument->SetMonthCount(MonthsPerSheet);
     const std::vector<TDrawObjectVer1*> objects = Page->Objects();
-    // Not yet: the year and month of the page's calendar, and the paper of the page's size.
+    if (const auto& calendarMonth = Ver2CalendarHooks().CalendarMonth) {
+        for (TDrawObjectVer1* o : objects) {
+            int year = 0, month = 0;
+            if (!calendarMonth(o, year, month)) continue;
+            FDocument->SetYear(year);
+            FDocument->SetMonth(month);
+            break;
+        }
+    }
+    int w = Page->LogWidth, h = Page->LogHeight;
+    // A page has a size: a paper of none would have faces of none.
+    if (w <= 0 || h <= 0) throw EReadError(Format("Invalid page size %dx%d", w, h));
+    const bool landscape = h < w;
+    if (landscape) std::swap(w, h);
+    std::unique_ptr<TComponent> paper =
+        PaperHooks().CreateOneFacePaper(w, h, landscape, Format("%dx%d", w, h), "Generated by Converter");
+    FDocument->SetPaperInfo(paper.get());
     FDocument->SetSheetName(Format("%d月", FDocument->Month()));
     std::vector<std::unique_ptr<TDrawObject>> current;
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
@@ -306,6 +381,21 @@ void TVer2Converter::ConvertPage(TDrawSiteVer2* Page, int Sheet, int MonthsPerSh
         list.Add(o.get());
     }
     FDocument->SaveLabelObjects(0, list);
+}
+
+std::unique_ptr<TLabelData> ConvertVer2Document(const std::string& FileName) {
+    auto document = std::make_unique<TLabelData>(nullptr);
+    TVer2Converter converter(document.get());
+    converter.SetImageFolderInfo("Data\\Photos\\Photos.dat");
+    converter.SetBackGroundList("Data\\BackGrnd\\BackGrnd.dat");
+    converter.Convert(FileName);
+    const int current = document->CurrentSheetNo();
+    for (int i = 0; i < document->GetSheetCount(); ++i) {
+        document->SetCurrentSheet(i);
+        document->SetModified(false);
+    }
+    document->SetCurrentSheet(current);
+    return document;
 }
 
 } // namespace pemtrix

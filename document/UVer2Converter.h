@@ -4,6 +4,7 @@
 #pragma once
 #include "document/UObsoleteObjects.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,7 +147,15 @@ public:
     explicit TCOCutImgVer2(TComponent* AOwner) : TDOExRectVer1(AOwner) {}
 };
 
-// The reader classes of a page (the root and the old object names).
+// What the calendar library adds to old pages: its reader classes, read with those of the page,
+// and the year and month of an old calendar block (false for any other object).
+struct TVer2CalendarHooks {
+    std::vector<TClass> Classes;
+    std::function<bool(TDrawObjectVer1* Object, int& Year, int& Month)> CalendarMonth;
+};
+TVer2CalendarHooks& Ver2CalendarHooks();
+
+// The reader classes of a page (the root, the old object names and those of the calendar hooks).
 std::vector<TClass> Version2PageClasses();
 
 // One page: the reader classes and "TDIBitmap" registered for the read only; a compressed container
@@ -167,12 +176,19 @@ bool IsVer2Document(const std::string& FileName);
 
 class TLabelData;
 class TDocStorage;
+class TImageFolderInfo;
+class TBackGroundList;
 
 // Reads a document or template of the preceding version into a new document: every page becomes a
 // sheet whose label 0 holds the page's objects as current objects. Made for one conversion.
 class TVer2Converter : public TObject {
 public:
-    explicit TVer2Converter(TLabelData* Document) : FDocument(Document) {}
+    explicit TVer2Converter(TLabelData* Document);
+    ~TVer2Converter() override;
+    // The photo catalogue of the old system photos (read with its old folder index).
+    void SetImageFolderInfo(const std::string& FileName);
+    // The background catalogue of the old system backgrounds, located in the data folders.
+    void SetBackGroundList(const std::string& FileName);
     // Errors propagate; the caller discards the document it gave.
     void Convert(const std::string& FileName);
     static bool IsVer2Document(const std::string& FileName) { return pemtrix::IsVer2Document(FileName); }
@@ -180,7 +196,14 @@ public:
 private:
     void ConvertPage(TDrawSiteVer2* Page, int Sheet, int MonthsPerSheet);
     void LoadReferencedPictures(TDrawSiteVer2* Page, TDocStorage* Root);
+    void LoadSystemPicture(const TPictureSpec& Spec, TPicture* Picture);
     TLabelData* FDocument;
+    std::unique_ptr<TImageFolderInfo> FPhotos;
+    std::unique_ptr<TBackGroundList> FBackGrounds;
 };
+
+// A new document converted from an old file with the product's photo and background catalogues,
+// its modified flags cleared. Errors propagate; nothing else is touched.
+std::unique_ptr<TLabelData> ConvertVer2Document(const std::string& FileName);
 
 } // namespace pemtrix

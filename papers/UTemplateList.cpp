@@ -1,6 +1,7 @@
 #include "papers/UTemplateList.h"
 
 #include "document/ULabelData.h"
+#include "document/UVer2Converter.h"
 #include "framework/UAppFrame.h"
 #include "framework/UDocFile.h"
 #include "platform/base/SysUtils.h"
@@ -178,19 +179,6 @@ bool IsSafeDataPath(const std::string& Path, bool WildcardLast) {
         if (HasWildcard(e) && !(last && WildcardLast)) return false;
     }
     return true;
-}
-
-bool IsVer2Document(const std::string& FileName) {
-    if (CfStorage::IsStorageFile(FileName)) {
-        try {
-            auto root = CfStorage::OpenFile(FileName, CfAccess::Read, CfShare::DenyNone);
-            for (const CfStat& e : root->Elements())
-                if (e.Type == CfType::Stream && e.Name == "PemtrixData") return true;
-        } catch (const EOleSysError&) {
-        }
-        return false;
-    }
-    return SameText(ExtractFileExt(FileName), ".qvt") && QFileInfo(QString::fromStdString(FileName)).isFile();
 }
 
 // ---- TTemplateList ------------------------------------------------------------------------------

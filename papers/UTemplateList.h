@@ -47,10 +47,6 @@ std::vector<std::string> SplitCommaText(const std::string& Text);
 // element when WildcardLast.
 bool IsSafeDataPath(const std::string& Path, bool WildcardLast);
 
-// True for an old version-2 document: a compound file holding the stream "PemtrixData", or a
-// file with the extension ".qvt" that is not a compound file.
-bool IsVer2Document(const std::string& FileName);
-
 class TTemplateList {
 public:
     TTemplateList() = default;

@@ -12,6 +12,7 @@
 #include "imaging/UColorSpec.h"
 #include "imaging/UImageData.h"
 #include "objtest.h"
+#include "oldpictures.h"
 #include "platform/formats/Graphic.h"
 #include "platform/streaming/Classes.h"
 
@@ -26,32 +27,9 @@
 namespace pemtrix {
 namespace {
 
-// Hex of a BMP file of Img, as the text form writes binary data.
-std::string BmpHex(const QImage& Img) {
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    Img.save(&buf, "BMP");
-    return bytes.toHex().toUpper().toStdString();
-}
-
-// Picture data of a "TDIBitmap": the class name, then the BMP file without a count.
-std::string DibData(const QImage& Img) {
-    return "{09" + QByteArray("TDIBitmap").toHex().toUpper().toStdString() + BmpHex(Img) + "}";
-}
-
-QImage Pattern(int W, int H, QRgb A, QRgb B) {
-    QImage img(W, H, QImage::Format_RGB32);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) img.setPixel(x, y, (x + y) % 2 ? A : B);
-    return img;
-}
-
-QImage Pixels(TPicture* P) {
-    EXPECT_TRUE(P->Graphic());
-    if (!P->Graphic()) return {};
-    return P->Graphic()->ToImage().convertToFormat(QImage::Format_RGB32);
-}
+using test::DibData;
+using test::Pattern;
+using test::Pixels;
 
 struct Version1 : test::FpcTextStreams {
     // The current object of the old object the text describes.

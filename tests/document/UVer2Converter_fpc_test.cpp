@@ -1,6 +1,6 @@
-// Pages of the preceding version: text forms turned binary by Free Pascal's ObjectTextToBinary
-// (tests/platform/fpc/objconv.pas), stored bare, as a component resource and as a compressed
-// container, read by the page reader within its registration scope.
+// Pages of the preceding version: text forms turned binary by Free Pascal's ObjectTextToBinary and
+// ObjectTextToResource (tests/platform/fpc/objconv.pas), stored bare, as a component resource and
+// as a compressed container, read by the page reader within its registration scope.
 #include "document/UVer2Converter.h"
 #include "document/objects/ULOCalObj.h"
 #include "document/objects/ULORect.h"
@@ -20,7 +20,7 @@ namespace pemtrix {
 namespace {
 
 const char* const kPage =
-    "object TDrawSite\n  LogWidth = 2970\n  LogHeight = 2100\n  Scaler.Scale = 50\n"
+    "object Page: TDrawSite\n  LogWidth = 2970\n  LogHeight = 2100\n  Scaler.Scale = 50\n"
     "  object r: TCOExRect\n    Left = 10\n    Top = 20\n    Right = 110\n    Bottom = 70\n"
     "    Pen.Width = 4\n  end\n"
     "  object cut: TCOCutImg\n    Right = 5\n    Bottom = 5\n  end\n"
@@ -32,24 +32,7 @@ const char* const kPage =
 
 using Ver2 = test::FpcTextStreams;
 
-std::string Resource(const std::string& Bytes) {
-    std::string r = "\xFF\x0A";
-    r += '\0';
-    r += "TDRAWSITE";
-    r += '\0';
-    r += "\x30\x10";
-    const uint32_t n = uint32_t(Bytes.size());
-    r.append(reinterpret_cast<const char*>(&n), 4);
-    return r + Bytes;
-}
-
-std::string Compressed(const std::string& Bytes) {
-    TMemoryStream in, out;
-    in.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
-    in.SetPosition(0);
-    ZLIBCompressStream(&in, &out, TCompressionLevel::clMax);
-    return std::string(static_cast<const char*>(out.Memory()), size_t(out.Size()));
-}
+using test::Compressed;
 
 std::unique_ptr<TDrawSiteVer2> Read(const std::string& Bytes) {
     TMemoryStream m;
@@ -65,8 +48,9 @@ void ExpectNoPageRegistrations() {
 }
 
 TEST_F(Ver2, BarePageResourceAndContainerReadTheSameObjects) {
-    const std::string bare = Binary(kPage);
-    for (const std::string& form : {bare, Resource(bare), Compressed(bare), Compressed(Resource(bare))}) {
+    const std::string bare = Binary(kPage), resource = Resource(kPage);
+    ASSERT_EQ(uint8_t(resource[0]), 0xFF);
+    for (const std::string& form : {bare, resource, Compressed(bare), Compressed(resource)}) {
         auto page = Read(form);
         ASSERT_TRUE(page);
         EXPECT_EQ(page->LogWidth, 2970);
@@ -123,7 +107,7 @@ TEST_F(Ver2, HostilePagesEndInErrorsAndCreateNothingElse) {
         EXPECT_THROW(Read(Binary(c.Text)), Exception) << c.Text;
         ExpectNoPageRegistrations();
     }
-    const std::string good = Compressed(Resource(Binary(kPage)));
+    const std::string good = Compressed(Resource(kPage));
     const std::string plain = Binary(kPage);
     for (const std::string* bytes : {&good, &plain}) {
         for (size_t n = 0; n < bytes->size(); n += 5) {

@@ -31,6 +31,7 @@ begin
     Dst := TFileStream.Create(OutName, fmCreate);
     try
       if Mode = 't2b' then ObjectTextToBinary(Src, Dst)
+      else if Mode = 't2r' then ObjectTextToResource(Src, Dst)
       else ObjectBinaryToText(Src, Dst);
     finally
       Dst.Free;
@@ -87,7 +88,7 @@ begin
   RegisterClass(TFloats);
   DefaultFormatSettings.DecimalSeparator := '.';
   try
-    if ((ParamStr(1) = 't2b') or (ParamStr(1) = 'b2t')) and (ParamCount = 3) then
+    if ((ParamStr(1) = 't2b') or (ParamStr(1) = 't2r') or (ParamStr(1) = 'b2t')) and (ParamCount = 3) then
       Convert(ParamStr(1), ParamStr(2), ParamStr(3))
     else if (ParamStr(1) = 'gen') and (ParamCount = 2) then
       Gen(ParamStr(2))
