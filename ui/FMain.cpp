@@ -5,6 +5,7 @@
 #include "document/UDrawSite.h"
 #include "document/UFaceInfo.h"
 #include "document/ULabelData.h"
+#include "document/UVer2Converter.h"
 #include "framework/DMain.h"
 #include "framework/Mcrstr.h"
 #include "framework/UAppFrame.h"
@@ -466,9 +467,16 @@ bool TfrmMain::OpenDocument(const std::string& FileName) {
     }
     try {
         auto Cursor = ShowWatchCursor();
-        // Read into a document of its own: the open one stays unless the file reads in full.
+        // Read into a document of its own: the open one stays unless the file reads in full. A
+        // file the document does not read may be one of the preceding version.
         auto Document = std::make_unique<TLabelData>(nullptr);
-        Document->LoadFromFile(Name);
+        try {
+            Document->LoadFromFile(Name);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception&) {
+            Document = ConvertVer2Document(Name);
+        }
         Adopt(std::move(Document));
         FFileName = Name;
         AfterDocumentReplaced();

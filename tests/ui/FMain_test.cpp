@@ -14,6 +14,7 @@
 #include "papers/PapersRegistration.h"
 #include "papers/UPaperInfo.h"
 #include "papers/UPapersServices.h"
+#include "tests/document/fpctext.h"
 #include "tests/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -324,4 +325,45 @@ TEST_F(MainWindowTest, TheChooserLoopAndTheMenus) {
     EXPECT_EQ(FileMenu, (std::vector<std::string>{"actNew", "actOpen", "menuRecent", "actSave", "-",
                                                   "actSaveAs", "actExport", "-", "actEnvironment", "-",
                                                   "actPrinterSetup", "actPrint", "-", "actExit"}));
+}
+
+// Files of the preceding version open converted, unmodified; one the converter refuses half-way
+// shows the message and the open document stays.
+TEST_F(MainWindowTest, OldDocumentsOpenConvertedAndRefusedOnesLeaveTheOpenDocument) {
+    struct : test::FpcTextStreams {
+        void TestBody() override {}
+    } Fpc;
+    Fpc.SetUp();
+    const std::string Page = "object Page: TDrawSite\n  LogWidth = 2100\n  LogHeight = 2970\n"
+                             "  object r: TCOExRect\n    Left = 10\n    Top = 20\n    Right = 110\n"
+                             "    Bottom = 70\n  end\nend\n";
+    std::ofstream(Dir + "/old.qvt", std::ios::binary) << Fpc.Binary(Page);
+    ASSERT_TRUE(Main->OpenDocument(Dir + "/old.qvt"));
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(Title(), "PemtrixVer.3 - old.qvt");
+    EXPECT_FALSE(Main->IsModified());
+    TDOList List;
+    Main->Document()->LoadLabelObjects(0, List, true);
+    ASSERT_EQ(List.Count(), 1);
+    EXPECT_EQ(List.Items(0)->ClassName(), "TLORect");
+    EXPECT_EQ(static_cast<TLORect*>(List.Items(0))->LogRect(), (TRect{10, 20, 110, 70}));
+    List.FreeAll();
+
+    // The second object is of a current class: the page is refused after the first was read.
+    const std::string Refused = "object Page: TDrawSite\n  LogWidth = 2100\n  LogHeight = 2970\n"
+                                "  object r: TCOExRect\n    Right = 5\n  end\n"
+                                "  object x: TLORect\n    Left = 1\n  end\nend\n";
+    std::ofstream(Dir + "/refused.qvt", std::ios::binary) << Fpc.Binary(Refused);
+    const std::string Bytes = Fpc.Binary(Page);
+    std::ofstream(Dir + "/cut.qvt", std::ios::binary) << Bytes.substr(0, Bytes.size() - 8);
+    for (const char* Name : {"refused.qvt", "cut.qvt"}) {
+        SCOPED_TRACE(Name);
+        Boxes.clear();
+        TLabelData* Before = Main->Document();
+        EXPECT_FALSE(Main->OpenDocument(Dir + "/" + Name));
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Message, "指定されたファイルは「PemtrixVer.3」のデータではありません");
+        EXPECT_EQ(Main->Document(), Before);
+        EXPECT_EQ(Title(), "PemtrixVer.3 - old.qvt");
+    }
 }
