@@ -346,7 +346,8 @@ void TVer2Converter::LoadSystemPicture(const TPictureSpec& Spec, TPicture* Pictu
 }
 
 void TVer2Converter::ConvertPage(TDrawSiteVer2* Page, int Sheet, int MonthsPerSheet) {
-    while (FDocument->GetSheetCount() <= Sheet) FDocument->AddNewSheet();
+    while (FDocument->GetSheetCount() <= Sheet)
+        if (!FDocument->AddNewSheet()) throw EListError(Format("No room for sheet %d", Sheet + 1));
     FDocument->SetCurrentSheet(Sheet);
     FDocument->SetMonthCount(MonthsPerSheet);
     const std::vector<TDrawObjectVer1*> objects = Page->Objects();

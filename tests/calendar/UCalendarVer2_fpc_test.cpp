@@ -446,6 +446,14 @@ TEST_F(Ver2File, BrokenFilesFailAndLeaveRegistrationsAsTheyWere) {
         {"month count -6", [this](TEntries& e) { e[0].second = Resource(DataText(2, -6)); }, true},
         {"no pages", [this](TEntries& e) { e[0].second = Resource(DataText(0, 6)); }, true},
         {"more pages than streams", [this](TEntries& e) { e[0].second = Resource(DataText(3, 6)); }, true},
+        {"more pages than a document holds",
+         [this](TEntries& e) {
+             e[0].second = Resource(DataText(13, 12));
+             for (int p = 3; p <= 13; ++p)
+                 e.push_back({"Pages/P" + std::to_string(p),
+                              Binary("object Page: TDrawSite\n  LogWidth = 9\n  LogHeight = 9\nend\n")});
+         },
+         true},
         {"no PemtrixData", [](TEntries& e) { e.erase(e.begin()); }, true},
         {"no Pages", [](TEntries& e) { e.erase(e.begin() + 1, e.begin() + 3); }, true},
         // The second page fails after the first has been converted.
