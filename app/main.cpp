@@ -13,6 +13,7 @@
 #include "papers/UPapersServices.h"
 #include "ui/FMain.h"
 #include "ui/RegisterPropertyDialogs.h"
+#include "ui/calendar/FYearProperty.h"
 
 int main(int argc, char** argv) {
     pemtrix::TApplication app(argc, argv);
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     pemtrix::RegisterPapers();
     pemtrix::RegisterPapersServices();
     pemtrix::RegisterPropertyDialogs();
+    pemtrix::RegisterCalendarDialogs();
     pemtrix::RegisterEditorServices();
     pemtrix::TdataMain module;
     if (argc > 1) module.SetCommandLineFile(argv[1]);

@@ -1,0 +1,91 @@
+// What the year and month heading dialogs share: a private preview copy of the heading on a small
+// site, the text page (font, styles, alignment, colour, writing direction), the option "漢数字",
+// the thumbnail grids of picture fonts and month pictures, and the kept place of the heading.
+#pragma once
+#include "platform/base/Types.h"
+#include "ui/FPropertyFrame.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QListWidget;
+class QToolButton;
+
+namespace pemtrix {
+
+class TLOYearMonth;
+class TObjectPreview;
+class TPicture;
+
+// The year and month of the current sheet of the main window's document (today without one);
+// tests replace it.
+using THeadingDateProvider = std::function<void(int& Year, int& Month)>;
+THeadingDateProvider& HeadingDateProvider();
+
+class THeadingForm : public TPropertyForm {
+public:
+    THeadingForm(QWidget* Parent, const std::string& Name);
+    ~THeadingForm() override;
+
+    TLOYearMonth* PreviewHeading() const { return FCopy.get(); }
+    // Always true: the dialogs have nothing to refuse.
+    bool IsValid() const { return true; }
+    void SetHeading(TLOYearMonth* Heading);
+    void GetHeading(TLOYearMonth* Heading);
+    void LoadFromObject(TLabelObject* Obj) override;
+    void StoreToObject(TLabelObject* Obj) override;
+
+    QComboBox* cmbFontName() const { return FFontName; }
+    QComboBox* cmbFontSize() const { return FFontSize; }
+    QCheckBox* cbBold() const { return FStyles[0]; }
+    QComboBox* cmbAlign() const { return FAlign; }
+    QComboBox* cmbVertAlign() const { return FVertAlign; }
+    QToolButton* btnFontColor() const { return FFontColor; }
+    QCheckBox* cbVertical() const { return FVertical; }
+    QCheckBox* cbKanji() const { return FKanji; }
+    QGroupBox* gbOption() const { return FOption; }
+    // Picks a colour as the colour popup would.
+    void FontColorChosen(TColor Color);
+
+protected:
+    // The text page, the option group and the preview, built into the given page.
+    QWidget* BuildTextPage(QWidget* Parent);
+    QGroupBox* BuildOptions(QWidget* Parent);
+    // A grid of Count thumbnails of 60 pixels on $F0F0F0, each drawn by Load.
+    static QListWidget* ThumbnailGrid(QWidget* Parent, const char* Name);
+    static void FillThumbnails(QListWidget* Grid, int Count, const std::function<void(int, TPicture*)>& Load);
+    // Fits the copy to its content and shows it centred.
+    void UpdatePreview();
+    // The dialog's own part of SetHeading and GetHeading.
+    virtual void LoadHeading(bool Inserting) = 0;
+    virtual void StoreHeading(TLOYearMonth* Heading);
+    bool FLoading = false;
+    TRect FKept{};
+    std::unique_ptr<TLOYearMonth> FCopy;
+
+private:
+    void OpenColorPopup();
+    void FontChanged();
+    TObjectPreview* FPreview = nullptr;
+    QComboBox* FFontName = nullptr;
+    QComboBox* FFontSize = nullptr;
+    std::array<QCheckBox*, 4> FStyles{};
+    QComboBox* FAlign = nullptr;
+    QComboBox* FVertAlign = nullptr;
+    QToolButton* FFontColor = nullptr;
+    QCheckBox* FVertical = nullptr;
+    QCheckBox* FKanji = nullptr;
+    QGroupBox* FOption = nullptr;
+    std::function<void(TObject*)> FSavedChosen, FSavedCancel;
+};
+
+// Counts the picture fonts (glyph "1") or picture-number sets (value 1) from 0 up to the first
+// that has no picture.
+int CountPictureFonts();
+int CountPictureNumberSets();
+
+} // namespace pemtrix
