@@ -5,6 +5,7 @@
 #include "document/ULabelData.h"
 #include "document/UPaperHooks.h"
 #include "document/objects/ULOCalObj.h"
+#include "framework/Pathutil.h"
 #include "framework/UAppFrame.h"
 #include "framework/UDocFile.h"
 #include "imaging/UBackGroundList.h"
@@ -335,10 +336,12 @@ void TVer2Converter::LoadSystemPicture(const TPictureSpec& Spec, TPicture* Pictu
         if (Spec.Group < 0 || Spec.Group >= genre->GetSubGenreCount()) return;
         TAppFrame* frame = CurrentAppFrame();
         if (!frame) return;
-        const std::string folder = frame->LocateDataFile(genre->GetSubGenre(Spec.Group).Folder, "");
-        if (folder.empty()) return;
+        // The lookup answers a file of the folder it finds.
+        const std::string found =
+            frame->LocateDataFile(JoinPath(genre->GetSubGenre(Spec.Group).Folder, "*.*"), "");
+        if (found.empty()) return;
         TFolderImagePack pack(nullptr);
-        pack.SetFileMask(IncludeTrailingPathDelimiter(folder) + "*.*");
+        pack.SetFileMask(ExtractFilePath(found) + "*.*");
         pack.FilterByExtensions(ExpandMacros("$(ImageFileExtentions)"));
         if (Spec.No < 0 || Spec.No >= pack.GetCount()) return;
         pack.GetImage(Picture, Spec.No);

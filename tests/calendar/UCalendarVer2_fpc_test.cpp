@@ -15,6 +15,7 @@
 #include "document/objects/ULOLine.h"
 #include "document/objects/ULORect.h"
 #include "document/objects/ULOText.h"
+#include "framework/UAppFrame.h"
 #include "imaging/UColorSpec.h"
 #include "imaging/UImageData.h"
 #include "imaging/UZLIB.h"
@@ -487,6 +488,83 @@ TEST_F(Ver2File, BrokenFilesFailAndLeaveRegistrationsAsTheyWere) {
             EXPECT_NO_THROW(TVer2Converter(&doc).Convert(file));
         EXPECT_EQ(Registrations(), before);
     }
+}
+
+// System pictures come from the product's catalogues in the data folder, by the picture-server
+// entry's group and number; numbers the catalogues do not have leave the picture empty.
+TEST_F(Ver2File, SystemPicturesComeFromTheCataloguesByCheckedNumbers) {
+    const std::string exe = dir + "/bin";
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir + "/config"));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir + "/data"));
+    ResetFrameSystemHooks();
+    FrameSystemHooks().ExecutableFile = [exe] { return exe + "/pemtrix"; };
+    FrameSystemHooks().MediaRoots = [] { return std::vector<std::string>(); };
+    auto frame = std::make_unique<TAppFrame>();
+    frame->AssignStoredValues();
+    frame->Loaded();
+    const QImage photo0 = Pattern(3, 2, qRgb(1, 2, 3), qRgb(4, 5, 6));
+    const QImage photo1 = Pattern(2, 3, qRgb(9, 8, 7), qRgb(6, 5, 4));
+    const QImage back0 = Pattern(5, 4, qRgb(50, 60, 70), qRgb(80, 90, 100));
+    auto write = [](const fs::path& Path, const std::string& Bytes) {
+        fs::create_directories(Path.parent_path());
+        std::ofstream(Path, std::ios::binary) << Bytes;
+    };
+    // The old folder index lists the set "Old"; its photos are BMP files named ".dat".
+    write(exe + "/Data/Photos/Photos.dat", "[Index]\n1=New\n[V2Index]\n1=Old\n[New]\n1=none.dat\n"
+                                           "[Old]\nCaption=old\n1=p0.dat\n2=p1.dat\n");
+    write(exe + "/Data/Photos/p0.dat", test::BmpBytes(photo0));
+    write(exe + "/Data/Photos/p1.dat", test::BmpBytes(photo1));
+    write(exe + "/Data/BackGrnd/BackGrnd.dat", "[Season]\nCaption=季節\nGenre=Data\\BackGrnd\\Season\n"
+                                               "SubGenre1=春,Data\\BackGrnd\\Spring\n");
+    write(exe + "/Data/BackGrnd/Spring/a.bmp", test::BmpBytes(back0));
+    write(exe + "/Data/BackGrnd/Spring/b.txt", "not a picture");
+
+    struct Case {
+        const char* Kind;
+        int Group, No;
+        const QImage* Want; // none: no picture
+    } cases[] = {
+        {"ikPhoto", 0, 1, &photo1},     {"ikPhoto", 0, 0, &photo0},      {"ikPhoto", 1, 0, nullptr},
+        {"ikPhoto", 0, 2, nullptr},     {"ikPhoto", -1, 0, nullptr},     {"ikPhoto", 0, -1, nullptr},
+        {"ikBackground", 0, 0, &back0}, {"ikBackground", 0, 1, nullptr}, {"ikBackground", 1, 0, nullptr},
+        {"ikOnePoint", 0, 0, nullptr},  {"ikDecoStr", 0, 0, nullptr},
+    };
+    std::string page = "object Page: TDrawSite\n  LogWidth = 100\n  LogHeight = 100\n";
+    TEntries entries = {{"PemtrixData", Resource(DataText(1, 12))}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string id = "s" + std::to_string(i);
+        page += "  object o" + std::to_string(i) +
+                ": TCOPhoto\n    Right = 10\n    Bottom = 10\n"
+                "    TrimAuto = False\n    Picture.ID = '" +
+                id + "'\n  end\n";
+        entries.push_back(
+            {"PictureServer/" + id,
+             Resource("object Spec: TPictureSpec\n  IsSystem = True\n  Kind = " + std::string(cases[i].Kind) +
+                      "\n  Group = " + std::to_string(cases[i].Group) +
+                      "\n  No = " + std::to_string(cases[i].No) + "\nend\n")});
+    }
+    page += "end\n";
+    entries.push_back({"Pages/1", Binary(page)});
+    const std::string file = Compound("system.cal", entries);
+    const auto before = Registrations();
+    std::unique_ptr<TLabelData> doc = ConvertVer2Document(file);
+    EXPECT_EQ(Registrations(), before);
+    EXPECT_FALSE(doc->IsModified());
+    TDOList list;
+    const auto objects = Objects(*doc, 0, list);
+    ASSERT_EQ(objects.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(std::string(cases[i].Kind) + " " + std::to_string(cases[i].Group) + " " +
+                     std::to_string(cases[i].No));
+        TPicture* picture = As<TLOCalendarPhoto>(objects[i])->ImageData()->Picture();
+        if (cases[i].Want)
+            EXPECT_EQ(Pixels(picture), *cases[i].Want);
+        else
+            EXPECT_TRUE(!picture->Graphic() || picture->Graphic()->Empty());
+    }
+    list.FreeAll();
+    frame.reset();
+    ResetFrameSystemHooks();
 }
 
 TEST_F(Ver2File, RecognitionNeedsPemtrixDataOrThePlainExtension) {
