@@ -2,6 +2,8 @@
 // by Free Pascal (tests/platform/fpc/objconv.pas) and wrapped into compound files by libgsf's
 // `gsf createole`, or kept as plain files; the converted document is checked object by object,
 // saved and opened again as a current document.
+#include "calendar/UCalSchedule.h"
+#include "calendar/UCalendarHooks.h"
 #include "calendar/UCalendarVer2.h"
 #include "calendar/ULOYearMonth.h"
 #include "calfixture.h"
@@ -57,7 +59,7 @@ std::string CalendarPage() {
            "  object cal1: TCOCrossCalendar\n    Left = 100\n    Top = 1000\n    Right = 1500\n"
            "    Bottom = 2000\n    ConnectNo = 1\n    year = 2001\n    month = 4\n    lnWidth = 7\n"
            "    weekdayCol = clGreen\n    weekStyle = wtJpnShort\n    weekObj.Visible = False\n"
-           "    weekObj.Alignment = 2\n    weekObj.Shade = 3\n    usrSchedule.Title = 'old'\n"
+           "    weekObj.Alignment = 2\n    weekObj.Shade = 3\n    usrSchedule.Memo = 'old'\n"
            "    usrSchedule.Count = 4\n    FutureThing = 5\n    prevNext = True\n    startWeek = 1\n"
            "    basePic.Data = " +
            DibData(kEmbedded) +
@@ -232,7 +234,6 @@ const std::vector<Expected> kCalendarSheet = {
          EXPECT_TRUE(c->PrevNext());
          EXPECT_EQ(c->StartWeek(), 1);
          EXPECT_EQ(Pixels(c->BasePic()), kEmbedded);
-         EXPECT_EQ(c->UsrSchedule(), nullptr);
      }},
     {"TLOCalendar",
      {},
@@ -390,8 +391,15 @@ TEST_F(Ver2File, CompoundDocumentConvertsSavesAndReopens) {
     const std::string file = Compound("calendar.cal", Document());
     ASSERT_TRUE(IsVer2Document(file));
     const auto before = Registrations();
+    // The user's shared schedule, which new blocks show: the old block's schedule stays out of it.
+    TCalSchedule shared(nullptr);
+    shared.SetMemo("mine");
+    CalendarHooks().ScheduleProvider = [&shared] { return &shared; };
     TLabelData doc(nullptr);
     TVer2Converter(&doc).Convert(file);
+    CalendarHooks().ScheduleProvider = nullptr;
+    EXPECT_EQ(shared.Memo(), "mine");
+    EXPECT_EQ(shared.ItemCount(), 0);
     EXPECT_EQ(Registrations(), before);
     // "Page2" before "Page10": shorter names first. Sheet 1 has no calendar and keeps the month
     // of the sheet it was copied from.
