@@ -68,6 +68,7 @@ test)
   python_module python3 http.server
   need coreutils base64 --version
   need tinyproxy-bin /usr/bin/tinyproxy -v
+  need sane-utils scanimage --version
   python_module python3-olefile olefile
   python_module python3-shapely shapely
   python_module python3-ephem ephem
