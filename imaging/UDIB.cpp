@@ -250,4 +250,27 @@ void TDIB::Draw(TCanvas* canvas, const TRect& dest, const TRect& source) {
     StretchTo(canvas, dest, source);
 }
 
+size_t NewPackedDIB(std::vector<uint8_t>& dib, int width, int height, int bits,
+                    const std::vector<TRGBQuad>& colours, uint32_t usedCount) {
+    const int64_t rowBytes = DIBRowBytes(width, bits);
+    const size_t head = 40 + 4 * colours.size();
+    dib.assign(head + size_t(rowBytes * height), 0);
+    auto put32 = [&dib](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) dib[at + size_t(k)] = uint8_t(v >> (8 * k));
+    };
+    put32(0, 40);
+    put32(4, uint32_t(width));
+    put32(8, uint32_t(height));
+    dib[12] = 1;
+    dib[14] = uint8_t(bits);
+    put32(20, uint32_t(rowBytes * height));
+    put32(32, usedCount);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        dib[40 + 4 * i] = colours[i].rgbBlue;
+        dib[41 + 4 * i] = colours[i].rgbGreen;
+        dib[42 + 4 * i] = colours[i].rgbRed;
+    }
+    return head;
+}
+
 } // namespace pemtrix

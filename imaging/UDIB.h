@@ -28,6 +28,11 @@ int64_t DIBImageSize(const uint8_t* header, size_t size);
 // Raises EInvalidGraphic "ビットマップイメージが不正です" unless the data starts with "BM".
 void CheckBitmapFileHeader(const uint8_t* data, size_t size);
 
+// A new packed DIB in Dib: a 40-byte header for bottom-up rows of Width x Height at Bits per pixel
+// (its used count UsedCount), the colour table, zeroed rows. Answers where the rows start.
+size_t NewPackedDIB(std::vector<uint8_t>& dib, int width, int height, int bits,
+                    const std::vector<TRGBQuad>& colours, uint32_t usedCount);
+
 // Largest payload of a compressed container that is taken as a bitmap: the biggest BMP that the
 // pixel cap allows (32 bits per pixel) with its headers.
 constexpr int64_t kMaxBitmapStreamSize = kImagePixelCap * 4 + 14 + 124 + 1024;

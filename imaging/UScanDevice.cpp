@@ -1,5 +1,6 @@
 #include "imaging/UScanDevice.h"
 
+#include "imaging/UDIB.h"
 #include "platform/graphics/Bitmap.h"
 
 #include <sane/sane.h>
@@ -290,10 +291,6 @@ uint8_t Sample(const uint8_t* row, int depth, int channels, int x, int c) {
     return (row[i >> 3] >> (7 - (i & 7))) & 1;
 }
 
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int k = 0; k < 4; ++k) out[at + k] = uint8_t(v >> (8 * k));
-}
-
 // Reads one frame whose parameters are known: every row the device sends, at most MaxRows.
 int ReadFrame(const TScanLibraryApi* api, SANE_Handle h, TFrame& f, int64_t maxRows, TScanProgress* progress,
               const std::atomic<bool>& cancelled) {
@@ -395,21 +392,14 @@ int TScanDevice::ReadImage(std::vector<uint8_t>& dib, TScanProgress* progress) {
     }
     const bool colour = separate || whole.P.format == SANE_FRAME_RGB;
     const int bits = colour ? 24 : depth == 1 ? 1 : 8;
-    const int colours = bits == 1 ? 2 : bits == 8 ? 256 : 0;
-    const int64_t rowBytes = DIBRowBytes(width, bits);
-    const size_t headBytes = 40 + 4 * size_t(colours);
-    dib.assign(headBytes + size_t(rowBytes * height), 0);
-    Put32(dib, 0, 40);
-    Put32(dib, 4, uint32_t(width));
-    Put32(dib, 8, uint32_t(height));
-    dib[12] = 1;
-    dib[14] = uint8_t(bits);
-    Put32(dib, 20, uint32_t(rowBytes * height));
-    for (int i = 0; i < colours; ++i) {
-        // 1-bit scans mark black with a set bit.
+    // 1-bit scans mark black with a set bit.
+    std::vector<TRGBQuad> colours(bits == 1 ? 2 : bits == 8 ? 256 : 0);
+    for (size_t i = 0; i < colours.size(); ++i) {
         const uint8_t v = bits == 1 ? uint8_t(i ? 0 : 255) : uint8_t(i);
-        dib[40 + 4 * i] = dib[41 + 4 * i] = dib[42 + 4 * i] = v;
+        colours[i] = TRGBQuad{v, v, v, 0};
     }
+    const int64_t rowBytes = DIBRowBytes(width, bits);
+    const size_t headBytes = NewPackedDIB(dib, width, height, bits, colours, 0);
     uint8_t* bitsOut = dib.data() + headBytes;
     for (int y = 0; y < height; ++y) {
         uint8_t* out = bitsOut + (height - 1 - y) * rowBytes;
