@@ -69,6 +69,7 @@ test)
   need coreutils base64 --version
   need tinyproxy-bin /usr/bin/tinyproxy -v
   need sane-utils scanimage --version
+  need xclip xclip -version
   python_module python3-olefile olefile
   python_module python3-shapely shapely
   python_module python3-ephem ephem
