@@ -13,7 +13,7 @@
 #include "papers/UPapersServices.h"
 #include "ui/FMain.h"
 #include "ui/RegisterPropertyDialogs.h"
-#include "ui/calendar/FYearProperty.h"
+#include "ui/calendar/RegisterCalendarDialogs.h"
 
 int main(int argc, char** argv) {
     pemtrix::TApplication app(argc, argv);

@@ -118,8 +118,4 @@ bool TDOYearMonthEditor::Edit(TLabelObject* Obj, bool& Cancelled) {
     return true;
 }
 
-void RegisterCalendarDialogs() {
-    DesignerList().Add(std::make_unique<TDOYearMonthEditor>());
-}
-
 } // namespace pemtrix

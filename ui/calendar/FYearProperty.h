@@ -41,7 +41,4 @@ public:
     bool Edit(TLabelObject* Obj, bool& Cancelled) override;
 };
 
-// Adds the calendar dialogs' designers to the designer list (after the object dialogs').
-void RegisterCalendarDialogs();
-
 } // namespace pemtrix

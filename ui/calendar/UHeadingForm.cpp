@@ -26,9 +26,6 @@
 
 namespace pemtrix {
 
-// In its own file: the draw site's header and the controls' do not meet.
-void SetupHeadingPreviewSite(TObjectPreview* Preview);
-
 namespace {
 
 constexpr int kThumbnail = 60;
@@ -84,6 +81,7 @@ int CountPictureNumberSets() {
 
 THeadingForm::THeadingForm(QWidget* Parent, const std::string& Name)
     : TPropertyForm(Parent, Name, ""), FCopy(std::make_unique<TLOYearMonth>(nullptr)) {
+    KeyPreview = true;
     // The colour popup is shared: its callbacks go back as they were when the dialog closes.
     TfrmColorGrid* popup = SharedColorPopup();
     FSavedChosen = popup->OnColorChosen;
@@ -160,7 +158,7 @@ QWidget* THeadingForm::BuildTextPage(QWidget* Parent) {
     connect(FFontColor, &QToolButton::clicked, this, [this] { OpenColorPopup(); });
 
     FPreview = new TObjectPreview(this);
-    SetupHeadingPreviewSite(FPreview);
+    SetupCalendarPreviewSite(FPreview, 0xE6E6E6);
     AddBelowPages(FPreview);
     FPreview->Attach(FCopy.get(), [this] { UpdatePreview(); });
     return page;

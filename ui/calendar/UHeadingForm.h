@@ -83,6 +83,10 @@ private:
     std::function<void(TObject*)> FSavedChosen, FSavedCancel;
 };
 
+// The preview site of the calendar dialogs: 254 units per inch on Ground. (In a file of its own:
+// the draw site's header and the controls' do not meet.)
+void SetupCalendarPreviewSite(TObjectPreview* Preview, TColor Ground);
+
 // Counts the picture fonts (glyph "1") or picture-number sets (value 1) from 0 up to the first
 // that has no picture.
 int CountPictureFonts();

@@ -1,0 +1,9 @@
+// The designers of the calendar dialogs, added to the designer list after the object dialogs':
+// the heading dialogs, then the calendar editor last.
+#pragma once
+
+namespace pemtrix {
+
+void RegisterCalendarDialogs();
+
+} // namespace pemtrix
