@@ -4,6 +4,7 @@
 #include "framework/UMiscUtils.h"
 #include "platform/formats/Graphic.h"
 #include "platform/graphics/Canvas.h"
+#include "ui/calendar/UHeadingForm.h"
 #include "ui/calendar/UScheduleRules.h"
 
 #include <QComboBox>
@@ -19,22 +20,6 @@ namespace pemtrix {
 namespace {
 
 constexpr int kThumbnail = 66;
-
-// A thumbnail on the chooser's background colour $F0F0F0, which the pictures use as transparent.
-QIcon Thumbnail(TPicture& Picture) {
-    QImage img(kThumbnail, kThumbnail, QImage::Format_RGB32);
-    img.fill(QColor(0xF0, 0xF0, 0xF0));
-    if (Picture.Graphic() && !Picture.Graphic()->Empty()) {
-        const int w = Picture.Width(), h = Picture.Height();
-        const double k =
-            std::min(1.0, std::min(double(kThumbnail) / std::max(1, w), double(kThumbnail) / std::max(1, h)));
-        const int dw = std::max(1, int(w * k)), dh = std::max(1, int(h * k));
-        const int x = (kThumbnail - dw) / 2, y = (kThumbnail - dh) / 2;
-        TCanvas c(&img);
-        Picture.Graphic()->Draw(&c, TRect{x, y, x + dw, y + dh});
-    }
-    return QIcon(QPixmap::fromImage(img));
-}
 
 } // namespace
 
@@ -100,14 +85,14 @@ void TfrmCalStampStyle::Reload() {
         for (int i = 0; i < count; ++i) {
             TPicture p;
             LoadScheduleStylePicture(i + FirstOfferedMark, &p);
-            FThumbs->addItem(new QListWidgetItem(Thumbnail(p), QString()));
+            FThumbs->addItem(new QListWidgetItem(PictureThumbnail(p, kThumbnail), QString()));
         }
     } else if (FGenre->currentIndex() >= 0) {
         const int genre = FGenre->currentIndex() + FirstOfferedStampGenre;
         for (int i = 0; i < StampCount(genre); ++i) {
             TPicture p;
             LoadStampPicture(genre, i, &p);
-            FThumbs->addItem(new QListWidgetItem(Thumbnail(p), QString()));
+            FThumbs->addItem(new QListWidgetItem(PictureThumbnail(p, kThumbnail), QString()));
         }
     }
     FOK->setEnabled(false);

@@ -61,6 +61,20 @@ THeadingDateProvider& HeadingDateProvider() {
     return provider;
 }
 
+QIcon PictureThumbnail(TPicture& Picture, int Size) {
+    QImage img(Size, Size, QImage::Format_RGB32);
+    img.fill(QColor(0xF0, 0xF0, 0xF0));
+    if (Picture.Graphic() && !Picture.Graphic()->Empty()) {
+        const double k = std::min(1.0, std::min(double(Size) / std::max(1, Picture.Width()),
+                                                double(Size) / std::max(1, Picture.Height())));
+        const int w = std::max(1, int(Picture.Width() * k)), h = std::max(1, int(Picture.Height() * k));
+        TCanvas c(&img);
+        Picture.Graphic()->Draw(
+            &c, TRect{(Size - w) / 2, (Size - h) / 2, (Size - w) / 2 + w, (Size - h) / 2 + h});
+    }
+    return QIcon(QPixmap::fromImage(img));
+}
+
 int CountPictureFonts() {
     int n = 0;
     for (;; ++n) {
@@ -194,18 +208,7 @@ void THeadingForm::FillThumbnails(QListWidget* Grid, int Count,
     for (int i = 0; i < Count; ++i) {
         TPicture p;
         Load(i, &p);
-        QImage img(kThumbnail, kThumbnail, QImage::Format_RGB32);
-        img.fill(QColor(0xF0, 0xF0, 0xF0));
-        if (p.Graphic() && !p.Graphic()->Empty()) {
-            const double k = std::min(double(kThumbnail) / std::max(1, p.Width()),
-                                      double(kThumbnail) / std::max(1, p.Height()));
-            const int w = std::max(1, int(p.Width() * std::min(1.0, k))),
-                      h = std::max(1, int(p.Height() * std::min(1.0, k)));
-            TCanvas c(&img);
-            p.Graphic()->Draw(&c, TRect{(kThumbnail - w) / 2, (kThumbnail - h) / 2, (kThumbnail + w) / 2,
-                                        (kThumbnail + h) / 2});
-        }
-        Grid->addItem(new QListWidgetItem(QIcon(QPixmap::fromImage(img)), QString()));
+        Grid->addItem(new QListWidgetItem(PictureThumbnail(p, kThumbnail), QString()));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QCheckBox;
+class QIcon;
 class QComboBox;
 class QGroupBox;
 class QListWidget;
@@ -82,6 +83,10 @@ private:
     QGroupBox* FOption = nullptr;
     std::function<void(TObject*)> FSavedChosen, FSavedCancel;
 };
+
+// A thumbnail of Size x Size on $F0F0F0 (the colour the pictures take as transparent), the picture
+// shrunk to fit and centred.
+QIcon PictureThumbnail(TPicture& Picture, int Size);
 
 // The preview site of the calendar dialogs: 254 units per inch on Ground. (In a file of its own:
 // the draw site's header and the controls' do not meet.)
