@@ -5,6 +5,8 @@
 //   SheetOnScreen: the site's own repaint at 100 % (the screen's resolution).
 //   SheetAt600Dpi: the sheet drawn onto a 600 dpi page (4961 x 7016 pixels), as a print band.
 // Targets: a screen repaint under 16 ms, a 600 dpi sheet under 1 s.
+// With CALENDAR_BENCH_PNG set to a folder, each benchmark also writes what it painted there
+// (screen.png, page600.png), for comparing the renderings of two builds pixel by pixel.
 #include "calendar/RegisterCalendar.h"
 #include "calendar/UCalIndexList.h"
 #include "calendar/UCalSchedule.h"
@@ -111,6 +113,11 @@ TSheet& Sheet() {
     return s;
 }
 
+void SavePainted(const QImage& image, const char* name) {
+    if (const char* dir = std::getenv("CALENDAR_BENCH_PNG"))
+        image.save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
+}
+
 void SheetOnScreen(benchmark::State& state) {
     TDrawSite* site = Sheet().Site.get();
     const TRect all{0, 0, site->width(), site->height()};
@@ -119,6 +126,7 @@ void SheetOnScreen(benchmark::State& state) {
         site->PaintBuffer(all);
         benchmark::DoNotOptimize(site->Surface().constBits());
     }
+    SavePainted(site->Surface(), "screen.png");
     state.counters["width"] = site->width();
     state.counters["height"] = site->height();
 }
@@ -136,6 +144,7 @@ void SheetAt600Dpi(benchmark::State& state) {
         canvas.ReleaseHandle();
         benchmark::DoNotOptimize(page.constBits());
     }
+    SavePainted(page, "page600.png");
 }
 BENCHMARK(SheetAt600Dpi)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
