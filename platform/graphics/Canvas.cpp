@@ -861,6 +861,10 @@ void TCanvas::PaintDirect(const std::function<void(QPainter&)>& fn) {
     Changed();
 }
 
+bool TCanvas::PaintsPixels() const {
+    return FImage && !FExternal && PaintableFormat(FImage->format());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Pens and brushes on the device.
 

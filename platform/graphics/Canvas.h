@@ -33,6 +33,10 @@ namespace pemtrix {
 
 class TCanvas;
 class TGraphic; // picture classes (Graphic.h)
+namespace canvas_internal {
+class TTextCache;
+struct TDeviceFont;
+} // namespace canvas_internal
 using HDC = TCanvas*;
 
 // ---------------------------------------------------------------------------------------------
@@ -656,6 +660,8 @@ public:
     void Polyline(const TPoint* pts, int count);
     void Polyline(const std::vector<TPoint>& pts) { Polyline(pts.data(), static_cast<int>(pts.size())); }
     void PolylineTo(const TPoint* pts, int count);
+    // Several polylines in one call, counts[i] points each (at least 2).
+    void PolyPolyline(const TPoint* pts, const int* counts, int lines);
     void Polygon(const TPoint* pts, int count);
     void Polygon(const std::vector<TPoint>& pts) { Polygon(pts.data(), static_cast<int>(pts.size())); }
     // Several closed polygons filled as one shape (the fill mode decides the holes).
@@ -731,6 +737,12 @@ public:
     // the change events fired. For drawing that the calls above do not cover (gradients,
     // anti-aliased images); raster operations do not apply.
     void PaintDirect(const std::function<void(QPainter&)>& fn);
+    // Whether the canvas paints straight into the pixels of an image, one device pixel to one
+    // image pixel: there, pixels made beforehand and copied in with PaintDirect come out as if
+    // drawn in place.
+    bool PaintsPixels() const;
+    // The pen's width in device pixels (at least 1).
+    int DevicePenWidth() const;
 
 protected:
     // Called before drawing and measuring when HandleAllocated is false: subclasses that make
@@ -775,7 +787,6 @@ private:
     void ApplyClip(QPainter& p, const QPoint& offset) const;
     // Draws the shape (device-space stroke and fill paths) with the current pen, brush and ROP2.
     void DrawShape(const QPainterPath* fill, const QPainterPath* stroke, bool squareCorners = false);
-    int DevicePenWidth() const;
     QRectF StrokeRect(const QRect& devRect) const;
     QRect ShapeDeviceRect(int l, int t, int r, int b) const;
     void Render(const QRect& bounds, int rop2, const std::function<void(QPainter&)>& fn);
@@ -787,6 +798,9 @@ private:
     int DrawTextRun(int x, int y, const std::u32string& text, const int* dx, uint32_t options,
                     const TRect* rect);
     int MeasureRun(const std::u32string& text);
+    // The device font of the canvas font with its ascent and descent, worked out again only
+    // when the font, the mapping or the face resolver changed.
+    const canvas_internal::TDeviceFont& DeviceFontOf();
     bool Blt(QRect dst, const QImage* src, QRect srcRect, uint32_t rop);
 
     QImage* FImage = nullptr;
@@ -806,6 +820,7 @@ private:
     std::vector<std::pair<int, int>> FCaps;
     std::recursive_mutex FLock;
     int FLockCount = 0;
+    std::unique_ptr<canvas_internal::TTextCache> FTextCache;
 };
 
 // ---------------------------------------------------------------------------------------------

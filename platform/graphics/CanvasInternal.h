@@ -3,7 +3,11 @@
 #pragma once
 #include "platform/graphics/Canvas.h"
 
+#include <QFont>
+#include <QGlyphRun>
+#include <QHash>
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <algorithm>
 #include <cmath>
@@ -77,6 +81,55 @@ inline PixKind KindOf(QImage::Format f) {
 inline bool PaintableFormat(QImage::Format f) {
     const PixKind k = KindOf(f);
     return k == PixKind::Rgb32 || k == PixKind::Rgb24 || k == PixKind::Bgr24;
+}
+
+// What text drawing on a canvas works out once and uses again: the device font of the canvas
+// font, and the glyph runs of single characters in a font (shaping a character anew for each
+// drawing call costs more than drawing it).
+struct TDeviceFont {
+    TLogFont Log;
+    int PixelsPerInch = 0;
+    double ScaleX = 0, ScaleY = 0;
+    unsigned Faces = 0; // the face resolver's generation
+    QFont Font;
+    double Ascent = 0, Descent = 0;
+};
+
+class TTextCache {
+public:
+    // The device font of the last font asked for, when it is this one.
+    const TDeviceFont* Font(const TFont& font, double scaleX, double scaleY, unsigned faces) const {
+        if (!FHasFont || FFont.Log != font.LogFont() || FFont.PixelsPerInch != font.PixelsPerInch() ||
+            FFont.ScaleX != scaleX || FFont.ScaleY != scaleY || FFont.Faces != faces)
+            return nullptr;
+        return &FFont;
+    }
+    const TDeviceFont& SetFont(const TDeviceFont& font) {
+        FFont = font;
+        FHasFont = true;
+        return FFont;
+    }
+
+    // The runs' baseline is at y = 0.
+    const QList<QGlyphRun>& Runs(const QFont& font, char32_t c, Qt::LayoutDirection direction);
+
+    struct TRunKey {
+        QFont Font;
+        char32_t Char;
+        Qt::LayoutDirection Direction;
+        bool operator==(const TRunKey& o) const {
+            return Char == o.Char && Direction == o.Direction && Font == o.Font;
+        }
+    };
+
+private:
+    bool FHasFont = false;
+    TDeviceFont FFont;
+    QHash<TRunKey, QList<QGlyphRun>> FRuns;
+};
+
+inline size_t qHash(const TTextCache::TRunKey& k, size_t seed = 0) {
+    return ::qHash(k.Font, seed) ^ ::qHash(uint32_t(k.Char), seed) ^ size_t(k.Direction);
 }
 
 } // namespace pemtrix::canvas_internal

@@ -45,6 +45,25 @@ void TCanvas::Polyline(const TPoint* pts, int count) {
     DrawShape(nullptr, &path);
 }
 
+void TCanvas::PolyPolyline(const TPoint* pts, const int* counts, int lines) {
+    if (!pts || !counts || lines <= 0) return;
+    for (int i = 0; i < lines; ++i)
+        if (counts[i] < 2) return;
+    if (FPathOpen) {
+        for (int i = 0, k = 0; i < lines; k += counts[i], ++i) Polyline(pts + k, counts[i]);
+        return;
+    }
+    // One stroke of all the lines, each a figure of its own: a pixel where two lines cross is
+    // drawn once (with a copying pen the same as drawing the lines one by one).
+    QPainterPath path;
+    for (int i = 0, k = 0; i < lines; ++i) {
+        path.moveTo(DevStroke(pts[k].X, pts[k].Y));
+        for (int j = 1; j < counts[i]; ++j) path.lineTo(DevStroke(pts[k + j].X, pts[k + j].Y));
+        k += counts[i];
+    }
+    DrawShape(nullptr, &path);
+}
+
 void TCanvas::PolylineTo(const TPoint* pts, int count) {
     if (!pts || count < 1) return;
     if (FPathOpen) {

@@ -4,8 +4,11 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -23,6 +26,8 @@ using namespace canvas_internal;
 namespace {
 std::mutex gResolverLock;
 TFontFaceResolver gResolver;
+// Counts the resolvers set, so that device fonts worked out under an earlier one are not used.
+std::atomic<unsigned> gResolverGeneration{0};
 
 struct TFaceSubstitute {
     const char* from;
@@ -80,6 +85,7 @@ bool IsFontFamilyInstalled(const QString& family) {
 void SetFontFaceResolver(TFontFaceResolver resolver) {
     std::lock_guard<std::mutex> g(gResolverLock);
     gResolver = std::move(resolver);
+    ++gResolverGeneration;
 }
 
 std::vector<std::string> DocumentFontFaces() {
@@ -240,14 +246,61 @@ QString FromU32(char32_t c) {
     return QString::fromUcs4(&c, 1);
 }
 
+// Where a drawn string's glyphs start: the painter takes the position in 1/64 pixels, cut
+// towards zero.
+double FixedPosition(double x) {
+    return double(static_cast<int>(x * 64.0)) / 64.0;
+}
+
 } // namespace
+
+const QList<QGlyphRun>& TTextCache::Runs(const QFont& font, char32_t c, Qt::LayoutDirection direction) {
+    const TRunKey key{font, c, direction};
+    auto it = FRuns.find(key);
+    if (it != FRuns.end()) return *it;
+    // A canvas that draws many fonts forgets the older characters now and then.
+    if (FRuns.size() >= 4096) FRuns.clear();
+    QTextLayout layout(FromU32(c), font);
+    QTextOption option = layout.textOption();
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    QList<QGlyphRun> runs = line.isValid() ? line.glyphRuns() : QList<QGlyphRun>();
+    const double ascent = line.isValid() ? line.ascent() : 0;
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> at = run.positions();
+        for (QPointF& p : at) p.ry() -= ascent;
+        run.setPositions(at);
+    }
+    return *FRuns.insert(key, runs);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Text.
 
 QFont TCanvas::DeviceFont() {
+    return DeviceFontOf().Font;
+}
+
+const TDeviceFont& TCanvas::DeviceFontOf() {
     RequireHandle();
-    return FFont.ToQFont(ScaleX(), ScaleY());
+    if (!FTextCache) FTextCache = std::make_unique<TTextCache>();
+    const double sx = ScaleX(), sy = ScaleY();
+    const unsigned faces = gResolverGeneration;
+    if (const TDeviceFont* f = FTextCache->Font(FFont, sx, sy, faces)) return *f;
+    TDeviceFont f;
+    f.Log = FFont.LogFont();
+    f.PixelsPerInch = FFont.PixelsPerInch();
+    f.ScaleX = sx;
+    f.ScaleY = sy;
+    f.Faces = faces;
+    f.Font = FFont.ToQFont(sx, sy);
+    const QFontMetricsF fm(f.Font);
+    f.Ascent = fm.ascent();
+    f.Descent = fm.descent();
+    return FTextCache->SetFont(f);
 }
 
 namespace {
@@ -268,12 +321,13 @@ int TCanvas::MeasureRun(const std::u32string& text) {
 
 int TCanvas::DrawTextRun(int x, int y, const std::u32string& text, const int* dx, uint32_t options,
                          const TRect* rect) {
-    const QFont font = DeviceFont();
+    const TDeviceFont& device = DeviceFontOf();
+    const QFont font = device.Font;
     const QFontMetricsF fm(font);
     const double sx = std::abs(ScaleX());
     RunMetrics m;
-    m.ascent = RoundInt(fm.ascent());
-    m.descent = RoundInt(fm.descent());
+    m.ascent = RoundInt(device.Ascent);
+    m.descent = RoundInt(device.Descent);
     const double cellH = m.ascent + m.descent;
     for (size_t i = 0; i < text.size(); ++i) {
         const double a =
@@ -347,6 +401,11 @@ int TCanvas::DrawTextRun(int x, int y, const std::u32string& text, const int* dx
         p.setFont(font);
         p.setPen(fg);
         p.setRenderHint(QPainter::TextAntialiasing, FFont.Quality() != NONANTIALIASED_QUALITY);
+        // On pixels, characters are drawn from their glyph runs, shaped once; the lines under
+        // and through the text and other devices (a document that keeps the characters) take
+        // the text itself.
+        const bool cached = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster &&
+                            !font.underline() && !font.strikeOut() && !font.overline();
         double px = ox;
         for (size_t i = 0; i < text.size(); ++i) {
             const QString s = FromU32(text[i]);
@@ -362,6 +421,10 @@ int TCanvas::DrawTextRun(int x, int y, const std::u32string& text, const int* dx
                     else
                         p.drawText(at, s);
                     p.restore();
+                } else if (cached) {
+                    const QPointF at(FixedPosition(px), oy + m.ascent);
+                    for (const QGlyphRun& run : FTextCache->Runs(p.font(), text[i], p.layoutDirection()))
+                        p.drawGlyphRun(at, run);
                 } else {
                     p.drawText(QPointF(px, oy + m.ascent), s);
                 }

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
+#include <cmath>
 #include <set>
 
 namespace pemtrix {
@@ -735,6 +737,148 @@ TEST(CanvasText, EndEllipsisShortensTheLine) {
     c.DrawText("abcdefghijklmnop", r, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);
     EXPECT_LE(r.Right, w / 2);
     EXPECT_GT(r.Right, c.TextWidth("..."));
+}
+
+// Characters on pixels come from glyph runs shaped once per canvas: the pixels are those of
+// drawing each character as text at its place, for faces and sizes in turn (a run kept for one
+// font is never taken for another), at advances that fall between pixels, and again from the
+// runs kept.
+TEST(CanvasText, CharactersFromKeptGlyphRunsAreDrawnText) {
+    const std::string text = "日付12あgA,";
+    const std::u32string chars = U"日付12あgA,";
+    struct TCase {
+        const char* Face;
+        int Height;
+    };
+    const TCase cases[] = {
+        {"ＭＳ ゴシック", -20}, {"ＭＳ Ｐ明朝", -33}, {"ＭＳ ゴシック", -9}, {"ＭＳ ゴシック", -20}};
+    // 794 device pixels to 2100 logical units, as a page on the screen.
+    auto setUp = [](TCanvas& c) {
+        c.SetMapMode(MM_ANISOTROPIC);
+        c.SetWindowExt(2100, 2100);
+        c.SetViewportExt(794, 794);
+    };
+    QImage img = White(420, 120);
+    TCanvas c(&img);
+    setUp(c);
+    for (int round = 0; round < 2; ++round)
+        for (const TCase& k : cases) {
+            SCOPED_TRACE(std::string(k.Face) + " " + std::to_string(k.Height) + " round " +
+                         std::to_string(round));
+            img.fill(Qt::white);
+            c.Font()->SetName(k.Face);
+            c.Font()->SetHeight(k.Height * 3);
+            std::vector<int> dx;
+            for (size_t i = 0; i < chars.size(); ++i) dx.push_back(int(-k.Height * 3 + 7 * i));
+            c.ExtTextOut(31, 17, 0, nullptr, text, dx.data());
+            c.ReleaseHandle();
+
+            QImage expect = White(420, 120);
+            {
+                const QFont font = c.DeviceFont();
+                const double sx = 794.0 / 2100;
+                QPainter p(&expect);
+                p.setRenderHint(QPainter::Antialiasing, false);
+                p.translate(std::round(31 * sx), std::round(17 * sx));
+                p.setFont(font);
+                p.setPen(Qt::black);
+                const double ascent = std::round(QFontMetricsF(font).ascent());
+                double x = 0;
+                for (size_t i = 0; i < chars.size(); ++i) {
+                    p.drawText(QPointF(x, ascent), QString::fromUcs4(&chars[i], 1));
+                    x += dx[i] * sx;
+                }
+            }
+            EXPECT_GT(CountBlack(img) + CountBlack(expect), 0);
+            EXPECT_EQ(img, expect);
+        }
+}
+
+// The device font follows every change of the font, of the mapping and of the face resolver.
+TEST(CanvasText, DeviceFontFollowsFontMappingAndFaces) {
+    QImage img = White(10, 10);
+    TCanvas c(&img);
+    c.Font()->SetName("ＭＳ ゴシック");
+    c.Font()->SetHeight(-20);
+    EXPECT_EQ(c.DeviceFont().pixelSize(), 20);
+    c.Font()->SetHeight(-30);
+    EXPECT_EQ(c.DeviceFont().pixelSize(), 30);
+    c.Font()->SetStyle(fsBold);
+    EXPECT_TRUE(c.DeviceFont().bold());
+    c.SetMapMode(MM_ANISOTROPIC);
+    c.SetViewportExt(2, 2);
+    EXPECT_EQ(c.DeviceFont().pixelSize(), 60);
+    const QString gothic = c.DeviceFont().family();
+    c.Font()->SetName("ＭＳ Ｐ明朝");
+    const QString mincho = c.DeviceFont().family();
+    EXPECT_NE(mincho, gothic);
+    SetFontFaceResolver([&](const std::string&) { return gothic; });
+    EXPECT_EQ(c.DeviceFont().family(), gothic);
+    SetFontFaceResolver(nullptr);
+    EXPECT_EQ(c.DeviceFont().family(), mincho);
+}
+
+// Lines in one call with a copying pen: the pixels of the lines drawn one by one, for thin, wide
+// and dashed pens at several scales, and the same figures when a path is being recorded.
+TEST(CanvasPen, PolyPolylineDrawsTheLinesOfPolylines) {
+    const std::vector<TPoint> pts{{10, 10},   {10, 200}, {10, 10},   {300, 10}, {300, 10},
+                                  {300, 200}, {10, 200}, {300, 200}, {40, 30},  {250, 180},
+                                  {250, 40},  {60, 170}, {150, 20}};
+    const std::vector<int> counts{2, 2, 2, 2, 2, 3};
+    struct TCase {
+        int Width;
+        TPenStyle Style;
+        int Viewport, Window;
+    };
+    const TCase cases[] = {{1, TPenStyle::psSolid, 1, 1},
+                           {0, TPenStyle::psSolid, 794, 2100},
+                           {3, TPenStyle::psInsideFrame, 794, 2100},
+                           {1, TPenStyle::psSolid, 600, 254},
+                           {4, TPenStyle::psInsideFrame, 600, 254},
+                           {1, TPenStyle::psDash, 1, 1}};
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(std::to_string(k.Width) + " at " + std::to_string(k.Viewport) + "/" +
+                     std::to_string(k.Window));
+        auto draw = [&](bool together) {
+            QImage img = White(800, 520);
+            TCanvas c(&img);
+            c.SetMapMode(MM_ANISOTROPIC);
+            c.SetWindowExt(k.Window, k.Window);
+            c.SetViewportExt(k.Viewport, k.Viewport);
+            c.Pen()->SetColor(clBlack);
+            c.Pen()->SetWidth(k.Width);
+            c.Pen()->SetStyle(k.Style);
+            if (together) {
+                c.PolyPolyline(pts.data(), counts.data(), int(counts.size()));
+            } else {
+                size_t at = 0;
+                for (int n : counts) {
+                    c.Polyline(&pts[at], n);
+                    at += size_t(n);
+                }
+            }
+            c.ReleaseHandle();
+            return img;
+        };
+        const QImage together = draw(true);
+        EXPECT_GT(CountBlack(together), 100);
+        EXPECT_EQ(together, draw(false));
+    }
+    QImage img = White(10, 10);
+    TCanvas a(&img), b(&img);
+    a.BeginPath();
+    a.PolyPolyline(pts.data(), counts.data(), int(counts.size()));
+    a.EndPath();
+    b.BeginPath();
+    for (size_t at = 0, i = 0; i < counts.size(); at += size_t(counts[i]), ++i)
+        b.Polyline(&pts[at], counts[i]);
+    b.EndPath();
+    std::vector<TPoint> pa, pb;
+    std::vector<uint8_t> ta, tb;
+    EXPECT_EQ(a.GetPath(pa, ta), b.GetPath(pb, tb));
+    EXPECT_EQ(pa, pb);
+    EXPECT_EQ(ta, tb);
+    EXPECT_FALSE(pa.empty());
 }
 
 } // namespace
