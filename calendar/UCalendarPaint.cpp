@@ -11,8 +11,14 @@
 #include "imaging/UPictureEX.h"
 #include "platform/graphics/Canvas.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <map>
+#include <mutex>
 
 namespace pemtrix {
 
@@ -63,14 +69,23 @@ void TCalendarCanvas::CellLines(const TRect& R, int Edges, TColor Color, int Wid
     FCanvas->Pen()->SetStyle(TPenStyle::psInsideFrame);
     FCanvas->Pen()->SetColor(Color);
     FCanvas->Pen()->SetWidth(Width);
-    auto line = [this](int x1, int y1, int x2, int y2) {
-        const TPoint pts[2] = {{x1, y1}, {x2, y2}};
-        FCanvas->Polyline(pts, 2);
+    // A copying pen draws the edges in one call, which comes out as drawing them one by one;
+    // any other mode draws them one by one, corners twice.
+    TPoint pts[8];
+    int n = 0;
+    auto line = [&](int x1, int y1, int x2, int y2) {
+        pts[n++] = {x1, y1};
+        pts[n++] = {x2, y2};
     };
     if (Edges & ceLeft) line(R.Left, R.Top, R.Left, R.Bottom);
     if (Edges & ceTop) line(R.Left, R.Top, R.Right, R.Top);
     if (Edges & ceRight) line(R.Right, R.Top, R.Right, R.Bottom);
     if (Edges & ceBottom) line(R.Left, R.Bottom, R.Right, R.Bottom);
+    const int counts[4] = {2, 2, 2, 2};
+    if (FCanvas->Pen()->Mode() == TPenMode::pmCopy)
+        FCanvas->PolyPolyline(pts, counts, n / 2);
+    else
+        for (int i = 0; i < n; i += 2) FCanvas->Polyline(pts + i, 2);
 }
 
 void TCalendarCanvas::Text(TSimpleText* Engine, const TRect& R, const std::string& /*Text*/) {
@@ -87,8 +102,114 @@ void TCalendarCanvas::Circle(const TRect& Square, TColor Color) {
     FCanvas->Ellipse(Square);
 }
 
+// ---- moon discs as pictures ----------------------------------------------------------------------
+
+namespace {
+
+// Discs up to this side in device pixels are kept as pictures, this many at most.
+constexpr int64_t kMoonPictureSide = 256;
+constexpr size_t kMoonPictureCount = 4096;
+
+// The pictures of the discs drawn so far, by what decides their pixels: the pen, the arc
+// direction, the colours and the shapes' device coordinates relative to the disc's corner.
+class TMoonPictures {
+public:
+    QImage Find(const std::vector<int>& Key) {
+        std::lock_guard<std::mutex> g(FLock);
+        auto it = FPictures.find(Key);
+        return it == FPictures.end() ? QImage() : it->second;
+    }
+    void Add(const std::vector<int>& Key, const QImage& Picture) {
+        std::lock_guard<std::mutex> g(FLock);
+        if (FPictures.size() >= kMoonPictureCount) FPictures.clear();
+        FPictures.emplace(Key, Picture);
+    }
+
+private:
+    std::mutex FLock;
+    std::map<std::vector<int>, QImage> FPictures;
+};
+
+TMoonPictures& MoonPictures() {
+    static TMoonPictures pictures;
+    return pictures;
+}
+
+// Draws the disc by copying in a picture of it made on first use. Every shape of a disc lands on
+// whole device pixels, so discs whose shapes have the same device coordinates relative to each
+// other, drawn with the same pen, have the same pixels wherever they are. False where the canvas
+// does not paint pixels one to one (a printer, a recording, a path) or does not copy with its pen;
+// the disc is then drawn shape by shape.
+bool DrawMoonPicture(TCanvas* Canvas, const TRect& Square, int Age, TColor Lit, TColor Dark) {
+    if (!Canvas->PaintsPixels() || Canvas->InPath() || Canvas->Pen()->Mode() != TPenMode::pmCopy)
+        return false;
+    std::vector<TMoonCall> calls;
+    for (const TMoonShape& shape : MoonPhaseShapes(Square, Age)) {
+        TMoonCall c = MoonShapeCall(shape);
+        const TPoint a = Canvas->LPtoDP(TPoint{c.Bounds.Left, c.Bounds.Top});
+        const TPoint b = Canvas->LPtoDP(TPoint{c.Bounds.Right, c.Bounds.Bottom});
+        c.Bounds = {a.X, a.Y, b.X, b.Y};
+        c.From = Canvas->LPtoDP(c.From);
+        c.To = Canvas->LPtoDP(c.To);
+        calls.push_back(c);
+    }
+    if (calls.empty()) return false;
+    int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+    for (const TMoonCall& c : calls)
+        for (const TPoint& p :
+             {TPoint{c.Bounds.Left, c.Bounds.Top}, TPoint{c.Bounds.Right, c.Bounds.Bottom}}) {
+            left = std::min<int64_t>(left, p.X);
+            top = std::min<int64_t>(top, p.Y);
+            right = std::max<int64_t>(right, p.X);
+            bottom = std::max<int64_t>(bottom, p.Y);
+        }
+    if (right - left > kMoonPictureSide || bottom - top > kMoonPictureSide) return false;
+
+    const TPen* pen = Canvas->Pen();
+    const int width = Canvas->DevicePenWidth();
+    // Room for the outline around the shapes.
+    const int margin = width + 2;
+    const int x0 = int(left) - margin, y0 = int(top) - margin;
+    std::vector<int> key{width,
+                         pen->Geometric(),
+                         int(pen->EndCap()),
+                         int(pen->Join()),
+                         Canvas->ArcDirection(),
+                         int(ColorToRGB(Lit)),
+                         int(ColorToRGB(Dark))};
+    for (TMoonCall& c : calls) {
+        c.Bounds = {c.Bounds.Left - x0, c.Bounds.Top - y0, c.Bounds.Right - x0, c.Bounds.Bottom - y0};
+        c.From = {c.From.X - x0, c.From.Y - y0};
+        c.To = {c.To.X - x0, c.To.Y - y0};
+        key.insert(key.end(), {int(c.Kind), c.Lit, c.Bounds.Left, c.Bounds.Top, c.Bounds.Right,
+                               c.Bounds.Bottom, c.From.X, c.From.Y, c.To.X, c.To.Y});
+    }
+    QImage picture = MoonPictures().Find(key);
+    if (picture.isNull()) {
+        picture = QImage(int(right - left) + 2 * margin + 1, int(bottom - top) + 2 * margin + 1,
+                         QImage::Format_ARGB32_Premultiplied);
+        picture.fill(0);
+        {
+            // The same calls on a canvas whose logical units are its pixels.
+            TCanvas c(&picture);
+            c.SetPen(*pen);
+            c.Pen()->SetWidth(width);
+            c.SetArcDirection(Canvas->ArcDirection());
+            for (const TMoonCall& call : calls) DrawMoonCall(&c, call, ColorToRGB(Lit), ColorToRGB(Dark));
+        }
+        MoonPictures().Add(key, picture);
+    }
+    Canvas->PaintDirect([&](QPainter& p) { p.drawImage(QPoint(x0, y0), picture); });
+    // The tools as the last shape left them.
+    SetMoonCallTools(Canvas, calls.back(), Lit, Dark);
+    return true;
+}
+
+} // namespace
+
 void TCalendarCanvas::Moon(const TRect& Square, int Age) {
-    DrawMoonPhase(FCanvas, Square, Age, MoonLitColor, MoonDarkColor);
+    if (!DrawMoonPicture(FCanvas, Square, Age, MoonLitColor, MoonDarkColor))
+        DrawMoonPhase(FCanvas, Square, Age, MoonLitColor, MoonDarkColor);
 }
 
 bool TCalendarCanvas::PictureVisible(const TRect& R) {

@@ -371,28 +371,40 @@ std::vector<TMoonShape> MoonPhaseShapes(const TRect& rect, int age) {
     return {{mskRightHalf, disc, false}, {mskEllipse, ellipse, true}, {mskLeftHalf, disc, true}};
 }
 
+TMoonCall MoonShapeCall(const TMoonShape& shape) {
+    const TRect& b = shape.Bounds;
+    const int m = b.Left + (b.Right - b.Left) / 2;
+    switch (shape.Kind) {
+    case mskRightHalf:
+        return {shape.Kind, shape.Lit, b, {m, b.Bottom}, {m, b.Top}};
+    case mskLeftHalf:
+        return {shape.Kind, shape.Lit, b, {m, b.Top}, {m, b.Bottom}};
+    default:
+        return {shape.Kind, shape.Lit, b, {}, {}};
+    }
+}
+
+void SetMoonCallTools(TCanvas* canvas, const TMoonCall& call, TColor litColor, TColor darkColor) {
+    const TColor color = call.Lit ? litColor : darkColor;
+    canvas->Pen()->SetColor(color);
+    canvas->Pen()->SetStyle(TPenStyle::psSolid);
+    canvas->Brush()->SetColor(color);
+    canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+}
+
+void DrawMoonCall(TCanvas* canvas, const TMoonCall& call, TColor litColor, TColor darkColor) {
+    SetMoonCallTools(canvas, call, litColor, darkColor);
+    const TRect& b = call.Bounds;
+    if (call.Kind == mskEllipse)
+        canvas->Ellipse(b);
+    else
+        canvas->Pie(b.Left, b.Top, b.Right, b.Bottom, call.From.X, call.From.Y, call.To.X, call.To.Y);
+}
+
 void DrawMoonPhase(TCanvas* canvas, const TRect& rect, int age, TColor litColor, TColor darkColor) {
     if (!canvas) return;
-    for (const TMoonShape& shape : MoonPhaseShapes(rect, age)) {
-        const TColor color = shape.Lit ? litColor : darkColor;
-        canvas->Pen()->SetColor(color);
-        canvas->Pen()->SetStyle(TPenStyle::psSolid);
-        canvas->Brush()->SetColor(color);
-        canvas->Brush()->SetStyle(TBrushStyle::bsSolid);
-        const TRect& b = shape.Bounds;
-        const int m = b.Left + (b.Right - b.Left) / 2;
-        switch (shape.Kind) {
-        case mskRightHalf:
-            canvas->Pie(b.Left, b.Top, b.Right, b.Bottom, m, b.Bottom, m, b.Top);
-            break;
-        case mskLeftHalf:
-            canvas->Pie(b.Left, b.Top, b.Right, b.Bottom, m, b.Top, m, b.Bottom);
-            break;
-        case mskEllipse:
-            canvas->Ellipse(b);
-            break;
-        }
-    }
+    for (const TMoonShape& shape : MoonPhaseShapes(rect, age))
+        DrawMoonCall(canvas, MoonShapeCall(shape), litColor, darkColor);
 }
 
 } // namespace pemtrix

@@ -120,6 +120,18 @@ struct TMoonShape {
     bool Lit;
 };
 std::vector<TMoonShape> MoonPhaseShapes(const TRect& rect, int age);
+// The canvas call that draws a shape: for the halves a pie from the radial through From to the
+// one through To (the middles of the square's edges), for the ellipse an ellipse in Bounds.
+struct TMoonCall {
+    TMoonShapeKind Kind;
+    bool Lit;
+    TRect Bounds;
+    TPoint From, To;
+};
+TMoonCall MoonShapeCall(const TMoonShape& shape);
+// Sets the pen and the brush that the call draws with (solid, in its colour).
+void SetMoonCallTools(TCanvas* canvas, const TMoonCall& call, TColor litColor, TColor darkColor);
+void DrawMoonCall(TCanvas* canvas, const TMoonCall& call, TColor litColor, TColor darkColor);
 // Draws the disc at the rectangle's top-left corner, its side the rectangle's smaller extent.
 void DrawMoonPhase(TCanvas* canvas, const TRect& rect, int age, TColor litColor, TColor darkColor);
 

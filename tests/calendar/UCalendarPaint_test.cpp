@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace pemtrix;
 using namespace pemtrix::test;
 
@@ -558,4 +560,63 @@ TEST(CalendarPaint, AFailedPaintShowsTheMarkAndIsReportedAfterThePaint) {
     EXPECT_GT(red, 20);
     QCoreApplication::processEvents();
     EXPECT_EQ(reports.size(), 1u);
+}
+
+// Moon discs on pixels are copied from pictures made once: the pixels are those of the disc's
+// shapes drawn in place, for ages through the month, at places and sizes whose corners fall
+// differently on the device pixels, under a clip, with thin and wide pens, on both image formats
+// that screens and pages use, and again from the pictures kept. The pen and the brush end as the
+// shapes leave them. A pen that does not copy draws the shapes themselves.
+TEST(CalendarPaint, MoonPicturesAreTheDiscsShapes) {
+    struct TScale {
+        int Viewport, Window;
+    };
+    const TScale scales[] = {{794, 2100}, {600, 254}, {1, 1}};
+    const int ages[] = {
+        0, 3000, kLunationUnits / 4, 15119, 20000, 3 * kLunationUnits / 4, kLunationUnits - 100};
+    const TPenMode modes[] = {TPenMode::pmCopy, TPenMode::pmXor};
+    for (const TScale& k : scales)
+        for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_RGB888})
+            for (int width : {1, 3})
+                for (int offset : {0, 3, 7})
+                    for (int side : {37, 64})
+                        for (TPenMode mode : modes)
+                            for (int age : ages) {
+                                SCOPED_TRACE(std::to_string(k.Viewport) + "/" + std::to_string(k.Window) +
+                                             " width " + std::to_string(width) + " at " +
+                                             std::to_string(offset) + " side " + std::to_string(side) +
+                                             " age " + std::to_string(age));
+                                const TRect square{40 + offset, 30 + 2 * offset, 40 + offset + side,
+                                                   30 + 2 * offset + side};
+                                auto paint = [&](bool picture) {
+                                    QImage img(300, 300, format);
+                                    img.fill(QColor(0x30, 0x90, 0xE0));
+                                    TCanvas canvas(&img);
+                                    canvas.SetMapMode(MM_ANISOTROPIC);
+                                    canvas.SetWindowExt(k.Window, k.Window);
+                                    canvas.SetViewportExt(k.Viewport, k.Viewport);
+                                    if (offset == 3)
+                                        canvas.IntersectClipRect(0, 0, 40 + offset + side / 2, 300);
+                                    canvas.Pen()->SetWidth(width);
+                                    canvas.Pen()->SetMode(mode);
+                                    if (picture) {
+                                        TCalendarCanvas calendar(&canvas);
+                                        calendar.Moon(square, age);
+                                    } else {
+                                        DrawMoonPhase(&canvas, square, age, MoonLitColor, MoonDarkColor);
+                                    }
+                                    canvas.ReleaseHandle();
+                                    EXPECT_EQ(canvas.Pen()->Style(), TPenStyle::psSolid);
+                                    return std::tuple(img, canvas.Pen()->Color(), canvas.Brush()->Color(),
+                                                      canvas.Brush()->Style());
+                                };
+                                const auto shapes = paint(false);
+                                QImage blank(300, 300, format);
+                                blank.fill(QColor(0x30, 0x90, 0xE0));
+                                // (By XOR the shapes of a full or a new disc may cover each other to
+                                // nothing.)
+                                if (mode == TPenMode::pmCopy)
+                                    EXPECT_NE(std::get<0>(shapes), blank) << "no disc drawn";
+                                for (int twice = 0; twice < 2; ++twice) EXPECT_EQ(paint(true), shapes);
+                            }
 }
