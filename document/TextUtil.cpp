@@ -30,9 +30,12 @@ struct TFontLists {
     TStringList Vertical;
     std::vector<std::string> Defaults{"ＭＳ Ｐゴシック", "ＭＳ Ｐ明朝", "ＭＳ ゴシック", "ＭＳ 明朝",
                                       "標準ゴシック",    "標準明朝",    "System"};
+    // The answers of IsFontUnavailable, forgotten whenever either list changes.
+    std::unordered_map<std::string, bool> Unavailable;
     TFontLists() {
         Usable.SetSorted(true);
         Rejected.SetSorted(true);
+        Usable.OnChange = Rejected.OnChange = [this](TObject*) { Unavailable.clear(); };
     }
 };
 
@@ -133,16 +136,25 @@ void GetUsableFontNames(TStrings* list) {
 bool IsFontUnavailable(const std::string& face) {
     std::lock_guard<std::recursive_mutex> g(gLock);
     TFontLists& l = ScannedLists();
-    if (InSorted(l.Rejected, face)) return true;
-    if (InSorted(l.Usable, face)) return false;
-    bool present = false;
-    for (const std::string& name : ScreenFontNames())
-        if (SameText(name, face)) {
-            present = true;
-            break;
-        }
-    (present ? l.Usable : l.Rejected).Add(face);
-    return !present;
+    // Asked for every text drawn: the lists' case-blind search is the slow part.
+    if (auto it = l.Unavailable.find(face); it != l.Unavailable.end()) return it->second;
+    bool unavailable;
+    if (InSorted(l.Rejected, face)) {
+        unavailable = true;
+    } else if (InSorted(l.Usable, face)) {
+        unavailable = false;
+    } else {
+        bool present = false;
+        for (const std::string& name : ScreenFontNames())
+            if (SameText(name, face)) {
+                present = true;
+                break;
+            }
+        (present ? l.Usable : l.Rejected).Add(face);
+        unavailable = !present;
+    }
+    l.Unavailable.emplace(face, unavailable);
+    return unavailable;
 }
 
 void ApplyFontFallback(TCanvas* canvas) {

@@ -49,6 +49,16 @@ TEST(TextUtil, FaceListsSeparateHorizontalVerticalAndRejectedFaces) {
     // Unknown faces are rejected and remembered.
     EXPECT_TRUE(IsFontUnavailable("No Such Face 123"));
     EXPECT_TRUE(Has(RejectedFontList(), "No Such Face 123"));
+    // The answers follow the lists when someone edits them.
+    EXPECT_FALSE(IsFontUnavailable("IPAGothic"));
+    RejectedFontList()->Add("IPAGothic");
+    EXPECT_TRUE(IsFontUnavailable("IPAGothic"));
+    RejectedFontList()->Delete(RejectedFontList()->IndexOf("IPAGothic"));
+    EXPECT_FALSE(IsFontUnavailable("IPAGothic"));
+    RejectedFontList()->Delete(RejectedFontList()->IndexOf("No Such Face 123"));
+    EXPECT_FALSE(Has(RejectedFontList(), "No Such Face 123"));
+    EXPECT_TRUE(IsFontUnavailable("No Such Face 123"));
+    EXPECT_TRUE(Has(RejectedFontList(), "No Such Face 123"));
     EXPECT_EQ(GetFontCharset("No Such Face 123"), DEFAULT_CHARSET);
     EXPECT_FALSE(IsTrueTypeFont(nullptr, "No Such Face 123"));
     EXPECT_TRUE(IsTrueTypeFont(nullptr, "@IPAMincho"));
