@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/graphics/CanvasInternal.h"
 
@@ -53,15 +54,27 @@ void TCanvas::PolyPolyline(const TPoint* pts, const int* counts, int lines) {
         for (int i = 0, k = 0; i < lines; k += counts[i], ++i) Polyline(pts + k, counts[i]);
         return;
     }
-    // One stroke of all the lines, each a figure of its own: a pixel where two lines cross is
-    // drawn once (with a copying pen the same as drawing the lines one by one).
-    QPainterPath path;
+    // The lines stroked one by one, in one visit to the device: drawn straight on the device the
+    // same as a Polyline each; through a layer (a raster operation other than copying on an
+    // image) a pixel where two lines meet is combined once.
+    std::vector<QPainterPath> paths(static_cast<size_t>(lines));
     for (int i = 0, k = 0; i < lines; ++i) {
+        QPainterPath& path = paths[size_t(i)];
         path.moveTo(DevStroke(pts[k].X, pts[k].Y));
         for (int j = 1; j < counts[i]; ++j) path.lineTo(DevStroke(pts[k + j].X, pts[k + j].Y));
         k += counts[i];
     }
-    DrawShape(nullptr, &path);
+    const QPen pen = DevicePen(FPen, false);
+    if (pen.style() == Qt::NoPen) return;
+    const double grow = pen.widthF() * (pen.joinStyle() == Qt::MiterJoin ? 6 : 1) + 2;
+    QRectF bounds;
+    for (const QPainterPath& path : paths)
+        bounds = bounds.united(path.boundingRect().adjusted(-grow, -grow, grow, grow));
+    const QPoint org(FState.BrushOrg.X, FState.BrushOrg.Y);
+    Render(PaintBounds(bounds, 1), FState.Rop2, [&](QPainter& p) {
+        p.setBrushOrigin(org);
+        for (const QPainterPath& path : paths) p.strokePath(path, pen);
+    });
 }
 
 void TCanvas::PolylineTo(const TPoint* pts, int count) {

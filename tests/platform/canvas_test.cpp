@@ -789,7 +789,10 @@ TEST(CanvasText, CharactersFromKeptGlyphRunsAreDrawnText) {
                     x += dx[i] * sx;
                 }
             }
-            EXPECT_GT(CountBlack(img) + CountBlack(expect), 0);
+            int inked = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) inked += (img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+            EXPECT_GT(inked, 50);
             EXPECT_EQ(img, expect);
         }
 }
