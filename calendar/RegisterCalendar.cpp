@@ -1,6 +1,7 @@
 #include "calendar/RegisterCalendar.h"
 
 #include "calendar/UCalSchedule.h"
+#include "calendar/UCalendarGhosts.h"
 #include "calendar/UCalendarVer2.h"
 #include "calendar/ULOCalendar.h"
 #include "calendar/ULOYearMonth.h"
@@ -18,6 +19,8 @@ void RegisterCalendar() {
     CreatorHooks().FitYearMonthToContent = [](TLabelObject* Obj) {
         if (auto* heading = dynamic_cast<TLOYearMonth*>(Obj)) heading->FitToContent();
     };
+    // The calendar's handles and move ghost, asked before every general designer.
+    RegisterCalendarGhosts();
 }
 
 } // namespace pemtrix

@@ -50,8 +50,14 @@ std::unique_ptr<TLabelObject> TDODesignerList::NewObject(const std::string& Clas
 }
 
 bool TDODesignerList::Edit(TLabelObject* Obj) {
+    return Edit(Obj, nullptr);
+}
+
+bool TDODesignerList::Edit(TLabelObject* Obj, bool* Handled) {
     bool cancelled = true;
-    if (!Walk([&](IDODesigner* d) { return d->Edit(Obj, cancelled); })) return false;
+    const bool handled = Walk([&](IDODesigner* d) { return d->Edit(Obj, cancelled); });
+    if (Handled) *Handled = handled;
+    if (!handled) return false;
     if (Obj && Obj->Parent()) Obj->Parent()->UpdatePivots();
     return !cancelled;
 }

@@ -70,6 +70,8 @@ public:
     // False when no designer handled the object; otherwise the handles of an object on a site
     // are rebuilt and the answer is whether the dialog was accepted.
     bool Edit(TLabelObject* Obj);
+    // The same, telling in *Handled whether any designer took the object.
+    bool Edit(TLabelObject* Obj, bool* Handled);
     bool CreatePivots(TLabelObject* Obj);
     bool CreateGhost(TLabelObject* Obj, int Kind);
 

@@ -128,6 +128,8 @@ void TDrawSiteActionBase::ExecuteTarget(QObject* Target) {
 QObject* TDrawSiteActionBase::FindTarget() {
     for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
         if (HandlesTarget(w)) return w;
+    if (DefaultTarget)
+        if (QObject* t = DefaultTarget(); t && HandlesTarget(t)) return t;
     return nullptr;
 }
 

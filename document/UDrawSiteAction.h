@@ -91,8 +91,11 @@ public:
     // (top-most first with FromFront) through the undo step of ActionType.
     virtual void ExecuteTarget(QObject* Target);
 
-    // The focused widget or its nearest ancestor that the action handles; none.
+    // The focused widget or its nearest ancestor that the action handles; else DefaultTarget's
+    // answer when the action handles it; none.
     QObject* FindTarget();
+    // The target when the focus is on none (an editor's own site while its tabs have the focus).
+    std::function<QObject*()> DefaultTarget;
     // The enabled state for the current target; disabled without one. Runs at every idle pass.
     void UpdateAction();
     // Runs on the current target (what triggering the action does); nothing without one.

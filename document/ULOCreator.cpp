@@ -144,7 +144,10 @@ bool InsertDrawObject(TDrawSite* Site, TLabelObject* Obj, bool Edit, bool Place)
     Site->InsertComponent(Obj);
     GhostList().Cancel();
     Site->unsetCursor();
-    if (Edit && !DesignerList().Edit(Obj)) return false;
+    if (CreatorHooks().PrepareNewObject) CreatorHooks().PrepareNewObject(Site, Obj);
+    // A kind whose property dialog is not (yet) registered is placed with its defaults.
+    bool handled = false;
+    if (Edit && !DesignerList().Edit(Obj, &handled) && handled) return false;
     Obj->SetCursor(crHandPoint);
     Site->AddDrawObject(Obj);
     if (Place) {

@@ -40,9 +40,10 @@ struct TCreatorPlacement {
 TCreatorPlacement CreatorPlacement(const std::string& Kind);
 
 // Places a new object on Site, which becomes its owner: with Edit its property dialog runs first
-// (cancelled: the object is freed, False); with Place the user drags out its rectangle; otherwise
-// it is fitted into the page when selectable, recorded as an addition "追加" and made the only
-// selected object. The one-shot move modes end. An exception frees the object and passes on.
+// (cancelled: the object is freed, False; no dialog registered for it: it keeps its defaults); with Place the
+// user drags out its rectangle; otherwise it is fitted into the page when selectable, recorded as an addition
+// "追加" and made the only selected object. The one-shot move modes end. An exception frees the object and
+// passes on.
 bool InsertDrawObject(TDrawSite* Site, TLabelObject* Obj, bool Edit, bool Place);
 
 // The object classes documents are read with, in their registration order.
@@ -53,9 +54,12 @@ void RegisterCreatorClasses(std::initializer_list<TClass> Classes);
 // Puts the one creator into the designer list (once); designers registered later are asked first.
 void RegisterCreator();
 
-// What the calendar objects' library adds: sizing a year or month heading to its content.
+// What higher libraries add: sizing a year or month heading to its content (the calendar
+// objects' library), and the preparation of every new object placed on a site (the layout editor
+// while its window is active: style, menu, face).
 struct TCreatorHooks {
     std::function<void(TLabelObject* YearMonth)> FitYearMonthToContent;
+    std::function<void(TDrawSite* Site, TLabelObject* Obj)> PrepareNewObject;
 };
 TCreatorHooks& CreatorHooks();
 

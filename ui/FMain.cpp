@@ -1,5 +1,7 @@
 #include "ui/FMain.h"
 
+#include "ui/FLayout.h"
+
 #include "document/UDOFunc.h"
 #include "document/UDOList.h"
 #include "document/UDrawSite.h"
@@ -69,87 +71,6 @@ TOwnedDOList CurrentFaceObjects(TLabelData* Document) {
     for (TDrawObject* Object : List.Vector()) Objects.emplace_back(Object);
     return Objects;
 }
-
-// The stand-in of the layout editor: the file and help menus over the current face, drawn on a
-// disabled draw site.
-class TFaceView : public TMainView {
-public:
-    TFaceView(TfrmMain* Main, QWidget* Parent) : TMainView(Parent), FMain(Main) {
-        setObjectName("frmFaceView");
-        auto* Layout = new QVBoxLayout(this);
-        Layout->setContentsMargins(0, 0, 0, 0);
-        Layout->setSpacing(0);
-        auto* Bar = new QWidget(this);
-        Bar->setObjectName("ToolBar");
-        auto* BarLayout = new QHBoxLayout(Bar);
-        BarLayout->setContentsMargins(4, 2, 4, 2);
-        for (auto [Name, Caption, Menu] : {std::tuple{"btnFile", "ファイル(&F)", Main->popupFile()},
-                                           std::tuple{"btnHelp", "ヘルプ(&H)", Main->popupHelp()}}) {
-            auto* B = new QToolButton(Bar);
-            B->setObjectName(Name);
-            B->setText(QString::fromUtf8(Caption));
-            B->setMenu(Menu);
-            B->setPopupMode(QToolButton::InstantPopup);
-            B->setAutoRaise(true);
-            BarLayout->addWidget(B);
-        }
-        BarLayout->addStretch();
-        Layout->addWidget(Bar);
-        FBack = new QWidget(this);
-        FBack->setObjectName("SiteBack");
-        FBack->setAutoFillBackground(true);
-        QPalette P = FBack->palette();
-        P.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
-        FBack->setPalette(P);
-        Layout->addWidget(FBack, 1);
-    }
-    bool IsLayoutView() const override { return true; }
-    void BindDocument() override {
-        delete FSite;
-        TLabelData* Document = FMain->Document();
-        if (!Document) return;
-        FSite = new TDrawSite(nullptr, FBack);
-        FSite->setObjectName("DrawSite1");
-        FSite->SetBorder(false);
-        FSite->Scaler()->SetUnitDPI(254);
-        TFaceInfo Face;
-        CurrentFace(Document, Face);
-        const TRect Print = Face.GetPrintRect();
-        FSite->SetLogSize(RectWidth(Print), RectHeight(Print));
-        for (auto& Object : CurrentFaceObjects(Document)) {
-            TDrawObject* O = Object.release();
-            FSite->InsertComponent(O);
-            FSite->AddDrawObject(O);
-        }
-        FSite->SetEnabled(false);
-        Fit();
-        FSite->show();
-    }
-    TDrawSite* Site() const { return FSite; }
-
-protected:
-    void resizeEvent(QResizeEvent* E) override {
-        TMainView::resizeEvent(E);
-        Fit();
-    }
-
-private:
-    // The face fitted into the view, centred.
-    void Fit() {
-        if (!FSite || FSite->LogWidth() <= 0 || FSite->LogHeight() <= 0) return;
-        const int Dpi = FSite->logicalDpiX() > 0 ? FSite->logicalDpiX() : 96;
-        const double W = FSite->LogWidth() * Dpi / 254.0, H = FSite->LogHeight() * Dpi / 254.0;
-        const int Room = std::max(1, FBack->width() - 16), RoomH = std::max(1, FBack->height() - 16);
-        const int Scale = std::clamp(int(std::min(Room / W, RoomH / H) * 100), 1, 100);
-        FSite->Scaler()->SetScale(Scale);
-        FSite->SetLogSize(FSite->LogWidth(), FSite->LogHeight());
-        FSite->move((FBack->width() - FSite->width()) / 2, (FBack->height() - FSite->height()) / 2);
-    }
-
-    TfrmMain* FMain;
-    QWidget* FBack = nullptr;
-    QPointer<TDrawSite> FSite;
-};
 
 } // namespace
 
@@ -348,7 +269,7 @@ void TfrmMain::actSheetExecute() {
 
 void TfrmMain::actLayoutExecute() {
     if (!CanSwitchView()) return;
-    SetView(new TFaceView(this, FFormPanel));
+    SetView(new TfrmLayout(this, FFormPanel));
 }
 
 // ---- document -------------------------------------------------------------------------------------
