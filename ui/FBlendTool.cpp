@@ -1,7 +1,8 @@
+#include "ui/FBlendTool.h"
+
 #include "document/UDSNotifyCatcher.h"
 #include "document/UDrawSite.h"
 #include "document/ULabelObject.h"
-#include "ui/FLayoutDialogs.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

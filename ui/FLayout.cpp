@@ -31,8 +31,10 @@
 #include "papers/UPaperInfo.h"
 #include "platform/base/ScopeExit.h"
 #include "platform/print/Printers.h"
+#include "ui/FBlendTool.h"
 #include "ui/FLayoutDialogs.h"
 #include "ui/FMain.h"
+#include "ui/FSheet.h"
 #include "ui/ULayoutColorPopup.h"
 
 #include <QAction>
@@ -1263,6 +1265,25 @@ void TfrmLayout::RefreshStatus() {
     FStatusPanels[3]->setText(Q(print));
     FStatusPanels[5]->setText(doc ? Q(doc->SheetName()) : QString());
     FStatusPanels[4]->setText(Q(ScaleStatusText(FSite->Scaler()->Scale())));
+}
+
+// ------------------------------------------------------------------------------- registration
+
+void RegisterPageDialogs() {
+    SheetPageDialogs().ChoosePosition = [](QWidget* Owner, TLabelData* Document, const std::string& Caption,
+                                           bool Adding, int& Position) {
+        TfrmSheetPos dialog(Owner);
+        dialog.setWindowTitle(QString::fromStdString(Caption));
+        dialog.SetDocument(Document, Adding);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        Position = dialog.GetPosition();
+        return true;
+    };
+    SheetPageDialogs().EditSheetName = [](QWidget* Owner, TLabelData* Document) {
+        TfrmSheetName dialog(Owner);
+        dialog.SetDocument(Document);
+        return dialog.exec() == QDialog::Accepted;
+    };
 }
 
 } // namespace pemtrix

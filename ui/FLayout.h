@@ -199,6 +199,9 @@ private:
     std::unique_ptr<TLayoutColorPopup> FColorPopup;
 };
 
+// Gives the sheet window's page commands the position and sheet-name dialogs.
+void RegisterPageDialogs();
+
 // The editor that is the active layout editor (the hooks' owner); none.
 TfrmLayout* ActiveLayoutEditor();
 

@@ -1,6 +1,6 @@
 // The small dialogs of the layout editor and the sheet commands: where a page goes, a page's name
 // and calendar date, an object's position and size, the grid, lining up and locating objects;
-// and the blend frame docked in the editor. Each dialog is made for one use and run modally.
+// each is made for one use and run modally.
 #pragma once
 #include "platform/base/Types.h"
 #include "ui/ULayoutDialogRules.h"
@@ -18,14 +18,12 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-class QSlider;
 class QSpinBox;
 class QStackedWidget;
 
 namespace pemtrix {
 
 class TComponent;
-class TDSNotifyCatcher;
 class TExSpinEdit;
 class TGrid;
 class TLabelData;
@@ -140,28 +138,6 @@ public:
 class TfrmLocation : public TfrmModeChoice {
 public:
     explicit TfrmLocation(QWidget* Parent = nullptr);
-};
-
-// Live transparency of the selected objects (not recorded for undo).
-class TframeBlendTool : public QWidget {
-public:
-    explicit TframeBlendTool(QWidget* Parent = nullptr);
-    ~TframeBlendTool() override;
-    TDSNotifyCatcher* Catcher() const { return FCatcher; }
-    QSlider* TrackBar1() const { return FTrack; }
-    QSpinBox* seBlend() const { return FField; }
-    QCheckBox* chkShade() const { return FShade; }
-    // What the catcher's events run.
-    void SelectionChanged();
-
-private:
-    void FieldChanged(int Value);
-    std::unique_ptr<TComponent> FOwner;
-    TDSNotifyCatcher* FCatcher;
-    QSlider* FTrack;
-    QSpinBox* FField;
-    QCheckBox* FShade;
-    bool FLoading = false;
 };
 
 } // namespace pemtrix

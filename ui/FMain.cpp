@@ -1,7 +1,5 @@
 #include "ui/FMain.h"
 
-#include "ui/FLayout.h"
-
 #include "document/UDOFunc.h"
 #include "document/UDOList.h"
 #include "document/UDrawSite.h"
@@ -25,6 +23,7 @@
 #include "papers/UPapersServices.h"
 #include "platform/base/DateUtils.h"
 #include "platform/graphics/Bitmap.h"
+#include "ui/FLayout.h"
 #include "ui/FSheet.h"
 #include "ui/FStartUpSelect.h"
 #include "ui/UMainDialogs.h"
@@ -510,6 +509,7 @@ void TfrmMain::changeEvent(QEvent* Event) {
 // ---- services ---------------------------------------------------------------------------------------
 
 void RegisterEditorServices() {
+    RegisterPageDialogs();
     TEditorServices& S = DataModuleServices().Editor;
     S.CreateMainWindow = [] {
         auto* Main = new TfrmMain;
