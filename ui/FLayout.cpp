@@ -32,6 +32,7 @@
 #include "platform/base/ScopeExit.h"
 #include "platform/print/Printers.h"
 #include "ui/FBlendTool.h"
+#include "ui/FImageImport.h"
 #include "ui/FLayoutDialogs.h"
 #include "ui/FMain.h"
 #include "ui/FSheet.h"
@@ -131,6 +132,21 @@ protected:
     }
 };
 
+// A status panel as wide as its sample text, which gives way when the window is narrower.
+class TStatusPanel : public QLabel {
+public:
+    TStatusPanel(int Width, QWidget* Parent) : QLabel(Parent), FWidth(Width) {
+        setSizePolicy(Width > 0 ? QSizePolicy::Maximum : QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override {
+        return FWidth > 0 ? QSize(FWidth, QLabel::sizeHint().height()) : QLabel::sizeHint();
+    }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+private:
+    int FWidth;
+};
+
 bool IsPaperItem(TDrawObject* Obj) {
     return Obj->LayerGroup() == PaperLayer;
 }
@@ -176,6 +192,8 @@ TfrmLayout::TfrmLayout(TfrmMain* Main, QWidget* Parent) : TMainView(Parent), FMa
     outer->setSpacing(0);
     auto* bar = new QWidget(this);
     bar->setObjectName("tbMenu");
+    // The menu buttons may be cut off at the right rather than widen the main window.
+    bar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(2, 1, 2, 1);
     barLayout->setSpacing(0);
@@ -194,6 +212,7 @@ TfrmLayout::TfrmLayout(TfrmMain* Main, QWidget* Parent) : TMainView(Parent), FMa
     FScroll->setObjectName("ExScrollBox1");
     FScroll->setWidgetResizable(true);
     FScroll->setFocusPolicy(Qt::StrongFocus);
+    FScroll->viewport()->installEventFilter(this);
     auto* page = new TPagePanel(FScroll);
     FPage = page;
     FScroll->setWidget(page);
@@ -292,12 +311,13 @@ TfrmLayout::~TfrmLayout() {
     LayoutViewScale = AutoZoom() ? 0 : FSite->Scaler()->Scale();
     WriteDefaultStyle(FDefaultStyle);
     if (auto* shrink = findChild<QWidget*>("ShrinkPanelFigureBody"))
-        WriteSettingBool("ShrinkPanelFigure", !shrink->isVisible());
+        WriteSettingBool("ShrinkPanelFigure", shrink->isHidden());
     UndoList().Clear();
     for (QLabel* l : FStatusPanels) delete l;
     FStatusPanels.clear();
     FColorPopup.reset();
     FBlend->Catcher()->SetDrawSite(nullptr);
+    FImport->Catcher()->SetDrawSite(nullptr);
     FComponents.reset();
     FSite = nullptr;
 }
@@ -597,6 +617,9 @@ void TfrmLayout::CreateToolColumn(QWidget* Column) {
     FBlend = new TframeBlendTool(Column);
     l->addWidget(FBlend);
     FBlend->Catcher()->SetDrawSite(FSite);
+    FImport = new TframeImageImport(Column);
+    l->addWidget(FImport);
+    FImport->Catcher()->SetDrawSite(FSite);
     l->addStretch();
 }
 
@@ -623,9 +646,9 @@ void TfrmLayout::BindDocument() {
         if (FStatusBar) {
             const QFontMetrics fm(FMain->font());
             for (int i = 0; i < 6; ++i) {
-                auto* label = new QLabel(FStatusBar);
+                auto* label = new TStatusPanel(
+                    i < 5 ? fm.horizontalAdvance(Q(StatusPanelSamples()[i])) + 8 : 0, FStatusBar);
                 label->setObjectName(QString("StatusPanel%1").arg(i));
-                if (i < 5) label->setFixedWidth(fm.horizontalAdvance(Q(StatusPanelSamples()[i])) + 8);
                 FStatusBar->addWidget(label, i == 5 ? 1 : 0);
                 FStatusPanels.push_back(label);
             }
@@ -1081,7 +1104,9 @@ void TfrmLayout::Reduce() {
 }
 
 void TfrmLayout::AdjustPage() {
-    if (!FSite || FSite->LogWidth() <= 0 || FSite->LogHeight() <= 0) return;
+    if (!FSite || FSite->LogWidth() <= 0 || FSite->LogHeight() <= 0 || FAdjusting) return;
+    FAdjusting = true;
+    ScopeExit done([this] { FAdjusting = false; });
     if (AutoZoom()) {
         FScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         FScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -1208,6 +1233,8 @@ void TfrmLayout::changeEvent(QEvent* Event) {
 }
 
 bool TfrmLayout::eventFilter(QObject* Watched, QEvent* Event) {
+    // The scroll box's own size settles after the editor's: the fit follows it.
+    if (Watched == FScroll->viewport() && Event->type() == QEvent::Resize && !FAdjusting) AdjustPage();
     return TMainView::eventFilter(Watched, Event);
 }
 

@@ -39,6 +39,7 @@ class TUniversalGhost;
 class TfrmMain;
 class TLayoutColorPopup;
 class TframeBlendTool;
+class TframeImageImport;
 class TColorSpecHistory;
 
 class TfrmLayout;
@@ -137,6 +138,7 @@ public:
     int ViewMonth() const { return FViewMonth; }
     TLabelData* Document() const;
     TframeBlendTool* BlendTool() const { return FBlend; }
+    TframeImageImport* ImageImport() const { return FImport; }
     TLayoutColorPopup* ColorPopup() const { return FColorPopup.get(); }
     // The printable area outline, computed at the first paint after it was emptied.
     const TRect& PrintableOutline() const { return FPrintOutline; }
@@ -176,6 +178,7 @@ private:
     QWidget* FColumn = nullptr;
     QMenu* FPopupObject = nullptr;
     TframeBlendTool* FBlend = nullptr;
+    TframeImageImport* FImport = nullptr;
     QActionGroup* FZoomGroup = nullptr;
     std::map<std::string, QAction*> FActions;
     std::map<std::string, QMenu*> FMenus;
@@ -194,6 +197,7 @@ private:
     QPointer<QStatusBar> FStatusBar;
     std::vector<QLabel*> FStatusPanels;
     bool FTabsFilling = false;
+    bool FAdjusting = false;
     bool FClosed = false;
     bool FColorFillMode = false;
     std::unique_ptr<TLayoutColorPopup> FColorPopup;

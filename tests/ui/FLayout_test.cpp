@@ -18,6 +18,7 @@
 #include "document/ULOCreator.h"
 #include "document/ULabelData.h"
 #include "document/UUniversalGhost.h"
+#include "document/objects/ULOImage.h"
 #include "document/objects/ULORect.h"
 #include "framework/DMain.h"
 #include "framework/UAppFrame.h"
@@ -350,7 +351,14 @@ TEST_F(LayoutEditorTest, ADragSnapsACornerToTheGrid) {
 
 TEST_F(LayoutEditorTest, ZoomStepsAndTheRememberedScale) {
     EXPECT_TRUE(Layout->AutoZoom());
+    // The automatic fit follows the window's size.
+    QApplication::processEvents();
+    const int large = Site->Scaler()->Scale();
+    Main->resize(700, 500);
+    QApplication::processEvents();
     const int fit = Site->Scaler()->Scale();
+    EXPECT_LT(fit, large);
+    EXPECT_LE(Site->height(), Layout->ExScrollBox1()->viewport()->height());
     Layout->Magnify();
     EXPECT_FALSE(Layout->AutoZoom());
     EXPECT_EQ(Site->Scaler()->Scale(), MagnifiedScale(fit));
@@ -367,7 +375,7 @@ TEST_F(LayoutEditorTest, ZoomStepsAndTheRememberedScale) {
     EXPECT_TRUE(again->Action("act150")->isChecked());
 }
 
-TEST_F(LayoutEditorTest, UndoAcrossTheCommands) {
+TEST_F(LayoutEditorTest, UndoAcrossTheCommandsToDepthTen) {
     TLORect* a = AddRect({100, 100, 300, 300});
     TLORect* b = AddRect({600, 500, 700, 900});
     Site->SelectAll(false);
@@ -379,26 +387,49 @@ TEST_F(LayoutEditorTest, UndoAcrossTheCommands) {
     EXPECT_EQ(a->FillColor()->Color(), 0x00FF00);
     Trigger("DSABringToFront1");
     Layout->AdjustPositions(5);
+    Trigger("DSASendToBack1");
+    Site->SelectAll(false);
+    a->SetSelected(true);
+    Trigger("DSACopy1");
+    Trigger("DSACalendarPaste1");
+    EXPECT_EQ(Labels(), 3);
+    Trigger("DSACut1");
+    EXPECT_EQ(Labels(), 2);
+    Layout->RunModal = [](QDialog* D) {
+        if (auto* date = dynamic_cast<TfrmSheetDate*>(D)) date->SetMonth(7);
+        return int(QDialog::Accepted);
+    };
+    Layout->Action("actSheetDate")->trigger();
+    TLabelData* doc = Main->Document();
+    EXPECT_EQ(doc->Month(), 7);
+    ASSERT_EQ(UndoList().Count(), 10);
     struct {
         const char* Caption;
         std::function<bool()> AfterUndo;
     } steps[] = {
+        {"年月設定の変更", [&] { return doc->Month() == 1 && doc->SheetName() == "1月"; }},
+        {"切り取り", [&] { return Labels() == 3; }},
+        {"貼り付け", [&] { return Labels() == 2; }},
+        {"最背面", [&] { return Labels() == 2; }},
         {"設定変更", [&] { return a->Left() == 100; }},
-        {"最前面", [&] { return true; }},
+        {"最前面", [&] { return Labels() == 2; }},
         {"設定変更", [&] { return a->FillColor()->Color() != 0x00FF00; }},
         {"位置合わせ", [&] { return b->Left() == 600; }},
         {"追加", [&] { return Labels() == 1; }},
         {"追加", [&] { return Labels() == 0; }},
     };
-    for (auto& s : steps) {
+    for (auto& step : steps) {
         ASSERT_TRUE(UndoList().CanUndo());
-        EXPECT_EQ(UndoList().UndoCaption(), s.Caption);
+        EXPECT_EQ(UndoList().UndoCaption(), step.Caption);
         UndoList().Undo();
-        EXPECT_TRUE(s.AfterUndo()) << s.Caption;
+        EXPECT_TRUE(step.AfterUndo()) << step.Caption;
+        EXPECT_EQ(UndoList().RedoCaption(), step.Caption);
     }
     EXPECT_FALSE(UndoList().CanUndo());
-    for (int i = 0; i < 6; ++i) UndoList().Redo();
+    for (int i = 0; i < 10; ++i) UndoList().Redo();
     EXPECT_EQ(Labels(), 2);
+    EXPECT_EQ(doc->Month(), 7);
+    EXPECT_EQ(a->FillColor()->Color(), 0x00FF00);
     // Storing back clears the list.
     Layout->StoreToSheet();
     EXPECT_FALSE(UndoList().CanUndo());
@@ -440,4 +471,47 @@ TEST_F(LayoutEditorTest, ShortcutsByFocus) {
     Site->setFocus();
     QTest::keyClick(Site, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), Layout->ExScrollBox1());
+}
+
+TEST_F(LayoutEditorTest, ThePageShowsItsFrameGridAndPrintableArea) {
+    TLabelData* doc = Main->Document();
+    doc->Grid()->SetVisible(true);
+    doc->Grid()->SetLineShape(false);
+    doc->Grid()->SetSize(100);
+    Layout->SetZoom(100);
+    Site->Invalidate();
+    Site->repaint();
+    QApplication::processEvents();
+    const QImage shot = Main->grab().toImage();
+    shot.save(QString::fromStdString(Dir + "/layout.png"));
+    const QImage page = Site->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The grid's dots in blue at every 10 mm, white between them; the page's frame at its edge.
+    const TPoint dot = Site->LogToClient({1000, 1000});
+    const TPoint between = Site->LogToClient({1050, 1050});
+    EXPECT_EQ(QColor(page.pixel(dot.X, dot.Y)), QColor(0, 0, 255));
+    EXPECT_EQ(QColor(page.pixel(between.X, between.Y)), QColor(255, 255, 255));
+    const QColor edge(page.pixel(0, page.height() / 2 + 1));
+    EXPECT_NE(edge, QColor(255, 255, 255));
+    EXPECT_GT(shot.width(), page.width());
+}
+
+TEST_F(LayoutEditorTest, DroppedPicturesArePlacedAndOtherFilesRefused) {
+    QImage picture(180, 90, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const std::string png = Dir + "/drop.png", text = Dir + "/drop.txt";
+    ASSERT_TRUE(picture.save(QString::fromStdString(png)));
+    FILE* f = std::fopen(text.c_str(), "w");
+    std::fputs("not a picture", f);
+    std::fclose(f);
+    EXPECT_TRUE(Layout->DropFile(png));
+    ASSERT_EQ(Labels(), 1);
+    auto* image = dynamic_cast<TLOImage*>(Site->DrawObjects(Site->DrawObjectCount() - 1));
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->Selected());
+    EXPECT_GT(image->Width(), 0);
+    EXPECT_EQ(image->Width(), 2 * image->Height());
+    EXPECT_EQ(UndoList().UndoCaption(), "追加");
+    EXPECT_FALSE(Layout->DropFile(text));
+    EXPECT_FALSE(Layout->DropFile(Dir + "/missing.png"));
+    EXPECT_EQ(Labels(), 1);
 }

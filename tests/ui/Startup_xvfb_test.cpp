@@ -112,12 +112,12 @@ TEST_F(StartupTest, ANewUserGetsTheMainWindowAndTheChooserAndExitEndsTheProgram)
     EXPECT_NEAR(M["X"] + M["WIDTH"] / 2, 512, 20);
     EXPECT_GT(C["X"], M["X"]);
     EXPECT_LT(C["X"] + C["WIDTH"], M["X"] + M["WIDTH"]);
-    // The chooser's light background near its corner, the face view's grey in the main window's
-    // lower left (which the chooser does not cover).
+    // The chooser's light background near its corner, the layout editor's page background at the
+    // main window's left edge (which the chooser does not cover).
     const QColor Corner = Shot.pixelColor(C["X"] + 4, C["Y"] + 4);
     EXPECT_GT(Corner.red(), 0xF0) << Corner.name().toStdString();
     EXPECT_GT(Corner.green(), 0xD0) << Corner.name().toStdString();
-    EXPECT_EQ(Shot.pixelColor(M["X"] + 10, M["Y"] + M["HEIGHT"] - 40), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(Shot.pixelColor(M["X"] + 5, M["Y"] + M["HEIGHT"] / 2), QColor(0x5A, 0x78, 0xA8));
 
     // "終了": the third button.
     RunTool(Env, "xdotool", {"mousemove", "--window", Chooser, "456", "84", "click", "1"});
