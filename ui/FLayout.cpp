@@ -37,6 +37,7 @@
 #include "ui/FMain.h"
 #include "ui/FSheet.h"
 #include "ui/ULayoutColorPopup.h"
+#include "ui/calendar/FScheduleEditor.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -404,8 +405,10 @@ void TfrmLayout::CreateActions() {
     AddAction("actAddSheet", "ページの追加(&A)...", [this] { actCopySheetExecute(); });
     AddAction("actDelSheet", "ページの削除(&D)...", [this] { actDelSheetExecute(); });
     AddAction("actSheetDate", "カレンダー年月の設定(&E)...", [this] { actSheetDateExecute(); });
-    // The schedule editor is not part of this program yet.
-    AddAction("actSchedule", "スケジュール設定(&S)...", [] {})->setEnabled(false);
+    AddAction("actSchedule", "スケジュール設定(&S)...", [this] {
+        // Calendars show the new schedules.
+        if (TfrmScheduleEditor::Execute(this, FViewYear, FViewMonth, 1)) FSite->Invalidate();
+    });
     AddAction("actPenColor", "文字や線の色(&P)...", [this] { actPenColorExecute(); });
     AddAction("actBrushColor", "塗り色(&B)...", [this] { actBrushColorExecute(); });
     AddAction("actGrid", "グリッド設定(&G)...", [this] { actGridExecute(); });
@@ -607,7 +610,7 @@ void TfrmLayout::CreateToolColumn(QWidget* Column) {
            FMain ? FMain->Action("actSave") : nullptr);
     button(g0, l0, "btnNew", "新規", "新規作成ウィザードを開きます",
            FMain ? FMain->Action("actNewWizard") : nullptr);
-    button(g0, l0, "btnCalednarSchdule", "スケジュール", "スケジュールを設定します", nullptr);
+    button(g0, l0, "btnCalednarSchdule", "スケジュール", "スケジュールを設定します", Action("actSchedule"));
     button(g0, l0, "btnCalendarDate", "年月", "カレンダーの年月を設定します", Action("actSheetDate"));
     auto [g1, l1] = group("flTool01");
     button(g1, l1, "btnBackGround", "背景柄", "背景柄を選択します", Action("actBackground"));

@@ -157,7 +157,6 @@ TEST_F(LayoutEditorTest, FormAndTabs) {
         EXPECT_NE(Layout->Action(name), nullptr) << name;
     EXPECT_EQ(Layout->Action("actAddSheet")->text(), "ページの追加(&A)...");
     EXPECT_EQ(Layout->Action("actCopySheet")->text(), "ページの複写(&O)...");
-    EXPECT_FALSE(Layout->Action("actSchedule")->isEnabled());
 }
 
 TEST_F(LayoutEditorTest, ATabSwitchStoresTheEditsAndComesBackToThem) {
