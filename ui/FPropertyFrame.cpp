@@ -6,6 +6,7 @@
 #include "framework/controls/FMessage.h"
 #include "ui/UObjectPreview.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -151,11 +152,16 @@ bool TPropertyForm::eventFilter(QObject* Watched, QEvent* Event) {
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (!KeyPreview || KeepsEnter(QApplication::focusWidget())) return false;
+        // OK is the default button of every dialog; a focused button other than OK keeps Enter
+        // unless the dialog previews its keys: Enter clicks that button.
+        if (KeepsEnter(QApplication::focusWidget())) return false;
+        if (auto* b = qobject_cast<QAbstractButton*>(QApplication::focusWidget()); b && !KeyPreview) {
+            b->click();
+            return true;
+        }
         FOK->Click();
         return true;
     case Qt::Key_Escape:
-        if (!KeyPreview) return false;
         FCancel->Click();
         return true;
     default:

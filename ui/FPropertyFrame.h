@@ -43,7 +43,8 @@ public:
     // Puts a page widget into a placeholder, filling it.
     static void DockPage(QWidget* Placeholder, QWidget* Page);
 
-    // Enter clicks OK and Esc Cancel wherever the focus is (see KeepsEnter).
+    // Esc clicks Cancel in every dialog. Enter clicks OK; with KeyPreview wherever the focus is
+    // (see KeepsEnter), without it not while another button has the focus.
     bool KeyPreview = false;
     int HelpContext = 0;
 

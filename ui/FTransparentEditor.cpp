@@ -86,8 +86,8 @@ void TPicturePanel::mouseMoveEvent(QMouseEvent* Event) {
         OnPick(pixel);
 }
 
-std::function<bool(TImageData*, int, int&)>& TfrmTransparentEditor::PickHook() {
-    static std::function<bool(TImageData*, int, int&)> hook;
+TImagePickHook& ImagePickHook() {
+    static TImagePickHook hook;
     return hook;
 }
 
@@ -180,7 +180,11 @@ void TfrmTransparentEditor::SetPickerKind(int Kind) {
 }
 
 void TfrmTransparentEditor::UpdateSelectButton() {
-    FSelect->setVisible(FPickerKind != 3 && bool(PickHook()));
+    FSelect->setVisible(SelectShown());
+}
+
+bool TfrmTransparentEditor::SelectShown() const {
+    return FPickerKind != 3 && bool(ImagePickHook());
 }
 
 void TfrmTransparentEditor::SetTransparencyVisible(bool Visible) {
@@ -193,12 +197,11 @@ bool TfrmTransparentEditor::GetTransparencyVisible() const {
     return FTransparencyVisible;
 }
 
-bool TfrmTransparentEditor::Reselect() {
-    if (!FData || !PickHook()) return false;
-    int source = FSourceKind;
-    if (!PickHook()(FData, FPickerKind, source)) return false;
-    FSourceKind = source;
-    return true;
+TImagePickOutcome TfrmTransparentEditor::Reselect(bool WithEffect) {
+    if (!FData || !ImagePickHook()) return {};
+    const TImagePickOutcome out = ImagePickHook()(FData, FPickerKind, FSourceKind, WithEffect);
+    if (out.Chosen) FSourceKind = out.SourceKind;
+    return out;
 }
 
 } // namespace pemtrix

@@ -18,6 +18,19 @@ namespace pemtrix {
 class TBroadcastCatcher;
 class TImageData;
 
+// What a picker run gave: whether a picture was chosen into the image data, the source it came
+// from, and whether the picker itself ended with OK.
+struct TImagePickOutcome {
+    bool Chosen = false;
+    int SourceKind = 0;
+    bool PickerOK = false;
+};
+// The picker of a picture by kind (2 illustration, 4 photo, ...), with the picture-adjustment
+// choice when WithEffect; filled by the pickers' module.
+using TImagePickHook =
+    std::function<TImagePickOutcome(TImageData* Data, int PickerKind, int SourceKind, bool WithEffect)>;
+TImagePickHook& ImagePickHook();
+
 // The dropper cursor of the picture panel (drawn by the program, hot spot at the tip).
 QCursor SpuitCursor();
 
@@ -55,12 +68,10 @@ public:
     void SetSourceKind(int Kind) { FSourceKind = Kind; }
     void SetTransparencyVisible(bool Visible);
     bool GetTransparencyVisible() const;
-    // Chooses the picture again; true when one was chosen.
-    bool Reselect();
-
-    // The picker behind "再選択..." (image data, picker kind, in: source kind, out: the one
-    // chosen); without it the button stays hidden.
-    static std::function<bool(TImageData* Data, int PickerKind, int& SourceKind)>& PickHook();
+    // Chooses the picture again through the picker hook (without one: nothing chosen).
+    TImagePickOutcome Reselect(bool WithEffect = false);
+    // "再選択..." shows: a picker is there and the kind is not 3.
+    bool SelectShown() const;
 
     TPicturePanel* ipImage() const { return FPanel; }
     QCheckBox* chkTransparent() const { return FCheck; }

@@ -6,6 +6,7 @@
 #include "ui/FDecoLineProperty.h"
 #include "ui/FDecoString.h"
 #include "ui/FGradePattern2001.h"
+#include "ui/FIllustProperty.h"
 #include "ui/FImageDataEditor.h"
 #include "ui/FJANCodeProperty.h"
 #include "ui/FLineProperty.h"
@@ -23,6 +24,7 @@ void RegisterPropertyDialogs() {
     DesignerList().Add(std::make_unique<TDOTextEditor>());
     DesignerList().Add(std::make_unique<TDOJANCodeEditor>());
     DesignerList().Add(std::make_unique<TDODateEditor>());
+    DesignerList().Add(std::make_unique<TDOImageEditor>());
     DesignerList().Add(std::make_unique<TDODecoLineEditor>());
     DesignerList().Add(std::make_unique<TDOOLEEditor>());
     DesignerList().Add(std::make_unique<TDODecoStringEditor>());

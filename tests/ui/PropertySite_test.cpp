@@ -6,11 +6,13 @@
 #include "document/UDODesigner.h"
 #include "document/UDrawSite.h"
 #include "document/UImageFont.h"
+#include "document/objects/ULOCalObj.h"
 #include "document/objects/ULOCircle.h"
 #include "document/objects/ULOCurve.h"
 #include "document/objects/ULODecoLine.h"
 #include "document/objects/ULODecoString.h"
 #include "document/objects/ULOField.h"
+#include "document/objects/ULOImage.h"
 #include "document/objects/ULOJANCode.h"
 #include "document/objects/ULOLine.h"
 #include "document/objects/ULOOLE.h"
@@ -18,9 +20,12 @@
 #include "document/objects/ULOText.h"
 #include "framework/UAppFrame.h"
 #include "imaging/UCoonsDistortion.h"
+#include "imaging/UImageData.h"
+#include "imaging/UMaskedImage.h"
 #include "tests/document/doshapes.h"
 #include "tests/document/objtest.h"
 #include "tests/testsupport.h"
+#include "ui/FTransparentEditor.h"
 #include "ui/RegisterPropertyDialogs.h"
 #include "ui/UPropertyEdit.h"
 #include "ui/UPropertyRules.h"
@@ -483,6 +488,75 @@ TEST_F(PropertySite, APictureFontStringIsCheckedAtOKAndTakesTheChosenFont) {
     EXPECT_EQ(s->FontNo(), 10); // numeric order: 1, 2, 10
     EXPECT_EQ(s->Height(), 100);
     ResetImageFontPack();
+}
+
+TEST_F(PropertySite, AnIllustrationGoesStraightToItsPicker) {
+    auto* image = Add<TLOImage>({0, 0, 300, 200});
+    struct TCall {
+        int Kind;
+        bool Effect, Empty;
+    };
+    std::vector<TCall> calls;
+    bool choose = false;
+    ImagePickHook() = [&](TImageData* Data, int Kind, int, bool Effect) {
+        calls.push_back({Kind, Effect, Data->IsEmpty()});
+        if (!choose) return TImagePickOutcome{};
+        QImage img(40, 20, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        TSafetyBitmap b;
+        b.AssignImage(img);
+        Data->Picture()->SetGraphic(&b);
+        return TImagePickOutcome{true, 1, true};
+    };
+    const std::string before = ObjectStreamBytes(image);
+    EXPECT_FALSE(DesignerList().Edit(image)); // the picker was cancelled: nothing shown, nothing kept
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(ObjectStreamBytes(image), before);
+    EXPECT_EQ(UndoList().Count(), 0);
+    choose = true;
+    EXPECT_TRUE(DesignerList().Edit(image));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].Kind, 2);
+    EXPECT_FALSE(calls[0].Effect);
+    EXPECT_TRUE(calls[1].Empty);
+    EXPECT_EQ(image->ImageData()->Picture()->Width(), 40);
+    EXPECT_EQ(int(image->ImageSource()), 1);
+    ASSERT_EQ(UndoList().Count(), 1);
+    EXPECT_EQ(UndoList().UndoCaption(), "設定変更");
+    UndoList().Undo();
+    EXPECT_EQ(ObjectStreamBytes(image), before);
+    ImagePickHook() = nullptr;
+}
+
+TEST_F(PropertySite, ACalendarPhotoPicksFirstWhenEmptyAndShowsItsDialogOtherwise) {
+    auto* photo = Add<TLOCalendarPhoto>({0, 0, 300, 200});
+    std::vector<int> kinds;
+    ImagePickHook() = [&](TImageData* Data, int Kind, int, bool Effect) {
+        kinds.push_back(Kind);
+        EXPECT_TRUE(Effect);
+        QImage img(30, 20, QImage::Format_RGB32);
+        img.fill(Qt::green);
+        TSafetyBitmap b;
+        b.AssignImage(img);
+        Data->Picture()->SetGraphic(&b);
+        return TImagePickOutcome{true, 0, true};
+    };
+    // Empty: the photo picker runs and its OK ends the edit at once.
+    EXPECT_TRUE(DesignerList().Edit(photo));
+    EXPECT_EQ(kinds, std::vector<int>{4});
+    EXPECT_EQ(photo->ImageData()->Picture()->Width(), 30);
+    EXPECT_EQ(UndoList().Count(), 1);
+    // With a picture: the dialog shows, captioned for a photo, without asking the picker.
+    std::string tab0;
+    EXPECT_FALSE(Edit(
+        photo, [&](QDialog* d) { tab0 = d->findChild<QTabBar*>("TabbedPanel1")->tabText(0).toStdString(); },
+        Cancel));
+    EXPECT_EQ(seen.Form, "frmIllustProperty");
+    EXPECT_EQ(seen.Caption, "写真の設定");
+    EXPECT_EQ(tab0, "写真");
+    EXPECT_EQ(kinds.size(), 1u);
+    EXPECT_EQ(UndoList().Count(), 1);
+    ImagePickHook() = nullptr;
 }
 
 } // namespace
