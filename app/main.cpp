@@ -11,6 +11,7 @@
 #include "imaging/UImagingServices.h"
 #include "papers/PapersRegistration.h"
 #include "papers/UPapersServices.h"
+#include "ui/FImageBrowser.h"
 #include "ui/FMain.h"
 #include "ui/RegisterPropertyDialogs.h"
 #include "ui/calendar/RegisterCalendarDialogs.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     pemtrix::RegisterPropertyDialogs();
     pemtrix::RegisterCalendarDialogs();
     pemtrix::RegisterEditorServices();
+    pemtrix::RegisterImageBrowser();
     pemtrix::TdataMain module;
     if (argc > 1) module.SetCommandLineFile(argv[1]);
     if (!module.DataModule1Create()) return 0;
