@@ -26,6 +26,7 @@
 #include "ui/FLayout.h"
 #include "ui/FSheet.h"
 #include "ui/FStartUpSelect.h"
+#include "ui/FWizard.h"
 #include "ui/UMainDialogs.h"
 #include "ui/UMainRules.h"
 
@@ -332,9 +333,17 @@ void TfrmMain::NewDocument() {
 }
 
 bool TfrmMain::NewByWizard() {
-    // Until the wizard exists, a new calendar is the blank document on the default paper.
     if (!ConfirmSave()) return false;
-    NewDocument();
+    std::unique_ptr<TLabelData> Made;
+    {
+        TfrmWizBase Wizard(this, WizardToday);
+        if (Wizard.exec() != QDialog::Accepted) return false;
+        Made = Wizard.TakeDocument();
+    }
+    if (!Made) return false;
+    FFileName.clear();
+    Adopt(std::move(Made));
+    AfterDocumentReplaced();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include "ui/UMainView.h"
 
+#include <QDate>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -59,6 +60,8 @@ public:
     std::function<std::string(const std::string& Title, const std::string& Filter, int& FilterIndex)>
         SaveChooser;
     std::function<int()> StartUpChooser;
+    // "Today" of the new-calendar wizard (none: the system's date).
+    std::function<QDate()> WizardToday;
 
     QAction* Action(const char* Name) const;
     QMenu* popupFile() const { return FPopupFile; }

@@ -15,6 +15,7 @@
 #include <QRadialGradient>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <random>
 
@@ -242,9 +243,26 @@ QImage Plain(QColor C) {
     return Canvas(kBackW, kBackH, [=](QPainter& P) { P.fillRect(0, 0, kBackW, kBackH, C); });
 }
 
+// A landscape of one month: sky, hills and a lake, all in the month's own hue (30 degrees apart),
+// so that a printed calendar shows which month's photo it got.
+QImage MonthScene(int Month) {
+    const int Hue = (Month - 1) * 30;
+    return Canvas(kPhotoW, kPhotoH, [=](QPainter& P) {
+        Sky(P, kPhotoW, kPhotoH, QColor::fromHsv(Hue, 150, 235), QColor::fromHsv(Hue, 60, 250));
+        Sun(P, {360.0 - Month * 12, 80}, 26, QColor::fromHsv(Hue, 30, 255));
+        Ridge(P, kPhotoW, kPhotoH, 240, 100, 2 + Month % 3, QColor::fromHsv(Hue, 200, 170), unsigned(Month));
+        Ridge(P, kPhotoW, kPhotoH, 300, 50, 4, QColor::fromHsv(Hue, 230, 120), unsigned(Month + 20));
+    });
+}
+
 } // namespace
 
 PEMTRIX_DATAGEN_ITEM(20, "photos") {
+    for (int M = 1; M <= 12; ++M) {
+        char Name[32];
+        std::snprintf(Name, sizeof Name, "Photos\\Months\\%02d.jpg", M);
+        ctx.WriteFile(ctx.Data(Name), Jpeg(MonthScene(M)));
+    }
     const auto Photo = [&](const std::string& Path, const QImage& I) {
         ctx.WriteFile(ctx.Data("Photos\\" + Path), Jpeg(I));
     };
@@ -267,6 +285,7 @@ PEMTRIX_DATAGEN_ITEM(20, "photos") {
                                                   "1=Scenery\r\n"
                                                   "2=Flowers\r\n"
                                                   "3=Animals\r\n"
+                                                  "4=Months\r\n"
                                                   "\r\n"
                                                   "; 旧版の写真番号のフォルダー順\r\n"
                                                   "[V2Index]\r\n"
@@ -295,7 +314,14 @@ PEMTRIX_DATAGEN_ITEM(20, "photos") {
                                                   "Folder=Animals\\\r\n"
                                                   "1=Cat.png\r\n"
                                                   "2=Bird.png\r\n"
-                                                  "3=Fish.png\r\n");
+                                                  "3=Fish.png\r\n"
+                                                  "\r\n"
+                                                  "[Months]\r\n"
+                                                  "Caption=季節の風景\r\n"
+                                                  "Folder=Months\\\r\n"
+                                                  "1=01.jpg\r\n2=02.jpg\r\n3=03.jpg\r\n4=04.jpg\r\n"
+                                                  "5=05.jpg\r\n6=06.jpg\r\n7=07.jpg\r\n8=08.jpg\r\n"
+                                                  "9=09.jpg\r\n10=10.jpg\r\n11=11.jpg\r\n12=12.jpg\r\n");
 }
 
 PEMTRIX_DATAGEN_ITEM(20, "backgrounds") {
