@@ -63,10 +63,6 @@ bool ToInt(const std::string& S, int& V) {
     }
 }
 
-std::string WarningText(const char* First) {
-    return std::string(First) + "\n\n" + ExpandMacros("$(AppName)の") + "\nCDを正しくセットしてください。";
-}
-
 std::string ImageExtensions() {
     try {
         return ExpandMacros("$(ImageFileExtentions)");
@@ -91,35 +87,6 @@ void SetupBrowser(TImageBrowserOps* B, TImagePack* Pack) {
 }
 
 } // namespace
-
-// A panel that holds one docked form, filling it.
-QWidget* MakeDockPanel(QWidget* Parent) {
-    auto* P = new QWidget(Parent);
-    P->setObjectName("FormPanel1");
-    auto* L = new QVBoxLayout(P);
-    L->setContentsMargins(0, 0, 0, 0);
-    return P;
-}
-
-void DockInto(QWidget* Panel, QWidget* Form) {
-    Form->setWindowFlags(Qt::Widget);
-    Form->setParent(Panel);
-    Panel->layout()->addWidget(Form);
-    Form->show();
-}
-
-QLabel* MakeWarningPanel(QWidget* Parent, const char* First) {
-    auto* L = new QLabel(QString::fromStdString(WarningText(First)), Parent);
-    L->setObjectName("lblWarning");
-    L->setAlignment(Qt::AlignCenter);
-    L->setWordWrap(true);
-    QFont F = L->font();
-    F.setBold(true);
-    F.setPixelSize(15);
-    L->setFont(F);
-    L->hide();
-    return L;
-}
 
 void SetupBrowserForm(QWidget* Form, const char* Name) {
     Form->setObjectName(Name);
@@ -173,23 +140,6 @@ TCalBackGenre ParseBackGenre(const std::string& Value) {
     G.X = std::clamp(G.X, 0, 50);
     G.Y = std::clamp(G.Y, 0, 50);
     return G;
-}
-
-void LoadVer1Mark(TPicture* Picture) {
-    static std::once_flag Once;
-    static TPictureEx* Mark = nullptr;
-    std::call_once(Once, [] {
-        Mark = new TPictureEx();
-        TResourceImageLoader Loader(Mark);
-        Loader.SetResFile("Images.res");
-        Loader.SetResType("RT_BITMAP");
-        Loader.SetResName("VER1MARK");
-        try {
-            Loader.Load();
-        } catch (const std::exception&) {
-        }
-    });
-    Picture->Assign(Mark);
 }
 
 // ------------------------------------------------------------------------------- style browser

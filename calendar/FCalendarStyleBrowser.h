@@ -5,6 +5,7 @@
 // browsers dock the embedded thumbnail browser through its factory.
 #pragma once
 #include "calendar/ULOCalendar.h"
+#include "imaging/UImageBrowserOps.h"
 #include "platform/base/IniFiles.h"
 
 #include <QDialog>
@@ -42,15 +43,6 @@ struct TCalBackGenre {
     int X = 0, Y = 0;
 };
 TCalBackGenre ParseBackGenre(const std::string& Value);
-// The picture of a document or picture without a preview of its own ("VER1MARK" of "Images.res");
-// loaded once.
-void LoadVer1Mark(TPicture* Picture);
-// A panel that holds one docked form filling it, and docking a form into it.
-QWidget* MakeDockPanel(QWidget* Parent);
-void DockInto(QWidget* Panel, QWidget* Form);
-// The warning panel of a collection that cannot be found: First, an empty line, "$(AppName)の"
-// and "CDを正しくセットしてください。"; hidden at first.
-QLabel* MakeWarningPanel(QWidget* Parent, const char* First);
 // An embedded browser form's own settings: its name, freed when closed, 434 x 323 on $E6E6E6.
 void SetupBrowserForm(QWidget* Form, const char* Name);
 

@@ -1,11 +1,21 @@
 #include "imaging/UImageBrowserOps.h"
 
+#include "framework/UAppFrame.h"
 #include "framework/UCoordUtil.h"
+#include "imaging/UPictureEX.h"
 #include "platform/base/Codec.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <mutex>
 
 namespace pemtrix {
 
@@ -14,6 +24,10 @@ TImageBrowserFactory& Factory() {
     static TImageBrowserFactory F;
     return F;
 }
+std::string WarningText(const char* First) {
+    return std::string(First) + "\n\n" + ExpandMacros("$(AppName)の") + "\nCDを正しくセットしてください。";
+}
+
 } // namespace
 
 void SetImageBrowserFactory(TImageBrowserFactory F) {
@@ -134,6 +148,81 @@ std::string FormatCountCaption(const std::string& Pattern, int Number) {
         i = j;
     }
     return Out;
+}
+
+// A panel that holds one docked form, filling it.
+QWidget* MakeDockPanel(QWidget* Parent) {
+    auto* P = new QWidget(Parent);
+    P->setObjectName("FormPanel1");
+    auto* L = new QVBoxLayout(P);
+    L->setContentsMargins(0, 0, 0, 0);
+    return P;
+}
+
+void DockInto(QWidget* Panel, QWidget* Form) {
+    Form->setWindowFlags(Qt::Widget);
+    Form->setParent(Panel);
+    Panel->layout()->addWidget(Form);
+    Form->show();
+}
+
+QLabel* MakeWarningPanel(QWidget* Parent, const char* First) {
+    auto* L = new QLabel(QString::fromStdString(WarningText(First)), Parent);
+    L->setObjectName("lblWarning");
+    L->setAlignment(Qt::AlignCenter);
+    L->setWordWrap(true);
+    QFont F = L->font();
+    F.setBold(true);
+    F.setPixelSize(15);
+    L->setFont(F);
+    L->hide();
+    return L;
+}
+
+void LoadVer1Mark(TPicture* Picture) {
+    static std::once_flag Once;
+    static TPictureEx* Mark = nullptr;
+    std::call_once(Once, [] {
+        Mark = new TPictureEx();
+        TResourceImageLoader Loader(Mark);
+        Loader.SetResFile("Images.res");
+        Loader.SetResType("RT_BITMAP");
+        Loader.SetResName("VER1MARK");
+        try {
+            Loader.Load();
+        } catch (const std::exception&) {
+        }
+    });
+    Picture->Assign(Mark);
+}
+
+int ThumbSizeOfIndex(int Index) {
+    switch (Index) {
+    case 1:
+        return 100;
+    case 2:
+        return 150;
+    case 3:
+        return 200;
+    default:
+        return 50;
+    }
+}
+
+QButtonGroup* MakeSizeGroup(QWidget* Parent, QBoxLayout* Into) {
+    auto* Box = new QGroupBox(QString::fromUtf8("サイズ"), Parent);
+    Box->setObjectName("rgSize");
+    auto* L = new QHBoxLayout(Box);
+    auto* G = new QButtonGroup(Box);
+    const char* Items[] = {"50x50", "100x100", "150x150", "200x200"};
+    for (int i = 0; i < 4; ++i) {
+        auto* R = new QRadioButton(QString::fromUtf8(Items[i]), Box);
+        G->addButton(R, i);
+        L->addWidget(R);
+    }
+    G->button(1)->setChecked(true);
+    Into->addWidget(Box);
+    return G;
 }
 
 } // namespace pemtrix

@@ -14,11 +14,15 @@
 #include <vector>
 
 class QAction;
+class QBoxLayout;
+class QButtonGroup;
+class QLabel;
 class QWidget;
 
 namespace pemtrix {
 
 class TImagePack;
+class TPicture;
 
 class TImageBrowserOps {
 public:
@@ -96,4 +100,21 @@ int ReportSortParameter(int Column, int& SortColumn);
 // kept as it stands. Patterns come from data files, so nothing here interprets them further.
 std::string FormatCountCaption(const std::string& Pattern, int Number);
 
+// "50x50" .. "200x200": 50, 100, 150, 200 pixels; any other index 50.
+int ThumbSizeOfIndex(int Index);
+// The browsers' size group "サイズ" with those four items, item 1 checked, added to Into; the
+// buttons' ids are the item indexes.
+QButtonGroup* MakeSizeGroup(QWidget* Parent, QBoxLayout* Into);
+
+// ---- docking and the shared pictures of the browsers ---------------------------------------------
+
+// The picture of a document or picture without a preview of its own ("VER1MARK" of "Images.res");
+// loaded once.
+void LoadVer1Mark(TPicture* Picture);
+// A panel that holds one docked form filling it, and docking a form into it.
+QWidget* MakeDockPanel(QWidget* Parent);
+void DockInto(QWidget* Panel, QWidget* Form);
+// The warning panel of a collection that cannot be found: First, an empty line, "$(AppName)の"
+// and "CDを正しくセットしてください。"; hidden at first.
+QLabel* MakeWarningPanel(QWidget* Parent, const char* First);
 } // namespace pemtrix

@@ -14,7 +14,7 @@
 #include "imaging/RegisterImaging.h"
 #include "imaging/UImageData.h"
 #include "papers/PapersRegistration.h"
-#include "tests/testsupport.h"
+#include "tests/ui/datafolder.h"
 #include "ui/FImageBrowser.h"
 #include "ui/FWizard.h"
 
@@ -53,7 +53,7 @@ public:
     TWizardData FData;
 };
 
-class WizardTest : public ::testing::Test {
+class WizardTest : public test::TDataFolderTest {
 protected:
     static void SetUpTestSuite() {
         RegisterImaging();
@@ -61,28 +61,6 @@ protected:
         RegisterCalendar();
         RegisterPapers();
         RegisterImageBrowser();
-    }
-    void SetUp() override { UseProgramFolder(test::BinaryDir() + "/app"); }
-    void TearDown() override {
-        Frame.reset();
-        ResetFrameSystemHooks();
-    }
-    // The frame's program lives in Folder, so "Data\..." resolves below it.
-    void UseProgramFolder(const std::string& Folder) {
-        Frame.reset();
-        const std::string Dir = test::ScratchDir();
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Dir + "/config"));
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(Dir + "/data"));
-        ResetFrameSystemHooks();
-        FrameSystemHooks().ExecutableFile = [Folder] { return Folder + "/pemtrix"; };
-        FrameSystemHooks().MediaRoots = [] { return std::vector<std::string>(); };
-        Frame = std::make_unique<TAppFrame>();
-        Frame->AssignStoredValues();
-        Frame->Loaded();
-        Frame->OnMessageBox = [this](const std::string& M, const std::vector<TBitBtnKind>&, int, int) {
-            Messages.push_back(M);
-            return mrOk;
-        };
     }
     // The calendars of face 0 of the current sheet.
     static std::vector<std::pair<int, int>> Dates(TLabelData* Doc) {
@@ -94,8 +72,6 @@ protected:
         L.FreeAll();
         return V;
     }
-    std::unique_ptr<TAppFrame> Frame;
-    std::vector<std::string> Messages;
 };
 
 // Loads entry Index of paper section Section through a type page, as the user would.

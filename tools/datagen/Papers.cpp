@@ -251,7 +251,12 @@ PEMTRIX_DATAGEN_ITEM(20, "template catalogue") {
                   "[CD]\n"
                   "Name=季節,シンプル,模様\n"
                   "Dir=Cd\\Season,Cd\\Simple,Cd\\Pattern\n");
-    ctx.WriteText(ctx.Data("BackGrnd\\BackGrnd.ids"), IDListHeader);
+    // The backgrounds' four-character IDs of the material manual.
+    ctx.WriteText(ctx.Data("BackGrnd\\BackGrnd.ids"), std::string(IDListHeader) +
+                                                          "[Data\\BackGrnd\\Plain]\n"
+                                                          "Cream=PL01\nSky=PL02\nGrey=PL03\n"
+                                                          "[Data\\BackGrnd\\Pattern\\Dots]\n"
+                                                          "Dots01=DT01\nDots02=DT02\n");
     ctx.WriteText(ctx.Data("Shade\\Shade.ids"), IDListHeader);
 }
 

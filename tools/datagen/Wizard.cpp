@@ -1,6 +1,7 @@
 // The new-calendar wizard's data: the catalogue of calendar types "Data\Wizard\Wizard.dat" with
 // its ready-made documents, the calendar style catalogue "Data\Wizard\Style\Style.dat" with its
-// style documents, the calendar backgrounds "Data\CalBack\CalBack.dat", and the pictures
+// style documents, the calendar backgrounds "Data\CalBack\CalBack.dat", the illustrations
+// "Data\Illust\Illust.dat", and the pictures
 // "VER1MARK" and "PAPERSELECT" of "Images.res". Documents are written by the program's own
 // document writer, with their previews.
 #include "calendar/RegisterCalendar.h"
@@ -18,12 +19,14 @@
 #include "papers/PapersRegistration.h"
 #include "papers/UPapers.h"
 #include "platform/formats/JpegImage.h"
+#include "platform/formats/PngImage.h"
 #include "platform/graphics/Bitmap.h"
 #include "tools/datagen/DataGen.h"
 
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPolygon>
 
 #include <filesystem>
 #include <functional>
@@ -300,6 +303,42 @@ PEMTRIX_DATAGEN_ITEM(30, "calendar backgrounds") {
                                                     "\r\n"
                                                     "[Narrow]\r\n"
                                                     "やわらか=Soft,4,4\r\n");
+}
+
+// Illustrations on the key colour $F0F0F0, as PNG so that the key and the replaceable colour stay
+// exact: the one-point genre's pictures hold pure red ($0000FF), the colour the user may replace,
+// and no other pixel of that colour.
+PEMTRIX_DATAGEN_ITEM(30, "illustrations") {
+    const auto Png = [&](const std::string& Path, const QImage& I) {
+        const auto Bytes = EncodePNG(I.convertToFormat(QImage::Format_RGB32));
+        ctx.WriteFile(ctx.Data("Illust\\" + Path), std::string(Bytes.begin(), Bytes.end()));
+    };
+    const QColor Key(0xF0, 0xF0, 0xF0), Red(255, 0, 0);
+    const auto Shape = [&](int Kind, const QColor& Main, const QColor& Edge) {
+        QImage I(160, 160, QImage::Format_RGB32);
+        I.fill(Key);
+        QPainter P(&I); // no antialiasing: colours stay exact
+        P.setPen(QPen(Edge, 6));
+        P.setBrush(Main);
+        if (Kind == 0) P.drawEllipse(20, 20, 120, 120);
+        if (Kind == 1) P.drawRect(25, 25, 110, 110);
+        if (Kind == 2) P.drawPolygon(QPolygon({QPoint(80, 15), QPoint(145, 140), QPoint(15, 140)}));
+        return I;
+    };
+    Png("OnePoint\\Ball.png", Shape(0, Red, QColor(90, 40, 20)));
+    Png("OnePoint\\Box.png", Shape(1, Red, QColor(40, 40, 120)));
+    Png("OnePoint\\Hill.png", Shape(2, Red, QColor(20, 90, 20)));
+    Png("Panel\\Frame1.png", Shape(1, QColor(250, 230, 180), QColor(150, 110, 60)));
+    Png("Panel\\Frame2.png", Shape(0, QColor(200, 230, 250), QColor(60, 110, 150)));
+    ctx.WriteText(ctx.Data("Illust\\Illust.dat"), "; イラスト集のカタログ: ジャンルごとに一つの節\r\n"
+                                                  "[OnePoint]\r\n"
+                                                  "Name=ワンポイント\r\n"
+                                                  "Dir=Data\\Illust\\OnePoint\r\n"
+                                                  "SwapColor=$0000FF\r\n"
+                                                  "\r\n"
+                                                  "[Panel]\r\n"
+                                                  "Name=パネル\r\n"
+                                                  "Dir=Data\\Illust\\Panel\r\n");
 }
 
 PEMTRIX_DATAGEN_ITEM(100, "wizard pictures") {
