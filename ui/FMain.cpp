@@ -17,6 +17,7 @@
 #include "framework/UScaler.h"
 #include "framework/USupportUtil.h"
 #include "imaging/UPictureEX.h"
+#include "papers/FTemplateBrowsers.h"
 #include "papers/UExtraPaperInfo.h"
 #include "papers/UPaperInfo.h"
 #include "papers/UPapers.h"
@@ -335,7 +336,9 @@ void TfrmMain::NewDocument() {
 bool TfrmMain::NewByWizard() {
     if (!ConfirmSave()) return false;
     std::unique_ptr<TLabelData> Made;
-    {
+    if (RunWizard) {
+        Made = RunWizard();
+    } else {
         TfrmWizBase Wizard(this, WizardToday);
         if (Wizard.exec() != QDialog::Accepted) return false;
         Made = Wizard.TakeDocument();
@@ -348,13 +351,13 @@ bool TfrmMain::NewByWizard() {
 }
 
 std::string TfrmMain::DefaultOpenChooser() {
-    QFileDialog D(this, QString(), QString(), TMainRules::DialogFilters(FDocumentFilter).join(";;"));
-    D.setObjectName("OpenDialog");
-    D.setOption(QFileDialog::DontUseNativeDialog);
-    D.setFileMode(QFileDialog::ExistingFile);
-    D.setAcceptMode(QFileDialog::AcceptOpen);
-    if (D.exec() != QDialog::Accepted || D.selectedFiles().isEmpty()) return {};
-    return S(D.selectedFiles().first());
+    // The documents of a folder by their previews; the chosen file opens at its stored sheet.
+    TfrmOpenFile D(this);
+    if (D.exec() != QDialog::Accepted) return {};
+    const TTemplateInfo* Choice = D.GetTemplateInfo();
+    if (!Choice) return {};
+    FOpenSheet = Choice->SheetNo;
+    return Choice->FileName;
 }
 
 std::string TfrmMain::DefaultSaveChooser(const std::string& Title, const std::string& Filter,
@@ -387,6 +390,7 @@ void TfrmMain::NotADocument(const std::string& Name) {
 bool TfrmMain::OpenDocument(const std::string& FileName) {
     if (!ConfirmSave()) return false;
     std::string Name = FileName;
+    FOpenSheet = -1;
     if (Name.empty()) Name = OpenChooser ? OpenChooser() : DefaultOpenChooser();
     if (Name.empty()) return false;
     // Folders, FIFOs and devices are refused before anything opens them.
@@ -406,6 +410,8 @@ bool TfrmMain::OpenDocument(const std::string& FileName) {
         } catch (const std::exception&) {
             Document = ConvertVer2Document(Name);
         }
+        if (FOpenSheet > 0 && FOpenSheet < Document->GetSheetCount()) Document->SetCurrentSheet(FOpenSheet);
+        FOpenSheet = -1;
         Adopt(std::move(Document));
         FFileName = Name;
         AfterDocumentReplaced();

@@ -60,8 +60,10 @@ public:
     std::function<std::string(const std::string& Title, const std::string& Filter, int& FilterIndex)>
         SaveChooser;
     std::function<int()> StartUpChooser;
-    // "Today" of the new-calendar wizard (none: the system's date).
+    // "Today" of the new-calendar wizard (none: the system's date), and the wizard itself: the
+    // document it made, none when cancelled (the default runs TfrmWizBase).
     std::function<QDate()> WizardToday;
+    std::function<std::unique_ptr<TLabelData>()> RunWizard;
 
     QAction* Action(const char* Name) const;
     QMenu* popupFile() const { return FPopupFile; }
@@ -113,6 +115,7 @@ private:
     std::string FDocumentFilter;
     bool FSplashClosed = true;
     std::unique_ptr<TLabelData> FDocument;
+    int FOpenSheet = -1; // the sheet the open dialog chose
 };
 
 // The one main window while it exists.

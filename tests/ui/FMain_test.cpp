@@ -6,6 +6,7 @@
 #include "document/RegisterDocument.h"
 #include "document/UDOList.h"
 #include "document/ULabelData.h"
+#include "document/UPaperHooks.h"
 #include "document/objects/ULORect.h"
 #include "framework/DMain.h"
 #include "framework/UHistoryManager.h"
@@ -296,6 +297,11 @@ TEST_F(MainWindowTest, TheChooserLoopAndTheMenus) {
     // A new calendar ends the loop at once.
     Shown = 0;
     Choices = {0};
+    Main->RunWizard = [] {
+        auto Made = std::make_unique<TLabelData>(nullptr);
+        Made->SetPaperInfo(PaperHooks().CreateDefaultPaper().get());
+        return Made;
+    };
     Main->RunStartUpSelect();
     EXPECT_EQ(Shown, 1);
 
