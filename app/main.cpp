@@ -12,6 +12,7 @@
 #include "papers/PapersRegistration.h"
 #include "papers/UPapersServices.h"
 #include "ui/FImageBrowser.h"
+#include "ui/FImagePickers.h"
 #include "ui/FMain.h"
 #include "ui/RegisterPropertyDialogs.h"
 #include "ui/calendar/RegisterCalendarDialogs.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     pemtrix::RegisterCalendarDialogs();
     pemtrix::RegisterEditorServices();
     pemtrix::RegisterImageBrowser();
+    pemtrix::RegisterImagePickers();
     pemtrix::TdataMain module;
     if (argc > 1) module.SetCommandLineFile(argv[1]);
     if (!module.DataModule1Create()) return 0;

@@ -17,7 +17,9 @@
 #include "papers/UTemplateList.h"
 #include "platform/base/SysUtils.h"
 #include "platform/graphics/Bitmap.h"
+#include "ui/FColorSpec.h"
 #include "ui/FImageBrowser.h"
+#include "ui/FTransparentEditor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -578,6 +580,7 @@ bool TfrmCalendarPhotoBrowser::WarningShown() const {
 
 void TfrmCalendarPhotoBrowser::ShowGenre(int Index) {
     if (Index >= 0 && FCatalogue->Loaded() && Index < FCatalogue->FolderCount()) {
+        GPhotoGenre = Index;
         GenreTransparent = FCatalogue->GetTransparent(Index);
         std::vector<std::string> Files;
         if (TStringList* L = FCatalogue->GetFileList(Index))
@@ -1269,6 +1272,22 @@ bool SelectImage(TImageData* Image, TImagePickKind& Kind) {
 
 bool SelectImageWithEffect(TImageData* Image, TImagePickKind& Kind) {
     return SelectImageByKind(Image, Kind, true);
+}
+
+void RegisterImagePickers() {
+    // The fill page's "イメージ選択..." takes the user's own images.
+    ColorSpecImageHooks().SelectImage = [](QWidget*, TImageData* Data) {
+        TImagePickKind Kind{0, 0};
+        return SelectImage(Data, Kind);
+    };
+    // "再選択..." of the picture pages: the picker of the page's kind, with the effect button for
+    // calendar photos.
+    TfrmTransparentEditor::PickHook() = [](TImageData* Data, int PickerKind, int& SourceKind) {
+        TImagePickKind Kind{uint8_t(PickerKind), uint8_t(SourceKind)};
+        const bool Taken = SelectImageByKind(Data, Kind, PickerKind == 4);
+        if (Taken) SourceKind = Kind.SourceKind;
+        return Taken;
+    };
 }
 
 } // namespace pemtrix

@@ -354,5 +354,7 @@ bool SelectImageWithEffect(TImageData* Image, TImagePickKind& Kind);
 int GetLastPickerResult();
 // Runs a picker dialog modally (replaced in tests, which accept or cancel it themselves).
 std::function<int(QDialog&)>& PickerRunner();
+// Gives the property dialogs' picture choices these pickers.
+void RegisterImagePickers();
 
 } // namespace pemtrix

@@ -17,9 +17,11 @@
 #include "imaging/UImageData.h"
 #include "imaging/UImageFolderInfo.h"
 #include "imaging/UImagePack.h"
+#include "imaging/UMiscPictureUtils.h"
 #include "imaging/UPictureEX.h"
 #include "platform/graphics/Bitmap.h"
 #include "ui/FImageBrowser.h"
+#include "ui/FImagePickers.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -252,6 +254,167 @@ void TWizPhotoList::ApplyToDocument(TLabelData* Document, TPhasedProgress* Progr
         Phase.Step();
     }
     Document->SetCurrentSheet(Current);
+}
+
+void TWizPhotoList::RefitToImages() {
+    for (TWizPhotoInfo& I : Items) {
+        if (I.MonthOffset < 0 || I.MonthOffset >= int(Frames.size())) continue;
+        const TRect Frame = Frames[size_t(I.MonthOffset)];
+        if (Frame.Right <= Frame.Left || Frame.Bottom <= Frame.Top || !I.HasImage()) continue;
+        TRect Aspect = I.Image->ClipFilter()->ClipRect();
+        if (Aspect.Right <= Aspect.Left || Aspect.Bottom <= Aspect.Top)
+            Aspect = {0, 0, I.Image->Picture()->Width(), I.Image->Picture()->Height()};
+        if (Aspect.Right <= Aspect.Left || Aspect.Bottom <= Aspect.Top) continue;
+        I.Bounds = FitRectCentered(Aspect, Frame);
+    }
+}
+
+// ------------------------------------------------------------------------------- photo dialogs
+
+TfrmCalPhotoSetSelector::TfrmCalPhotoSetSelector(QWidget* Parent) : QDialog(Parent) {
+    setObjectName("frmCalPhotoSetSelector");
+    setWindowTitle(QString::fromUtf8("写真の一括設定"));
+    resize(560, 420);
+    auto* L = new QVBoxLayout(this);
+    auto* Panel = MakeDockPanel(this);
+    L->addWidget(Panel, 1);
+    FPhotos = new TfrmCalendarPhotoBrowser(nullptr);
+    FPhotos->setAttribute(Qt::WA_DeleteOnClose, false);
+    DockInto(Panel, FPhotos);
+    FPhotos->SetHideSelectionFrame(true);
+    auto* Buttons = new QHBoxLayout();
+    Buttons->addStretch();
+    auto* Ok = new QPushButton(QString::fromUtf8("OK"), this);
+    Ok->setObjectName("btnOK");
+    auto* Cancel = new QPushButton(QString::fromUtf8("キャンセル"), this);
+    Cancel->setObjectName("btnCancel");
+    Buttons->addWidget(Ok);
+    Buttons->addWidget(Cancel);
+    L->addLayout(Buttons);
+    connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TfrmCalPhotoSetSelector::IsTransparent() const {
+    return FPhotos->GenreTransparent;
+}
+
+std::vector<std::string> TfrmCalPhotoSetSelector::GetPhotoFiles() const {
+    return FPhotos->GetGenreFiles();
+}
+
+int TfrmCalPhotoSetSelector::GetPhotoSetIndex() const {
+    return TfrmCalendarPhotoBrowser::GetGenreIndex();
+}
+
+TfrmChangePhoto::TfrmChangePhoto(QWidget* Parent)
+    : QDialog(Parent), FPack(std::make_unique<TCustomImagePack>(nullptr)) {
+    setObjectName("frmChangePhoto");
+    setWindowTitle(QString::fromUtf8("写真の変更"));
+    resize(560, 420);
+    auto* L = new QVBoxLayout(this);
+    auto* Panel = MakeDockPanel(this);
+    L->addWidget(Panel, 1);
+    FPack->OnGetCount = [this](TObject*, int& N) { N = int(FCopies.size()); };
+    FPack->OnGetImage = [this](TObject*, TPictureEx* Picture, int No) {
+        if (No >= 0 && No < int(FCopies.size())) Picture->Assign(FCopies[size_t(No)]->Picture());
+    };
+    FBrowser = MakeBrowser(Panel, FPack.get());
+    auto* Dbl = new QAction(this);
+    connect(Dbl, &QAction::triggered, this, [this] { ChangeSelected(); });
+    FBrowser->SetDblClickAction(Dbl);
+    auto* Buttons = new QHBoxLayout();
+    FChange = new QPushButton(QString::fromUtf8("変更"), this);
+    FChange->setObjectName("btnChange");
+    auto* All = new QPushButton(QString::fromUtf8("一括変更"), this);
+    All->setObjectName("btnChangeAll");
+    Buttons->addWidget(FChange);
+    Buttons->addWidget(All);
+    Buttons->addStretch();
+    auto* Ok = new QPushButton(QString::fromUtf8("OK"), this);
+    Ok->setObjectName("btnOK");
+    auto* Cancel = new QPushButton(QString::fromUtf8("キャンセル"), this);
+    Cancel->setObjectName("btnCancel");
+    Buttons->addWidget(Ok);
+    Buttons->addWidget(Cancel);
+    L->addLayout(Buttons);
+    connect(FChange, &QPushButton::clicked, this, [this] { ChangeSelected(); });
+    connect(All, &QPushButton::clicked, this, [this] { ChangeAll(); });
+    connect(Ok, &QPushButton::clicked, this, [this] { OkClicked(); });
+    connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* Idle = new QTimer(this);
+    Idle->setInterval(100);
+    connect(Idle, &QTimer::timeout, this, [this] { FChange->setEnabled(FBrowser->GetSelectedIndex() >= 0); });
+    Idle->start();
+}
+
+TfrmChangePhoto::~TfrmChangePhoto() {
+    delete FBrowser;
+}
+
+void TfrmChangePhoto::SetPhotoList(TWizPhotoList* List) {
+    FList = List;
+    FCopies.clear();
+    FMonthKeys.clear();
+    std::vector<std::string> Captions;
+    for (const TWizPhotoInfo& I : List->Items) {
+        auto Copy = std::make_unique<TImageData>();
+        Copy->Assign(I.Image.get());
+        Copy->Picture()->SetImageID(I.Image->Picture()->ImageID());
+        const int Key = ((I.MonthIndex + I.MonthOffset) % 12 + 12) % 12;
+        FMonthKeys.push_back(Key);
+        Captions.push_back(TWizardRules::MonthCaption(Key + 1));
+        FCopies.push_back(std::move(Copy));
+    }
+    FPack->Refresh();
+    FBrowser->SetItemCaptions(Captions);
+}
+
+void TfrmChangePhoto::ChangeSelected() {
+    const int i = FBrowser->GetSelectedIndex();
+    if (i < 0 || i >= int(FCopies.size())) return;
+    TImagePickKind Kind{4, 1};
+    if (!SelectImageByKind(FCopies[size_t(i)].get(), Kind, false)) return;
+    FPack->Refresh();
+    IndividuallyChanged = true;
+}
+
+void TfrmChangePhoto::ChangeAll() {
+    TfrmCalPhotoSetSelector Sets(this);
+    const int R = PickerRunner() ? PickerRunner()(Sets) : Sets.exec();
+    if (R == QDialog::Accepted) {
+        const std::vector<std::string> Files = Sets.GetPhotoFiles();
+        const bool Transparent = Sets.IsTransparent();
+        for (size_t i = 0; i < FCopies.size(); ++i) {
+            const size_t N = MonthKeyed ? size_t(FMonthKeys[i]) : i;
+            if (N >= Files.size()) continue; // a set too small leaves that photo as it was
+            try {
+                TPictureEx Loaded;
+                if (!LoadPictureFile(this, &Loaded, Files[N])) continue;
+                FCopies[i]->SetPicture(&Loaded);
+                FCopies[i]->Picture()->SetImageID(Files[N]);
+            } catch (const std::exception&) {
+                continue;
+            }
+            FCopies[i]->SetTransparent(Transparent);
+            FCopies[i]->SetTransparentColor(Transparent ? 0xF0F0F0 : clNone);
+        }
+        FBrowser->SetThumbTransparentColor(Transparent ? 0xF0F0F0 : clNone);
+        FPack->Refresh();
+        ChosenPhotoSet = Sets.GetPhotoSetIndex();
+    }
+    IndividuallyChanged = false;
+}
+
+void TfrmChangePhoto::OkClicked() {
+    if (FList) {
+        for (size_t i = 0; i < FCopies.size() && i < FList->Items.size(); ++i) {
+            FList->Items[i].Image->Assign(FCopies[i].get());
+            FList->Items[i].Image->Picture()->SetImageID(FCopies[i]->Picture()->ImageID());
+        }
+        FList->RefitToImages();
+    }
+    accept();
 }
 
 // ------------------------------------------------------------------------------- host
@@ -713,7 +876,6 @@ TfrmWizPhoto::TfrmWizPhoto(QWidget* Owner) : QWidget(Owner) {
     FDatesButton->setObjectName("btnChangeDates");
     FPhotosButton = new QPushButton(QString::fromUtf8("写真の変更"), this);
     FPhotosButton->setObjectName("btnChangePhotos");
-    // Photos are chosen through the picture pickers, which this program does not have yet.
     FPhotosButton->setEnabled(false);
     Bar->addWidget(FDatesButton);
     Bar->addWidget(FPhotosButton);
@@ -725,6 +887,7 @@ TfrmWizPhoto::TfrmWizPhoto(QWidget* Owner) : QWidget(Owner) {
     FBrowser = MakeBrowser(Panel, FPack.get());
     FBrowser->SetHideSelectionFrame(true);
     connect(FDatesButton, &QPushButton::clicked, this, [this] { ChangeDates(); });
+    connect(FPhotosButton, &QPushButton::clicked, this, [this] { ChangePhotos(); });
 }
 
 TfrmWizPhoto::~TfrmWizPhoto() {
@@ -738,6 +901,9 @@ void TfrmWizPhoto::AttachService(ICalWizService* Service) {
     FDoc = CopyOf(Service->Data().Document.get());
     PrepareSheets();
     RefreshThumbnails();
+    bool AnyPhoto = false;
+    for (const TWizPhotoInfo& I : FPhotos.Items) AnyPhoto = AnyPhoto || I.Sheet == 0;
+    FPhotosButton->setEnabled(AnyPhoto);
     Service->SetFinishAction(FActFinish);
     Service->SetNextAction(FActNext);
 }
@@ -827,6 +993,23 @@ void TfrmWizPhoto::ChangeDates() {
     }
     FDoc->SetCurrentSheet(0);
     if (FService) FPhotos.Distribute(FService->Data().ChosenType, FService->GetProgress());
+    RefreshThumbnails();
+}
+
+void TfrmWizPhoto::ChangePhotos() {
+    TfrmChangePhoto Dialog(this);
+    Dialog.MonthKeyed = true;
+    Dialog.SetPhotoList(&FPhotos);
+    const bool Ok = RunPhotosDialog ? RunPhotosDialog(Dialog) : Dialog.exec() == QDialog::Accepted;
+    if (!Ok) return;
+    PhotosChangedIndividually = Dialog.IndividuallyChanged;
+    if (!Dialog.IndividuallyChanged && Dialog.ChosenPhotoSet != -1 && FService) {
+        TWizFileInfo& Type = FService->Data().ChosenType;
+        Type.PhotoGroup = Dialog.ChosenPhotoSet;
+        Type.Ver2Photos = false;
+        Type.Photos.clear();
+    }
+    repaint();
     RefreshThumbnails();
 }
 

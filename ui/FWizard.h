@@ -37,6 +37,7 @@ class TPhasedProgress;
 class TPicture;
 class TfrmCalendarStyleBrowser;
 class TfrmImageBrowser;
+class TfrmChangePhoto;
 
 // What the pages build: the document (replaced by a page's Finish or Next action) and the chosen
 // calendar type.
@@ -105,6 +106,9 @@ public:
     // The photo objects of one face's list (bottom-most first) get their items' photos and bounds.
     void ApplyToFace(std::vector<class TDrawObject*>& Objects, int Sheet, int Face);
     void ApplyToDocument(TLabelData* Document, TPhasedProgress* Progress);
+    // Each item's bounds: the largest rectangle of its photo's clip (or picture) aspect inside the
+    // frame of its month offset, centred; items without a frame keep theirs.
+    void RefitToImages();
     void Sort();
     // The photo catalogue; replaced in tests.
     std::string CatalogueName = "Data\\Photos\\Photos.dat";
@@ -226,6 +230,9 @@ public:
     // "年月・枚数の指定"; Run shows the dialog (replaceable in tests).
     void ChangeDates();
     std::function<bool(class TfrmChangeMonthAndCount&)> RunDatesDialog;
+    // "写真の変更"; the dialog is run by RunPhotosDialog when set.
+    void ChangePhotos();
+    std::function<bool(TfrmChangePhoto&)> RunPhotosDialog;
     void FinishDocument();
     TLabelData* PageDocument() const { return FDoc.get(); }
     TWizPhotoList& Photos() { return FPhotos; }
@@ -244,6 +251,50 @@ private:
     QPushButton *FDatesButton = nullptr, *FPhotosButton = nullptr;
     QAction *FActFinish = nullptr, *FActNext = nullptr;
     ICalWizService* FService = nullptr;
+};
+
+// ---- the photo dialogs of the photo page ------------------------------------------------------------
+
+class TfrmCalendarPhotoBrowser;
+
+// "写真の一括設定": one photo set of the photo catalogue.
+class TfrmCalPhotoSetSelector : public QDialog {
+public:
+    explicit TfrmCalPhotoSetSelector(QWidget* Parent = nullptr);
+    bool IsTransparent() const;
+    std::vector<std::string> GetPhotoFiles() const;
+    int GetPhotoSetIndex() const;
+    TfrmCalendarPhotoBrowser* Photos() const { return FPhotos; }
+
+private:
+    TfrmCalendarPhotoBrowser* FPhotos;
+};
+
+// "写真の変更": the photos of the sheets, changed one by one or all from a photo set.
+class TfrmChangePhoto : public QDialog {
+public:
+    explicit TfrmChangePhoto(QWidget* Parent = nullptr);
+    ~TfrmChangePhoto() override;
+    bool MonthKeyed = false;
+    void SetPhotoList(TWizPhotoList* List);
+    // "変更" on the selected photo (the photo picker on its collection page).
+    void ChangeSelected();
+    // "一括変更".
+    void ChangeAll();
+    void OkClicked();
+    bool IndividuallyChanged = false;
+    int ChosenPhotoSet = -1;
+    TfrmImageBrowser* Browser() const { return FBrowser; }
+    TImageData* Copy(int Index) const { return FCopies.at(size_t(Index)).get(); }
+    int CopyCount() const { return int(FCopies.size()); }
+
+private:
+    TWizPhotoList* FList = nullptr;
+    std::vector<std::unique_ptr<TImageData>> FCopies;
+    std::vector<int> FMonthKeys;
+    std::unique_ptr<TCustomImagePack> FPack;
+    TfrmImageBrowser* FBrowser = nullptr;
+    QPushButton* FChange = nullptr;
 };
 
 // ---- the year/month and count dialog -----------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "papers/PapersRegistration.h"
 #include "tests/ui/datafolder.h"
 #include "ui/FImageBrowser.h"
+#include "ui/FImagePickers.h"
 #include "ui/FWizard.h"
 
 #include <QAction>
@@ -367,4 +368,59 @@ TEST_F(WizardTest, TheWholeRoadThroughTheHostButtons) {
     Doc->SetCurrentSheet(11);
     EXPECT_EQ(Doc->Year(), 2027);
     EXPECT_EQ(Doc->Month(), 12);
+}
+
+TEST_F(WizardTest, ChangingPhotosAllFromASetThenOneKeepsThemThroughADateChange) {
+    TRecordingService S(QDate(2026, 3, 15));
+    S.Data().Document = TypeDocument(S, 0, 0);
+    TfrmWizPhoto Page(nullptr);
+    Page.setAttribute(Qt::WA_DeleteOnClose, false);
+    Page.AttachService(&S);
+    ASSERT_TRUE(Page.btnChangePhotos()->isEnabled());
+    Page.RunPhotosDialog = [](TfrmChangePhoto& D) {
+        EXPECT_EQ(D.CopyCount(), 12);
+        // All from the transparent animal set: with the month key, copy i takes file (month of i);
+        // the set has three files, so only the first three months change.
+        PickerRunner() = [](QDialog& Dlg) {
+            auto& Sets = dynamic_cast<TfrmCalPhotoSetSelector&>(Dlg);
+            Sets.Photos()->ShowGenre(2);
+            return int(QDialog::Accepted);
+        };
+        D.ChangeAll();
+        EXPECT_FALSE(D.IndividuallyChanged);
+        EXPECT_EQ(D.ChosenPhotoSet, 2);
+        EXPECT_NE(D.Copy(0)->Picture()->ImageID().find("Animals"), std::string::npos);
+        EXPECT_EQ(D.Copy(0)->TransparentColor(), 0xF0F0F0u);
+        EXPECT_NE(D.Copy(5)->Picture()->ImageID().find("Months"), std::string::npos);
+        // Then one photo singly, from the photo picker's collection.
+        PickerRunner() = [](QDialog& Dlg) {
+            auto& P = dynamic_cast<TfrmCalendarPhoto&>(Dlg);
+            P.Photos()->ShowGenre(0);
+            P.Photos()->Browser()->SetSelectedIndex(1);
+            P.Accept();
+            return Dlg.result();
+        };
+        D.Browser()->SetSelectedIndex(4);
+        D.ChangeSelected();
+        EXPECT_TRUE(D.IndividuallyChanged);
+        D.OkClicked();
+        PickerRunner() = nullptr;
+        return true;
+    };
+    Page.ChangePhotos();
+    EXPECT_TRUE(Page.PhotosChangedIndividually);
+    EXPECT_EQ(S.Data().ChosenType.PhotoGroup, 3); // the old set stays
+    const std::string Chosen = Page.Photos().Items[4].Image->Picture()->ImageID();
+    EXPECT_NE(Chosen.find("Scenery"), std::string::npos);
+    // A later date change keeps the photos.
+    Page.RunDatesDialog = [](TfrmChangeMonthAndCount& D) {
+        D.rbSerial()->setChecked(true);
+        D.edtStartYear()->setValue(2027);
+        D.edtStartMonth()->setValue(1);
+        D.edtCount()->setValue(12);
+        D.OkClicked();
+        return D.result() == QDialog::Accepted;
+    };
+    Page.ChangeDates();
+    EXPECT_EQ(Page.Photos().Items[4].Image->Picture()->ImageID(), Chosen);
 }
