@@ -57,7 +57,8 @@ function(pemtrix_add_library folder)
 endfunction()
 
 # pemtrix_add_tests(<folder> LIBS <libs...>): every *_test.cpp in the current folder becomes one
-# test program, registered with CTest under <folder>.<name>. Tests run on Qt's offscreen platform.
+# test program, registered with CTest under <folder>.<name>. Tests run on Qt's offscreen platform,
+# with no session bus unless a test starts its own (so that none reaches the user's keyring).
 function(pemtrix_add_tests folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -70,7 +71,7 @@ function(pemtrix_add_tests folder)
     set_target_properties(${_target} PROPERTIES AUTOMOC ON)
     add_test(NAME ${folder}.${_name} COMMAND ${_target})
     set_tests_properties(${folder}.${_name} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PEMTRIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};PEMTRIX_BINARY_DIR=${CMAKE_BINARY_DIR};${PEMTRIX_SANITIZER_ENV}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/pemtrix-tests;PEMTRIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};PEMTRIX_BINARY_DIR=${CMAKE_BINARY_DIR};${PEMTRIX_SANITIZER_ENV}"
       TIMEOUT 600)
   endforeach()
 endfunction()

@@ -5,6 +5,7 @@
 #include "framework/UDataLocator.h"
 #include "framework/UExecuteCheck.h"
 #include "framework/USupportUtil.h"
+#include "platform/secrets/SecretStore.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -705,7 +706,20 @@ std::string ScrambleText(const std::string& text) {
     return ScrambleText(text, key);
 }
 
-std::string ReadProxyPassword() {
+namespace {
+
+// The settings key a stored secret belongs to; empty without a frame or key.
+std::string SecretKey() {
+    TAppFrame* f = CurrentAppFrame();
+    if (!f) return {};
+    try {
+        return f->ExpandMacroText("$(SysRegistryKey)");
+    } catch (const EMacroString&) {
+        return {};
+    }
+}
+
+std::string ScrambledProxyPassword() {
     const QByteArray hex = QByteArray::fromStdString(ReadSettingString(kSettingProxyPassword, ""));
     if (hex.size() % 2 != 0) return {};
     for (char c : hex)
@@ -713,7 +727,36 @@ std::string ReadProxyPassword() {
     return ScrambleText(QByteArray::fromHex(hex).toStdString());
 }
 
+void DeleteSetting(const std::string& name) {
+    TAppFrame* f = CurrentAppFrame();
+    if (auto ini = f ? f->OpenSettings(true) : nullptr)
+        if (ini->ValueExists("", name)) ini->DeleteKey("", name);
+}
+
+} // namespace
+
+std::string ReadProxyPassword() {
+    const std::string key = SecretKey();
+    std::string secret;
+    if (!key.empty() && TSecretStore::Lookup(key, kSettingProxyPassword, secret) == TSecretResult::srOk)
+        return secret;
+    return ScrambledProxyPassword();
+}
+
 void WriteProxyPassword(const std::string& password) {
+    const std::string key = SecretKey();
+    if (password.empty()) {
+        if (!key.empty()) TSecretStore::Remove(key, kSettingProxyPassword);
+        DeleteSetting(kSettingProxyPassword);
+        return;
+    }
+    if (!key.empty() &&
+        TSecretStore::Store(key, kSettingProxyPassword, ApplicationTitle() + " proxy password", password) ==
+            TSecretResult::srOk) {
+        DeleteSetting(kSettingProxyPassword);
+        return;
+    }
+    // No keyring answered: the scrambled form, which only hides the password from a glance.
     WriteSettingString(kSettingProxyPassword,
                        QByteArray::fromStdString(ScrambleText(password)).toHex().toStdString());
 }

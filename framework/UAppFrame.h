@@ -156,8 +156,11 @@ std::string GetAppDataFolder();
 std::string ScrambleText(const std::string& text);
 std::string ScrambleText(const std::string& text, const std::string& key);
 extern const char* const kDefaultScrambleKey;
-// The proxy password as stored in "ProxyPassword": scrambled, then hex-encoded so that any byte
-// survives the INI text.
+// The proxy password: in the desktop's keyring (TSecretStore, under the settings key and the name
+// "ProxyPassword") when one answers; otherwise in "ProxyPassword" of the settings, scrambled and
+// hex-encoded so that any byte survives the INI text. Reading asks the keyring first. Writing into
+// the keyring removes "ProxyPassword" from the settings, so a scrambled value left there moves to
+// the keyring at the next write; an empty password clears both.
 std::string ReadProxyPassword();
 void WriteProxyPassword(const std::string& password);
 

@@ -74,6 +74,11 @@ test)
   python_module python3-shapely shapely
   python_module python3-ephem ephem
   python_module python3-stdnum stdnum
+  need dbus-daemon dbus-daemon --version
+  need dbus-bin dbus-send
+  need gnome-keyring gnome-keyring-daemon
+  need libsecret-tools secret-tool
+  python_module python3-dbus dbus
   ;;
 fuzz)
   need clang clang++
