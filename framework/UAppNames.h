@@ -22,7 +22,8 @@ constexpr int kDefaultCacheLimit = 0;
 constexpr const char* kSettingScheduleFileName = "ScheduleFileName"; // string: the current schedule file
 constexpr const char* kDefaultScheduleFileName = "マイスケジュール.sch";
 constexpr const char* kSettingCDPath = "CDPath"; // string: a data folder chosen by the user
-// The proxy of the holiday update; "ProxyPassword" holds the scrambled password.
+// The proxy of the holiday update; the password lives in the keyring, or scrambled in
+// "ProxyPassword" where no keyring answers (ReadProxyPassword).
 constexpr const char* kSettingProxyUse = "ProxyUse";
 constexpr const char* kSettingProxyAddress = "ProxyAddress";
 constexpr const char* kSettingProxyPort = "ProxyPort";

@@ -25,6 +25,7 @@
 #include "platform/base/DateUtils.h"
 #include "platform/graphics/Bitmap.h"
 #include "ui/FLayout.h"
+#include "ui/FEnvironment.h"
 #include "ui/FSheet.h"
 #include "ui/FStartUpSelect.h"
 #include "ui/FWizard.h"
@@ -81,6 +82,7 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
     setAcceptDrops(true);
     FComponents = std::make_unique<TComponent>(nullptr);
     QApplication::setEffectEnabled(Qt::UI_General, ReadSettingBool(kSettingShowHint, kDefaultShowHint));
+    TEnvironmentRules::ApplyShowHint(ReadSettingBool(kSettingShowHint, kDefaultShowHint));
     setWindowTitle(QString::fromStdString(ApplicationTitle()));
     // The splash stays up while start-up goes on; the chooser waits for it to close.
     FSplashClosed = false;
@@ -167,7 +169,12 @@ void TfrmMain::CreateActions() {
     connect(AddAction("actExport", "他形式保存(&H)..."), &QAction::triggered, this,
             [this] { actExportExecute(); });
     AddAction("actTemplate", "ラベルテンプレートの呼び出し(&T)...")->setEnabled(false);
-    AddAction("actEnvironment", "環境設定(&E)...")->setEnabled(false);
+    connect(AddAction("actEnvironment", "環境設定(&E)..."), &QAction::triggered, this, [this] {
+        if (TdataMain* M = dataMain())
+            M->ShowEnvironmentDialog(false);
+        else
+            ShowEnvironmentDialog(this, false);
+    });
     AddAction("actPrinterSetup", "プリンタ設定(&R)...")->setEnabled(false);
     AddAction("actPrint", "印刷(&P)...", QKeySequence(Qt::CTRL | Qt::Key_P))->setEnabled(false);
     connect(AddAction("actExit", "$(AppName)の終了(&X)"), &QAction::triggered, this,
@@ -543,6 +550,7 @@ void RegisterEditorServices() {
         if (MainWindow) MainWindow->RunStartUpSelect();
     };
     S.MessageForm = ShowMessageForm;
+    S.ShowEnvironmentDialog = [](bool ProxyPage) { return ShowEnvironmentDialog(MainWindow, ProxyPage); };
 }
 
 } // namespace pemtrix
