@@ -79,6 +79,8 @@ test)
   need gnome-keyring gnome-keyring-daemon
   need libsecret-tools secret-tool
   python_module python3-dbus dbus
+  need xclip xclip -version
+  need icu-devtools uconv --version
   ;;
 fuzz)
   need clang clang++
