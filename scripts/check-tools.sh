@@ -79,7 +79,6 @@ test)
   need gnome-keyring gnome-keyring-daemon
   need libsecret-tools secret-tool
   python_module python3-dbus dbus
-  need xclip xclip -version
   need icu-devtools uconv --version
   ;;
 fuzz)
