@@ -29,6 +29,7 @@
 #include "ui/FSheet.h"
 #include "ui/FStartUpSelect.h"
 #include "ui/FWizard.h"
+#include "ui/FUpdateDataInfo.h"
 #include "ui/UMainDialogs.h"
 #include "ui/UMainRules.h"
 
@@ -189,7 +190,11 @@ void TfrmMain::CreateActions() {
             [this] { OpenURL(this, kHomepageURL); });
     connect(AddAction("actUserRegist", "インターネットユーザー登録(&R)"), &QAction::triggered, this,
             [this] { OpenURL(this, ReadSettingString("RegistrationURL", kRegistrationURL)); });
-    AddAction("actUpdataDataInfo", "休日情報の自動更新(&U)...")->setEnabled(false);
+    connect(AddAction("actUpdataDataInfo", "休日情報の自動更新(&U)..."), &QAction::triggered, this, [this] {
+        ExecuteHolidayUpdate(this, [this] {
+            if (FView && FView->IsLayoutView()) FView->update();
+        });
+    });
     connect(AddAction("actAbout", "バージョン情報(&A)..."), &QAction::triggered, this, [this] {
         const auto Held = QGuiApplication::queryKeyboardModifiers();
         ShowAboutBox(this, (Held & Qt::ShiftModifier) && (Held & Qt::ControlModifier));
@@ -197,7 +202,8 @@ void TfrmMain::CreateActions() {
     auto* Advanced = AddAction("actAdvancedPaper", "用紙選択機能の拡張");
     Advanced->setCheckable(true);
     connect(Advanced, &QAction::triggered, this, [](bool On) { AdvancedPaperMode = On; });
-    AddAction("actAdvancedURL", "休日更新情報のURL変更...")->setEnabled(false);
+    connect(AddAction("actAdvancedURL", "休日更新情報のURL変更..."), &QAction::triggered, this,
+            [this] { ExecuteUpdaterURLEdit(this); });
 }
 
 void TfrmMain::CreateMenus() {
