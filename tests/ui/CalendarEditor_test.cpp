@@ -180,9 +180,9 @@ TEST_F(CalendarPage, FontPagesCopyNameOrSize) {
 TEST_F(CalendarPage, TheResultKeepsTheBlocksPlaceAfterAStyleAndClearsTheBackground) {
     Block->SetCalRectLeft(40);
     TPictureEx pic;
-    TBitmap* bmp = new TBitmap;
-    bmp->SetSize(4, 4);
-    pic.SetGraphic(bmp);
+    TBitmap bmp; // the picture takes a copy
+    bmp.SetSize(4, 4);
+    pic.SetGraphic(&bmp);
     Block->SetBasePic(&pic);
     TfrmCalendarEditSimple page;
     page.ChooseStyle = [](TLOCalendar& W) {
