@@ -18,10 +18,15 @@
 #include "framework/USupportUtil.h"
 #include "imaging/UPictureEX.h"
 #include "papers/FTemplateBrowsers.h"
+#include "papers/FPrintPaper.h"
+#include "papers/FPrinterSetup.h"
+#include "papers/FPrinting.h"
+#include "papers/FWaitPrintJob.h"
 #include "papers/UExtraPaperInfo.h"
 #include "papers/UPaperInfo.h"
 #include "papers/UPapers.h"
 #include "papers/UPapersServices.h"
+#include "papers/UPrintSite.h"
 #include "platform/base/DateUtils.h"
 #include "platform/graphics/Bitmap.h"
 #include "ui/FLayout.h"
@@ -130,10 +135,17 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
     ExpandComponentMacros(FComponents.get());
     RestoreFormPlacement(this, 800, 600);
     FDocumentFilter = TMainRules::DocumentFilter(ExpandMacros("$(OpenDataFilter)"), ApplicationTitle());
+    // The print dialog's set-up button runs this window's printer set-up.
+    PrinterSetupAction() = [](QWidget*) {
+        if (MainWindow) MainWindow->actPrinterSetupExecute();
+    };
 }
 
 TfrmMain::~TfrmMain() {
-    if (MainWindow == this) MainWindow = nullptr;
+    if (MainWindow == this) {
+        MainWindow = nullptr;
+        PrinterSetupAction() = [](QWidget* Owner) { RunPrinterSetup(Owner); };
+    }
     delete FView;
     FDocument.reset();
 }
@@ -176,8 +188,10 @@ void TfrmMain::CreateActions() {
         else
             ShowEnvironmentDialog(this, false);
     });
-    AddAction("actPrinterSetup", "プリンタ設定(&R)...")->setEnabled(false);
-    AddAction("actPrint", "印刷(&P)...", QKeySequence(Qt::CTRL | Qt::Key_P))->setEnabled(false);
+    connect(AddAction("actPrinterSetup", "プリンタ設定(&R)..."), &QAction::triggered, this,
+            [this] { actPrinterSetupExecute(); });
+    connect(AddAction("actPrint", "印刷(&P)...", QKeySequence(Qt::CTRL | Qt::Key_P)), &QAction::triggered,
+            this, [this] { actPrintExecute(); });
     connect(AddAction("actExit", "$(AppName)の終了(&X)"), &QAction::triggered, this,
             [this] { actExitExecute(); });
     connect(AddAction("actSheet", "ラベルシート表示(&S)"), &QAction::triggered, this,
@@ -488,6 +502,27 @@ void TfrmMain::actExportExecute() {
     Jpeg.SaveToFile(Name);
 }
 
+void TfrmMain::actPrintExecute() {
+    if (Printing()) return;
+    StoreLayoutView();
+    {
+        TfrmPrintPaper Dialog(FDocument.get(), this);
+        if (Dialog.exec() != mrOk) return;
+    }
+    FDocument->LastPrint = Now();
+    PrintWithBusyPopup(FDocument.get(), this, FormatDocumentTitle("$(PrintTitleFormat)"),
+                       [](TObject*, int JobID, uint8_t& Answer) { Answer = WaitPrintJob(nullptr, JobID); });
+}
+
+void TfrmMain::actPrinterSetupExecute() {
+    if (!RunPrinterSetup(this)) return;
+    if (FView && FView->IsLayoutView()) FView->PrinterChanged();
+}
+
+bool TfrmMain::Printing() const {
+    return FDocument && TPrintSite::PrintingDocument() == FDocument.get();
+}
+
 void TfrmMain::actExitExecute() {
     close();
 }
@@ -517,12 +552,14 @@ std::string TfrmMain::FormatDocumentTitle(const std::string& Format) {
 }
 
 void TfrmMain::DroppedFile(const std::string& Name) {
+    // The document being printed stays as it is until the print is over.
+    if (Printing()) return;
     if (FView && FView->IsLayoutView() && FView->DropFile(Name)) return;
     OpenDocument(Name);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* Event) {
-    if (!ConfirmSave()) {
+    if (Printing() || !ConfirmSave()) {
         Event->ignore();
         return;
     }

@@ -84,6 +84,12 @@ public:
     void actSheetExecute();
     void actLayoutExecute();
     void actExitExecute();
+    // The print dialog, then the print of the document under the busy popup.
+    void actPrintExecute();
+    // The printer set-up; a hosted layout view then follows the printer's printable area.
+    void actPrinterSetupExecute();
+    // Whether the current document is being printed (events that arrive meanwhile leave it alone).
+    bool Printing() const;
 
 protected:
     void closeEvent(QCloseEvent* Event) override;

@@ -20,6 +20,8 @@ public:
     virtual void ClearModified() {}
     // Places a dropped file (a picture) in the view; false when the view does not take it.
     virtual bool DropFile(const std::string&) { return false; }
+    // The printer set-up changed: the view follows the new printer's printable area.
+    virtual void PrinterChanged() {}
     // Whether this is the layout view (the layout editor or its stand-in).
     virtual bool IsLayoutView() const { return false; }
 };

@@ -1,6 +1,7 @@
 // The main window offscreen with a scripted message box and injected file choosers: new, open
 // (good and bad files), save, save as, a failed save, the save question, export by filter type
-// (checked with ImageMagick's identify), the chooser loop and the menus.
+// (checked with ImageMagick's identify), the chooser loop and the menus; print through the print
+// dialog to a queue of a private CUPS scheduler (read back with pdfinfo and pdftoppm).
 #include "ui/FMain.h"
 
 #include "document/RegisterDocument.h"
@@ -12,9 +13,14 @@
 #include "framework/UHistoryManager.h"
 #include "imaging/RegisterImaging.h"
 #include "imaging/UColorSpec.h"
+#include "papers/FPrintPaper.h"
+#include "papers/FPrinterSetup.h"
 #include "papers/PapersRegistration.h"
 #include "papers/UPaperInfo.h"
 #include "papers/UPapersServices.h"
+#include "papers/UPrintSite.h"
+#include "platform/print/Printers.h"
+#include "tests/cupsfixture.h"
 #include "tests/document/fpctext.h"
 #include "tests/testsupport.h"
 
@@ -22,8 +28,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
+#include <QThread>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -372,4 +383,120 @@ TEST_F(MainWindowTest, OldDocumentsOpenConvertedAndRefusedOnesLeaveTheOpenDocume
         EXPECT_EQ(Main->Document(), Before);
         EXPECT_EQ(Title(), "PemtrixVer.3 - old.qvt");
     }
+}
+namespace {
+
+// The main window printing to the default queue of a scheduler of its own.
+class MainWindowPrintTest : public MainWindowTest {
+protected:
+    static void SetUpTestSuite() {
+        MainWindowTest::SetUpTestSuite();
+        Cups = std::make_unique<test::CupsServer>();
+        Cups->AddQueue("pdf", true);
+    }
+    static void TearDownTestSuite() { Cups.reset(); }
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        Printer().Refresh();
+        Printer().SetPrinterIndex(-1);
+        PrintChoices() = TPrintChoices{};
+    }
+
+    // Runs the print command; Answer acts on the print dialog once it is up.
+    void Print(const std::function<void(TfrmPrintPaper*)>& Answer) {
+        bool Seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* Dialog = qobject_cast<TfrmPrintPaper*>(QApplication::activeModalWidget());
+            Seen = Dialog != nullptr;
+            if (Dialog)
+                Answer(Dialog);
+            else if (QApplication::activeModalWidget())
+                QApplication::activeModalWidget()->close();
+        });
+        Main->Action("actPrint")->trigger();
+        EXPECT_TRUE(Seen) << "no print dialog";
+    }
+    // Waits for the queue's Count-th document.
+    static std::string Received(size_t Count) {
+        for (int i = 0; i < 300; ++i) {
+            const auto Files = Cups->Received("pdf");
+            if (Files.size() >= Count) return Files[Count - 1];
+            QThread::msleep(100);
+        }
+        ADD_FAILURE() << "nothing printed: " << Cups->Log();
+        return {};
+    }
+
+    static std::unique_ptr<test::CupsServer> Cups;
+};
+std::unique_ptr<test::CupsServer> MainWindowPrintTest::Cups;
+
+} // namespace
+
+TEST_F(MainWindowPrintTest, PrintSendsTheCurrentFaceUnderTheDocumentsTitleAndCancelPrintsNothing) {
+    AddRectangle();
+    SaveNames = {{Dir + "/暦.qvd", 1}};
+    Main->Action("actSave")->trigger();
+    const size_t Before = Cups->Received("pdf").size();
+    const size_t JobsBefore = Printer().Jobs("pdf", true).size();
+
+    Main->Document()->LastPrint = 1;
+    Print([](TfrmPrintPaper* D) { D->btnCancel->click(); });
+    EXPECT_EQ(Main->Document()->LastPrint, 1);
+    EXPECT_EQ(Printer().Jobs("pdf", true).size(), JobsBefore);
+
+    Print([](TfrmPrintPaper* D) {
+        D->spnCount->setValue(2);
+        D->btnStart->click();
+    });
+    EXPECT_TRUE(Boxes.empty()) << Boxes[0].Message;
+    EXPECT_GT(Main->Document()->LastPrint, 1);
+    EXPECT_EQ(TPrintSite::PrintingDocument(), nullptr);
+    auto Jobs = Printer().Jobs("pdf", true);
+    ASSERT_EQ(Jobs.size(), JobsBefore + 1);
+    std::sort(Jobs.begin(), Jobs.end(), [](auto& A, auto& B) { return A.Id < B.Id; });
+    EXPECT_EQ(Jobs.back().Title, "暦.qvd - PemtrixVer.3");
+    const std::string Pdf = Received(Before + 1);
+    ASSERT_FALSE(Pdf.empty());
+    const std::string Info = test::RunProgram({"pdfinfo", Pdf});
+    EXPECT_NE(Info.find("Pages:           2\n"), std::string::npos) << Info;
+    EXPECT_NE(Info.find("Page size:       595 x 842 pts (A4)"), std::string::npos) << Info;
+    // Both copies carry the red 40 x 30 mm rectangle (with its outline) 10 mm from the page's
+    // corner, at 127 dpi (five pixels a millimetre).
+    for (int Page : {1, 2}) {
+        SCOPED_TRACE(Page);
+        const std::string Png = Dir + "/page" + std::to_string(Page);
+        int Status = -1;
+        test::RunProgram({"pdftoppm", "-r", "127", "-png", "-singlefile", "-f", std::to_string(Page), "-l",
+                          std::to_string(Page), Pdf, Png},
+                         &Status);
+        ASSERT_EQ(Status, 0);
+        const QImage Image(QString::fromStdString(Png + ".png"));
+        ASSERT_FALSE(Image.isNull());
+        QRect Inked;
+        for (int y = 0; y < Image.height(); ++y)
+            for (int x = 0; x < Image.width(); ++x)
+                if (Image.pixelColor(x, y).lightness() < 200) Inked |= QRect(x, y, 1, 1);
+        EXPECT_NEAR(Inked.left(), 50, 4);
+        EXPECT_NEAR(Inked.top(), 50, 4);
+        EXPECT_NEAR(Inked.width(), 200, 8);
+        EXPECT_NEAR(Inked.height(), 150, 8);
+        const QColor Centre = Image.pixelColor(Inked.center());
+        EXPECT_TRUE(Centre.red() > 240 && Centre.green() < 16 && Centre.blue() < 16)
+            << Centre.name().toStdString();
+    }
+}
+
+TEST_F(MainWindowPrintTest, ThePrintDialogsSetUpButtonRunsThePrinterSetUpOfTheMainWindow) {
+    bool SetupShown = false;
+    Print([&](TfrmPrintPaper* D) {
+        QTimer::singleShot(0, [&] {
+            auto* Setup = qobject_cast<TfrmPrinterSetup*>(QApplication::activeModalWidget());
+            SetupShown = Setup != nullptr;
+            if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+        });
+        D->btnSetup->click();
+        D->btnCancel->click();
+    });
+    EXPECT_TRUE(SetupShown);
 }
