@@ -1280,13 +1280,15 @@ void RegisterImagePickers() {
         TImagePickKind Kind{0, 0};
         return SelectImage(Data, Kind);
     };
-    // "再選択..." of the picture pages: the picker of the page's kind, with the effect button for
-    // calendar photos.
-    TfrmTransparentEditor::PickHook() = [](TImageData* Data, int PickerKind, int& SourceKind) {
+    // "再選択..." of the picture pages: the picker of the page's kind, with the effect button when
+    // the page asks for it.
+    ImagePickHook() = [](TImageData* Data, int PickerKind, int SourceKind, bool WithEffect) {
         TImagePickKind Kind{uint8_t(PickerKind), uint8_t(SourceKind)};
-        const bool Taken = SelectImageByKind(Data, Kind, PickerKind == 4);
-        if (Taken) SourceKind = Kind.SourceKind;
-        return Taken;
+        TImagePickOutcome Out;
+        Out.Chosen = SelectImageByKind(Data, Kind, WithEffect);
+        Out.PickerOK = Out.Chosen;
+        Out.SourceKind = Out.Chosen ? Kind.SourceKind : SourceKind;
+        return Out;
     };
 }
 
