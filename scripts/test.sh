@@ -17,7 +17,8 @@ mem_jobs=$(awk '/MemAvailable/ { printf "%d", $2 / 1500000 }' /proc/meminfo)
 build_jobs=$jobs
 cmake --build "$build" --parallel "$build_jobs"
 jobs=$(nproc)
-(cd "$build" && ctest --output-on-failure -j "$jobs")
+# A test that timed out runs once more (see the scanner test in tests/imaging/CMakeLists.txt).
+(cd "$build" && ctest --output-on-failure -j "$jobs" --repeat after-timeout:2)
 # The tests of code that runs on several threads once more, under ThreadSanitizer: a second build
 # of only those tests and the libraries below them.
 tsan="$top/build/tsan"
