@@ -18,7 +18,8 @@ public:
     explicit TfrmGradePattern2001(QWidget* Parent = nullptr);
     ~TfrmGradePattern2001() override;
     TColorSpec* Spec() const { return FSpec.get(); }
-    // Paints the presets with the spec (at its first showing, or when the size changes).
+    // Paints the presets with the dialog's fill colours (at its first showing, or when the size
+    // changes).
     void LoadItems();
     // Thumbnail side for a size item: 50, 100 (the initial one), 150 or 200; any other index 50.
     static int ThumbnailSize(int Item);
