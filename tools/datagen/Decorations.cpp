@@ -1,10 +1,8 @@
-// Pictures of decoration lines and shade figures, drawn here: six motifs that tile along a line
-// (on the key colour 0xF0F0F0, which stays transparent), and six soft mask shapes (white shape on
-// black) each with a blurred-edge variant, listed in the shade catalogue.
-#include "imaging/UGRResample.h"
+// Pictures of decoration lines, drawn here: six motifs that tile along a line (on the key colour
+// 0xF0F0F0, which stays transparent).
 #include "platform/graphics/Bitmap.h"
-#include "platform/streaming/Classes.h"
 #include "tools/datagen/DataGen.h"
+#include "tools/datagen/Drawing.h"
 
 #include <QImage>
 #include <QPainter>
@@ -21,12 +19,6 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 
-std::string BmpBytes(TBitmap& B) {
-    TMemoryStream m;
-    B.SaveToStream(&m);
-    return std::string(static_cast<const char*>(m.Memory()), size_t(m.Size()));
-}
-
 // A motif of W x H on the key colour, drawn without smoothing so that no pixel comes near the key.
 QImage Motif(int W, int H, const std::function<void(QPainter&)>& Draw) {
     QImage img(W, H, QImage::Format_RGB32);
@@ -42,37 +34,6 @@ void SaveMotif(const TGenContext& ctx, const std::string& name, const QImage& im
     b.AssignImage(img);
     b.SetPixelFormat(pf24bit);
     ctx.WriteFile(ctx.Data("Illust\\DecoLine\\" + name), BmpBytes(b));
-}
-
-// A white shape on black, of Size x Size, with a margin around it.
-QImage Shape(int Size, const std::function<QPainterPath(double S)>& Path) {
-    QImage img(Size, Size, QImage::Format_Grayscale8);
-    img.fill(Qt::black);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawPath(Path(Size));
-    return img;
-}
-
-QPainterPath Star(double S, int Points, double Inner) {
-    QPainterPath path;
-    for (int i = 0; i < 2 * Points; ++i) {
-        const double r = (i % 2 ? Inner : 0.42) * S, a = -Pi / 2 + i * Pi / Points;
-        const QPointF q(S / 2 + r * std::cos(a), S / 2 + r * std::sin(a));
-        i == 0 ? path.moveTo(q) : path.lineTo(q);
-    }
-    path.closeSubpath();
-    return path;
-}
-
-QPainterPath Heart(double S) {
-    QPainterPath path;
-    path.moveTo(S * 0.5, S * 0.86);
-    path.cubicTo(S * 0.05, S * 0.55, S * 0.08, S * 0.14, S * 0.5, S * 0.3);
-    path.cubicTo(S * 0.92, S * 0.14, S * 0.95, S * 0.55, S * 0.5, S * 0.86);
-    return path;
 }
 
 } // namespace
@@ -123,57 +84,6 @@ PEMTRIX_DATAGEN_ITEM(20, "decoration lines") {
                       p.drawEllipse(QRect(x + 3, up ? 2 : 10, 9, 8));
                   }
               }));
-}
-
-PEMTRIX_DATAGEN_ITEM(20, "shade figures") {
-    const int size = 180;
-    // A circle, a rounded square, a heart, a star, a diamond and a cloud.
-    const std::function<QPainterPath(double)> shapes[] = {
-        [](double S) {
-            QPainterPath p;
-            p.addEllipse(QRectF(S * 0.1, S * 0.1, S * 0.8, S * 0.8));
-            return p;
-        },
-        [](double S) {
-            QPainterPath p;
-            p.addRoundedRect(QRectF(S * 0.1, S * 0.1, S * 0.8, S * 0.8), S * 0.15, S * 0.15);
-            return p;
-        },
-        [](double S) { return Heart(S); },
-        [](double S) { return Star(S, 5, 0.18); },
-        [](double S) {
-            QPainterPath p;
-            p.moveTo(S / 2, S * 0.08);
-            p.lineTo(S * 0.92, S / 2);
-            p.lineTo(S / 2, S * 0.92);
-            p.lineTo(S * 0.08, S / 2);
-            p.closeSubpath();
-            return p;
-        },
-        [](double S) {
-            QPainterPath p;
-            p.setFillRule(Qt::WindingFill);
-            for (auto [x, y, r] :
-                 {std::tuple{0.32, 0.55, 0.2}, {0.5, 0.42, 0.24}, {0.7, 0.55, 0.19}, {0.5, 0.62, 0.18}})
-                p.addEllipse(QPointF(S * x, S * y), S * r, S * r);
-            return p;
-        },
-    };
-    std::string catalogue = "[基本図形]\r\nFolder=Data\\Shade\\Basic\r\n";
-    int n = 0;
-    for (const auto& path : shapes) {
-        ++n;
-        const std::string plain = "Shade" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".bmp";
-        const std::string soft = "Shade" + std::string(n < 10 ? "0" : "") + std::to_string(n) + "S.bmp";
-        TBitmap b;
-        b.AssignImage(Shape(size, path));
-        b.SetPixelFormat(pf8bit);
-        ctx.WriteFile(ctx.Data("Shade\\Basic\\" + plain), BmpBytes(b));
-        GaussianBlurBitmap(&b, 12); // the blurred edge
-        ctx.WriteFile(ctx.Data("Shade\\Basic\\" + soft), BmpBytes(b));
-        catalogue += "File" + std::to_string(n) + "=" + plain + "," + plain + "," + soft + "\r\n";
-    }
-    ctx.WriteText(ctx.Data("Shade\\Shade.dat"), catalogue);
 }
 
 } // namespace pemtrix::datagen

@@ -257,7 +257,6 @@ PEMTRIX_DATAGEN_ITEM(20, "template catalogue") {
                                                           "Cream=PL01\nSky=PL02\nGrey=PL03\n"
                                                           "[Data\\BackGrnd\\Pattern\\Dots]\n"
                                                           "Dots01=DT01\nDots02=DT02\n");
-    ctx.WriteText(ctx.Data("Shade\\Shade.ids"), IDListHeader);
 }
 
 } // namespace pemtrix::datagen
