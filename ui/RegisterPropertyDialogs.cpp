@@ -1,6 +1,7 @@
 #include "ui/RegisterPropertyDialogs.h"
 
 #include "document/UDODesigner.h"
+#include "ui/FAlphaMaskProperty.h"
 #include "ui/FColorSpec.h"
 #include "ui/FDateProperty.h"
 #include "ui/FDecoLineProperty.h"
@@ -26,6 +27,7 @@ void RegisterPropertyDialogs() {
     DesignerList().Add(std::make_unique<TDODateEditor>());
     DesignerList().Add(std::make_unique<TDOImageEditor>());
     DesignerList().Add(std::make_unique<TDODecoLineEditor>());
+    DesignerList().Add(std::make_unique<TDOAlphaMaskEditor>());
     DesignerList().Add(std::make_unique<TDOOLEEditor>());
     DesignerList().Add(std::make_unique<TDODecoStringEditor>());
 }
