@@ -3,6 +3,7 @@
 #include "document/objects/ULOCalObj.h"
 #include "document/objects/ULOImage.h"
 #include "imaging/UImageData.h"
+#include "ui/FClipEditor.h"
 #include "ui/FEffectEditor.h"
 #include "ui/FPosition.h"
 #include "ui/UBroadcastCatcher.h"
@@ -29,7 +30,9 @@ TfrmIllustProperty::TfrmIllustProperty(QWidget* Parent)
     FTransparent = new TfrmTransparentEditor(this);
     FTransparent->SetPickerKind(kIllustPicker);
     DockPage(picture, FTransparent);
-    AddPage("切り抜き", "tsClip");
+    QWidget* clip = AddPage("切り抜き", "tsClip");
+    FClip = new TfrmClipEditor(this);
+    DockPage(clip, FClip);
     QWidget* effect = AddPage("画質調整", "tsEffect");
     FEffect = new TfrmEffectEditor(this);
     DockPage(effect, FEffect);
@@ -42,6 +45,7 @@ TfrmIllustProperty::TfrmIllustProperty(QWidget* Parent)
     QObject::connect(FSelect, &QPushButton::clicked, this, [this] { SelectClick(); });
     FTransparent->btnSelect()->hide();
     FTransparent->SetImageData(FData.get());
+    FClip->SetImageData(FData.get());
     FEffect->SetImageData(FData.get());
     FCatcher = std::make_unique<TBroadcastCatcher>();
     FCatcher->SetGUID("{1153AE63-523C-11D3-AD37-00500463098A}");
@@ -79,16 +83,18 @@ void TfrmIllustProperty::LoadFromObject(TLabelObject* Obj) {
     FLoading = true;
     FData->Assign(image->ImageData());
     FLoading = false;
+    FClip->SetFramePicture(image->FramePicture());
+    FClip->SetAlphaFrame(image->AlphaFrame());
     UpdateTabs();
 }
 
 void TfrmIllustProperty::UpdateTabs() {
-    // The clip page is not offered here; the position page never shows.
-    TabBar()->setTabVisible(1, false);
+    // The position page never shows.
+    TabBar()->setTabVisible(1, FClip->CanApply());
     TabBar()->setTabVisible(2, FEffect->CanApply());
     TabBar()->setTabVisible(3, false);
     const bool first = FTransparent->GetTransparencyVisible() || FTransparent->SelectShown();
-    TabBar()->setTabVisible(0, first || !TabShown(2));
+    TabBar()->setTabVisible(0, first || !(TabShown(1) || TabShown(2)));
     const int remembered = RememberedPage(kMemory);
     SetPageIndex(TabShown(remembered) ? remembered : 0);
     RememberPage(kMemory, PageIndex());
@@ -124,6 +130,8 @@ void TfrmIllustProperty::StoreToObject(TLabelObject* Obj) {
     if (!image) return;
     WritePositionInfo(image, FPosition->GetInfo());
     image->SetImageData(FData.get());
+    image->SetFramePicture(FClip->GetFramePicture());
+    image->SetAlphaFrame(FClip->AlphaFrame());
     image->SetImageSource(TImageSource(FTransparent->SourceKind()));
 }
 

@@ -1,5 +1,6 @@
 // The picture dialog ("イラストの設定", "写真の設定" for a calendar photo): the picture with its
-// transparent colour and its effects on a private image data, and the position; and its designer.
+// transparent colour, its clip with the photo frame, and its effects on a private image data, and
+// the position; and its designer.
 // An illustration goes straight to its picker; a calendar photo without a picture too.
 #pragma once
 #include "document/UDODesigner.h"
@@ -15,6 +16,7 @@ namespace pemtrix {
 class TBroadcastCatcher;
 class TImageData;
 class TLOImage;
+class TfrmClipEditor;
 class TfrmEffectEditor;
 class TfrmPosition;
 class TfrmTransparentEditor;
@@ -35,6 +37,7 @@ public:
 
     TImageData* ImageData() const { return FData.get(); }
     TfrmTransparentEditor* TransparentPage() const { return FTransparent; }
+    TfrmClipEditor* ClipPage() const { return FClip; }
     TfrmEffectEditor* EffectPage() const { return FEffect; }
     TfrmPosition* PositionPage() const { return FPosition; }
     QPushButton* btnSelect() const { return FSelect; }
@@ -43,6 +46,7 @@ private:
     std::unique_ptr<TImageData> FData;
     std::unique_ptr<TBroadcastCatcher> FCatcher;
     TfrmTransparentEditor* FTransparent;
+    TfrmClipEditor* FClip;
     TfrmEffectEditor* FEffect;
     TfrmPosition* FPosition;
     QPushButton* FSelect;

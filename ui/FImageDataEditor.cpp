@@ -1,6 +1,7 @@
 #include "ui/FImageDataEditor.h"
 
 #include "imaging/UImageData.h"
+#include "ui/FClipEditor.h"
 #include "ui/FEffectEditor.h"
 #include "ui/FTransparentEditor.h"
 #include "ui/UBroadcastCatcher.h"
@@ -28,12 +29,15 @@ TfrmImageDataEditor::TfrmImageDataEditor(QWidget* Parent)
     QWidget* image = AddPage("イメージ", "tsImage");
     FTransparent = new TfrmTransparentEditor(this);
     DockPage(image, FTransparent);
-    AddPage("切り抜き", "tsClip");
+    QWidget* clip = AddPage("切り抜き", "tsClip");
+    FClip = new TfrmClipEditor(this);
+    DockPage(clip, FClip);
     QWidget* effect = AddPage("画質調整", "tsEffect");
     FEffect = new TfrmEffectEditor(this);
     DockPage(effect, FEffect);
     AddPage("フレーム", "tsFrame");
     FTransparent->SetImageData(FData.get());
+    FClip->SetImageData(FData.get());
     FEffect->SetImageData(FData.get());
     FCatcher = std::make_unique<TBroadcastCatcher>();
     FCatcher->SetGUID("{1153AE63-523C-11D3-AD37-00500463098A}");
@@ -58,8 +62,8 @@ void TfrmImageDataEditor::SetImageData(TImageData* Data) {
 }
 
 void TfrmImageDataEditor::UpdateTabs() {
-    // The clip and frame pages are not offered here.
-    TabBar()->setTabVisible(1, false);
+    // The frame page is not offered here.
+    TabBar()->setTabVisible(1, FClip->CanApply());
     TabBar()->setTabVisible(2, FEffect->CanApply());
     TabBar()->setTabVisible(3, false);
     if (!FTabsSet) {

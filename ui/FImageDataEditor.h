@@ -1,5 +1,5 @@
-// The picture adjustment dialog of image fills ("イメージの画質調整"): the picture page and the
-// effect page over a working copy of the image data, read by the caller after OK.
+// The picture adjustment dialog of image fills ("イメージの画質調整"): the picture, clip and effect
+// pages over a working copy of the image data, read by the caller after OK.
 #pragma once
 #include "ui/FPropertyFrame.h"
 
@@ -9,6 +9,7 @@ namespace pemtrix {
 
 class TBroadcastCatcher;
 class TImageData;
+class TfrmClipEditor;
 class TfrmEffectEditor;
 class TfrmTransparentEditor;
 
@@ -31,6 +32,7 @@ public:
     void StoreToObject(TLabelObject*) override {}
 
     TfrmTransparentEditor* TransparentPage() const { return FTransparent; }
+    TfrmClipEditor* ClipPage() const { return FClip; }
     TfrmEffectEditor* EffectPage() const { return FEffect; }
 
 private:
@@ -38,6 +40,7 @@ private:
     std::unique_ptr<TImageData> FData;
     std::unique_ptr<TBroadcastCatcher> FCatcher;
     TfrmTransparentEditor* FTransparent;
+    TfrmClipEditor* FClip;
     TfrmEffectEditor* FEffect;
     bool FTile = false, FFromPicker = false, FTabsSet = false;
 };

@@ -38,7 +38,7 @@ TEST(PropertyDialogsOnX, EveryWindowShowsItsControls) {
     const QString out = QString::fromLocal8Bit(shots.readAll());
     ASSERT_EQ(shots.exitCode(), 0) << out.toStdString();
     ASSERT_TRUE(out.contains("DONE")) << out.toStdString();
-    for (const char* name : {"line", "rect", "text", "date", "jancode", "imagedata"}) {
+    for (const char* name : {"line", "rect", "text", "date", "jancode", "imagedata", "shade", "clip"}) {
         SCOPED_TRACE(name);
         QImage img(QString::fromStdString(dir + "/" + name + ".png"));
         ASSERT_FALSE(img.isNull());
@@ -64,6 +64,18 @@ TEST(PropertyDialogsOnX, EveryWindowShowsItsControls) {
         }
     EXPECT_GT(reddish, 20);
     EXPECT_GT(greenish, 20);
+    // The clip page shows both halves of its photo.
+    QImage clip(QString::fromStdString(dir + "/clip.png"));
+    clip = clip.convertToFormat(QImage::Format_RGB32);
+    int green = 0, magenta = 0;
+    for (int y = 0; y < clip.height(); y += 2)
+        for (int x = 0; x < clip.width(); x += 2) {
+            const QRgb c = clip.pixel(x, y);
+            if (qGreen(c) > 150 && qRed(c) < 60 && qBlue(c) < 60) ++green;
+            if (qRed(c) > 150 && qBlue(c) > 150 && qGreen(c) < 60) ++magenta;
+        }
+    EXPECT_GT(green, 200);
+    EXPECT_GT(magenta, 200);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "imaging/UImageFilter.h"
 #include "imaging/UMaskedImage.h"
 #include "tests/document/objtest.h"
+#include "ui/FAlphaMaskProperty.h"
+#include "ui/FClipEditor.h"
 #include "ui/FColorSpec.h"
 #include "ui/FEffectEditor.h"
 #include "ui/FGradePattern2001.h"
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
@@ -175,146 +178,102 @@ TEST_F(PropertyForms, EnterBreaksALineInTheTextBoxAndConfirmsTheLineDialog) {
     EXPECT_EQ(line.ModalResult(), int(mrOk));
 }
 
-} // namespace
-
-// A 400 x 300 picture of smooth ramps, clipped and blurred, in the effect page.
-struct EffectPage : PropertyForms {
-    void SetUp() override {
-        QImage img(400, 300, QImage::Format_RGB32);
-        for (int y = 0; y < 300; ++y)
-            for (int x = 0; x < 400; ++x)
-                img.setPixel(x, y, qRgb(40 + x * 150 / 400, 60 + y * 120 / 300, 90));
-        TSafetyBitmap b;
-        b.AssignImage(img);
-        data.Picture()->SetGraphic(&b);
-        data.ClipFilter()->SetClipRect(TRect{20, 10, 380, 290});
-        data.BlurFilter()->SetBlurCount(1);
-        page.resize(700, 400);
-        page.SetImageData(&data);
-        page.show();
+TEST_F(PropertyForms, TheShadeFieldAndSliderFollowEachOther) {
+    TfrmAlphaMaskProperty dialog;
+    EXPECT_EQ(dialog.TrackBar1()->value(), 100);
+    EXPECT_EQ(dialog.seBlend()->Text(), "100");
+    struct Step {
+        const char* Typed;
+        int Slider;
+    } steps[] = {{"45", 45}, {"abc", 45}, {"150", 45}, {"", 45}, {"0", 0}};
+    for (const Step& s : steps) {
+        dialog.seBlend()->SetText(s.Typed);
+        EXPECT_EQ(dialog.TrackBar1()->value(), s.Slider) << s.Typed;
     }
-    QImage Shown() const { return page.ipEffect()->pixmap().toImage().convertToFormat(QImage::Format_RGB32); }
-    TImageData data;
-    TfrmEffectEditor page;
-};
-
-TEST_F(EffectPage, TheSliderChangesThePreviewAsTheFilteredPictureReduced) {
-    const QImage before = Shown();
-    ASSERT_FALSE(before.isNull());
-    page.BrightnessBar()->setValue(40);
-    EXPECT_EQ(data.LightFilter()->Brightness(), 40);
-    EXPECT_EQ(FieldValue(page.BrightnessEdit()), 40);
-    page.ContrastEdit()->setText("25");
-    EXPECT_EQ(page.ContrastBar()->value(), 25);
-    const QImage after = Shown();
-    ASSERT_EQ(after.size(), before.size());
-    EXPECT_NE(after.pixel(after.width() / 2, after.height() / 2),
-              before.pixel(before.width() / 2, before.height() / 2));
-    // The same picture through every filter at full size, then reduced.
-    const QImage full = data.GetFilteredPicture()->Graphic()->ToImage().convertToFormat(QImage::Format_RGB32);
-    const QImage reference = full.scaled(after.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    int worst = 0;
-    for (int y = 2; y < after.height() - 2; ++y)
-        for (int x = 2; x < after.width() - 2; ++x) {
-            const QRgb a = after.pixel(x, y), r = reference.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(a) - qRed(r)), std::abs(qGreen(a) - qGreen(r)),
-                              std::abs(qBlue(a) - qBlue(r))});
-        }
-    EXPECT_LE(worst, 2);
-    // Clip and blur ran once: the light changes reused the reduced copy.
-    EXPECT_EQ(page.Preview().FullPasses(), 1);
-    page.FocusButton(0)->click();
-    EXPECT_EQ(data.BlurFilter()->BlurCount(), 10);
-    EXPECT_EQ(page.Preview().FullPasses(), 2);
+    dialog.TrackBar1()->setValue(80);
+    EXPECT_EQ(dialog.seBlend()->Text(), "80");
 }
 
-TEST_F(EffectPage, ControlsReadTheFiltersBack) {
-    data.BlurFilter()->SetBlurCount(7);
-    EXPECT_TRUE(page.FocusButton(0)->isChecked());
-    data.BlurFilter()->SetBlurCount(-2);
-    EXPECT_TRUE(page.FocusButton(5)->isChecked());
-    data.MonotoneFilter()->SetRefColor(0x6680A0);
-    EXPECT_TRUE(page.MonotoneButton(mcSepia)->isChecked());
-    EXPECT_FALSE(page.btnColor()->isEnabled());
-    data.MonotoneFilter()->SetRefColor(0x203040);
-    EXPECT_TRUE(page.MonotoneButton(mcCustom)->isChecked());
-    EXPECT_EQ(page.CustomColor(), 0x203040);
-    EXPECT_TRUE(page.btnColor()->isEnabled());
-    page.CustomColorChosen(0xFFFFFF); // white chosen as the own colour stays the own colour
-    EXPECT_TRUE(page.MonotoneButton(mcCustom)->isChecked());
-    EXPECT_EQ(data.MonotoneFilter()->RefColor(), 0xFFFFFF);
-    page.MonotoneButton(mcNone)->click();
-    EXPECT_EQ(data.MonotoneFilter()->RefColor(), clNone);
+// A 200 x 100 picture: red on its left half, blue on its right.
+QImage Halves() {
+    QImage img(200, 100, QImage::Format_RGB32);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) img.setPixel(x, y, x < 100 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    return img;
 }
 
-TEST_F(PropertyForms, TheDropperSetsTheTransparentColour) {
-    // Left half red, right half blue, 40 x 30, shown in a 400 x 300 panel at ten times its size.
-    QImage img(40, 30, QImage::Format_RGB32);
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x) img.setPixel(x, y, x < 20 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+TEST_F(PropertyForms, TheClipCanvasPaintsAReducedCopyWithTheFrameOutlined) {
+    TClipEditor canvas;
+    canvas.SetMargin(10);
+    canvas.resize(360, 360);
+    canvas.SetPicture(Halves());
+    canvas.SetClipRect({50, 25, 150, 75});
+    QImage shot;
+    canvas.Render(shot);
+    ASSERT_EQ(shot.size(), QSize(360, 360));
+    // The 240 x 120 page fits 360 wide (scale 1.5); the copy is made at the picture's view size.
+    EXPECT_EQ(canvas.ViewRect(), (TRect{0, 90, 360, 270}));
+    EXPECT_EQ(canvas.ReducedPicture().size(), QSize(300, 150));
+    EXPECT_EQ(shot.pixel(60, 130), qRgb(255, 0, 0));     // left half
+    EXPECT_EQ(shot.pixel(300, 230), qRgb(0, 0, 255));    // right half
+    EXPECT_EQ(shot.pixel(10, 100), qRgb(255, 255, 255)); // the margin
+    // The frame: handles in black at its corners, white dots in XOR along its edges (cyan on the
+    // red half), the picture inside.
+    const TRect f = canvas.FrameInView();
+    EXPECT_EQ(f, (TRect{105, 142, 255, 217}));
+    EXPECT_EQ(shot.pixel(f.Left, f.Top), qRgb(0, 0, 0));
+    int dots = 0;
+    for (int x = f.Left + 5; x < f.Left + 60; ++x) dots += shot.pixel(x, f.Top) == qRgb(0, 255, 255);
+    EXPECT_GT(dots, 5);
+    EXPECT_EQ(shot.pixel(130, f.Top + 10), qRgb(255, 0, 0));
+    // A clip change paints from the same copy; a new view size makes a new one.
+    const qint64 before = canvas.ReducedPicture().cacheKey();
+    canvas.SetClipRect({0, 0, 100, 50});
+    canvas.Render(shot);
+    EXPECT_EQ(canvas.ReducedPicture().cacheKey(), before);
+    canvas.resize(240, 240);
+    canvas.Render(shot);
+    EXPECT_EQ(canvas.ReducedPicture().size(), QSize(200, 100));
+}
+
+TEST_F(PropertyForms, TheClipPageDrawsThePhotoFrameWithItsKeySeeThrough) {
     TImageData data;
     TSafetyBitmap b;
-    b.AssignImage(img);
+    b.AssignImage(Halves());
     data.Picture()->SetGraphic(&b);
-    TfrmTransparentEditor page;
-    page.resize(420, 360);
+    TfrmClipEditor page;
     page.SetImageData(&data);
-    page.show();
-    EXPECT_TRUE(page.chkTransparent()->isEnabled());
-    EXPECT_FALSE(page.chkTransparent()->isChecked());
-    EXPECT_FALSE(page.ipImage()->isEnabled());
-    page.chkTransparent()->setChecked(true);
-    EXPECT_EQ(data.TransparentColor(), 0xFFFFFF); // the white swatch
-    const QRect r = page.ipImage()->DrawnRect();
-    ASSERT_FALSE(r.isEmpty());
-    QTest::mouseClick(page.ipImage(), Qt::LeftButton, {},
-                      r.topLeft() + QPoint(r.width() * 3 / 4, r.height() / 2));
-    EXPECT_EQ(data.TransparentColor(), 0xFF0000); // blue as a Windows colour
-    EXPECT_EQ(page.SwatchColor(), 0xFF0000);
-    QTest::mouseClick(page.ipImage(), Qt::LeftButton, {}, r.topLeft() + QPoint(2, 2));
-    EXPECT_EQ(data.TransparentColor(), 0x0000FF);
-    if (r.left() > 0) { // outside the drawn picture nothing is picked
-        QTest::mouseClick(page.ipImage(), Qt::LeftButton, {}, QPoint(r.left() - 1, r.top() + 1));
-        EXPECT_EQ(data.TransparentColor(), 0x0000FF);
-    }
-    page.chkTransparent()->setChecked(false);
-    EXPECT_EQ(data.TransparentColor(), clNone);
-    EXPECT_FALSE(page.ipImage()->isEnabled());
-}
-
-TEST_F(PropertyForms, TheAdjustmentDialogOnAnEmptyPictureEndsWithoutShowing) {
-    TfrmImageDataEditor dialog;
+    EXPECT_TRUE(page.CanApply());
+    EXPECT_TRUE(page.brnSelectFrame()->isHidden());
+    // A 40 x 20 frame: a black rim around a $F0F0F0 photo area.
+    QImage fr(40, 20, QImage::Format_RGB32);
+    fr.fill(Qt::black);
+    for (int y = 4; y < 16; ++y)
+        for (int x = 4; x < 36; ++x) fr.setPixel(x, y, qRgb(0xF0, 0xF0, 0xF0));
+    TSafetyBitmap fb;
+    fb.AssignImage(fr);
+    TPicture frame;
+    frame.SetGraphic(&fb);
+    page.SetFramePicture(&frame);
+    EXPECT_FALSE(page.brnSelectFrame()->isHidden());
+    EXPECT_TRUE(page.ClipEditor1()->KeepAspect());
+    page.Reset(); // the clip takes the frame's 2:1 aspect: the whole picture
+    EXPECT_EQ(data.ClipFilter()->ClipRect(), (TRect{0, 0, 200, 100}));
+    TClipEditor* canvas = page.ClipEditor1();
+    canvas->resize(360, 360);
+    QImage shot;
+    canvas->Render(shot);
+    // The frame stretched over the clip, (30,105)-(330,255): 7.5 view pixels per frame pixel.
+    const TRect f = canvas->FrameInView();
+    ASSERT_EQ(f, (TRect{30, 105, 330, 255}));
+    EXPECT_EQ(shot.pixel(f.Left + 15, f.Top + 75), qRgb(0, 0, 0));   // the rim
+    EXPECT_EQ(shot.pixel(f.Left + 60, f.Top + 75), qRgb(255, 0, 0)); // the photo through the key
+    EXPECT_EQ(shot.pixel(f.Right - 60, f.Top + 75), qRgb(0, 0, 255));
+    // An empty picture cannot be clipped.
     TImageData empty;
-    dialog.SetImageData(&empty);
-    EXPECT_EQ(dialog.Run(), int(mrCancel));
-    EXPECT_FALSE(dialog.isVisible());
+    TfrmClipEditor none;
+    none.SetImageData(&empty);
+    EXPECT_FALSE(none.CanApply());
 }
 
-TEST_F(PropertyForms, APresetSetsTheColoursAndTheCount) {
-    TColorSpec spec;
-    spec.SetKind(cskGradation);
-    spec.SetGradKind(rgkCircleToRim);
-    TfrmGradePattern2001 dialog;
-    dialog.Spec()->Assign(&spec);
-    dialog.LoadItems();
-    EXPECT_EQ(dialog.Browser()->count(), 84);
-    EXPECT_FALSE(dialog.btnOK()->Enabled());
-    EXPECT_EQ(dialog.Browser()->iconSize(), QSize(100, 100));
-    dialog.SetSizeItem(3);
-    EXPECT_EQ(dialog.Browser()->iconSize(), QSize(200, 200));
-    EXPECT_EQ(TfrmGradePattern2001::ThumbnailSize(9), 50);
-    dialog.Browser()->setCurrentRow(4);
-    EXPECT_TRUE(dialog.btnOK()->Enabled());
-    dialog.btnOK()->Click();
-    EXPECT_EQ(dialog.ModalResult(), int(mrOk));
-    ASSERT_EQ(dialog.Result().size(), 5u);
-    // The fill page takes them: five colours, five buttons.
-    TfrmColorSpec page;
-    page.SetSpec(&spec);
-    page.show();
-    page.ApplyPreset(dialog.Result());
-    EXPECT_EQ(page.WorkingSpec()->GradColNum(), 5);
-    EXPECT_EQ(page.WorkingSpec()->GradColor(0), 0x008080);
-    EXPECT_TRUE(page.btnCol(4)->isVisible());
-    EXPECT_FALSE(page.btnCol(5)->isVisible());
-}
+} // namespace

@@ -6,6 +6,7 @@
 #include "document/UDODesigner.h"
 #include "document/UDrawSite.h"
 #include "document/UImageFont.h"
+#include "document/objects/ULOAlphaMask.h"
 #include "document/objects/ULOCalObj.h"
 #include "document/objects/ULOCircle.h"
 #include "document/objects/ULOCurve.h"
@@ -25,10 +26,12 @@
 #include "tests/document/doshapes.h"
 #include "tests/document/objtest.h"
 #include "tests/testsupport.h"
+#include "ui/FClipEditor.h"
 #include "ui/FTransparentEditor.h"
 #include "ui/RegisterPropertyDialogs.h"
 #include "ui/UPropertyEdit.h"
 #include "ui/UPropertyRules.h"
+#include "ui/UShadeSelect.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +44,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -557,6 +562,192 @@ TEST_F(PropertySite, ACalendarPhotoPicksFirstWhenEmptyAndShowsItsDialogOtherwise
     EXPECT_EQ(kinds.size(), 1u);
     EXPECT_EQ(UndoList().Count(), 1);
     ImagePickHook() = nullptr;
+}
+
+// A grey-level mask of W x H: a white square on black.
+void GiveMask(TPicture* P, int W, int H) {
+    QImage img(W, H, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    for (int y = H / 4; y < 3 * H / 4; ++y)
+        for (int x = W / 4; x < 3 * W / 4; ++x) img.setPixel(x, y, qRgb(255, 255, 255));
+    TSafetyBitmap b;
+    b.AssignImage(img);
+    P->SetGraphic(&b);
+}
+
+// The transparency slider of the shade figure's own page (the fill page has a slider of that name).
+QSlider* ShadeSlider(QDialog* d) {
+    return d->findChild<QWidget*>("tsFill")->findChild<QSlider*>("TrackBar1", Qt::FindDirectChildrenOnly);
+}
+
+TEST_F(PropertySite, AShadeFigureKeepsWhatItsPagesDoNotTouch) {
+    auto* m = Add<TLOAlphaMask>({100, 100, 400, 300});
+    GiveMask(m->Picture(), 20, 20);
+    m->SetBlendRatio(250); // outside the field
+    m->FillColor()->SetColor(0x3060C0);
+    int selects = 0;
+    ShadeSelectHook() = [&](QWidget*, TPicture*) { return ++selects, false; };
+    const std::string before = ObjectStreamBytes(m);
+    EXPECT_FALSE(Edit(
+        m, [](QDialog* d) { d->findChild<QSlider*>("TrackBar1")->setValue(30); }, false));
+    EXPECT_EQ(seen.Form, "frmAlphaMaskProperty");
+    EXPECT_EQ(seen.Caption, "シェード図形の設定");
+    EXPECT_EQ(seen.Page, 0);
+    bool tabHidden = false;
+    EXPECT_TRUE(Edit(
+        m, [&](QDialog* d) { tabHidden = !d->findChild<QTabBar*>("TabbedPanel1")->isTabVisible(1); }, true));
+    EXPECT_TRUE(tabHidden);
+    EXPECT_EQ(ObjectStreamBytes(m), before);
+    EXPECT_EQ(m->BlendRatio(), 250);
+    EXPECT_EQ(UndoList().Count(), 0);
+    EXPECT_EQ(selects, 0); // a figure with a mask opens straight away
+    ShadeSelectHook() = nullptr;
+}
+
+TEST_F(PropertySite, AShadeFigureEditIsOneRecordThatUndoesToTheSameStream) {
+    auto* m = Add<TLOAlphaMask>({100, 100, 400, 300});
+    GiveMask(m->Picture(), 20, 20);
+    ShadeSelectHook() = [](QWidget*, TPicture* P) {
+        GiveMask(P, 64, 32);
+        return true;
+    };
+    const std::string before = ObjectStreamBytes(m);
+    EXPECT_TRUE(Edit(
+        m,
+        [](QDialog* d) {
+            ShadeSlider(d)->setValue(35); // the field follows the slider
+            EXPECT_EQ(d->findChild<QWidget*>("tsFill")
+                          ->findChild<QLineEdit*>("seBlend", Qt::FindDirectChildrenOnly)
+                          ->text(),
+                      "35");
+            d->findChild<QPushButton*>("btnSelectFigure")->click();
+        },
+        ClickOK));
+    EXPECT_EQ(m->BlendRatio(), 35);
+    EXPECT_EQ(m->Picture()->Width(), 64);
+    EXPECT_EQ(m->LogRect(), (TRect{100, 100, 400, 300})); // an existing figure keeps its size
+    ASSERT_EQ(UndoList().Count(), 1);
+    EXPECT_EQ(UndoList().UndoCaption(), "設定変更");
+    UndoList().Undo();
+    EXPECT_EQ(ObjectStreamBytes(m), before);
+    ShadeSelectHook() = nullptr;
+}
+
+TEST_F(PropertySite, ANewShadeFigureChoosesItsFigureFirst) {
+    // Cancelled selector: nothing shown, the new figure discarded, nothing recorded.
+    bool choose = false;
+    std::vector<int> sizes;
+    ShadeSelectHook() = [&](QWidget*, TPicture* P) {
+        sizes.push_back(P->Width());
+        if (choose) GiveMask(P, 90, 90);
+        return choose;
+    };
+    EXPECT_FALSE(DesignerList().InsertObject(&site, "TLOAlphaMask"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(site.DrawObjectCount(), 0);
+    EXPECT_EQ(UndoList().Count(), 0);
+    // Chosen: the dialog shows on its first page with the size fields off, and the figure takes the
+    // mask's size.
+    choose = true;
+    bool sizeOff = false;
+    EXPECT_TRUE(RunEdit([&] { return DesignerList().InsertObject(&site, "TLOAlphaMask"); },
+                        [&](QDialog* d) { sizeOff = !d->findChild<QWidget*>("esWidth")->isEnabled(); },
+                        ClickOK));
+    EXPECT_EQ(sizes, (std::vector<int>{0, 0}));
+    EXPECT_TRUE(sizeOff);
+    EXPECT_EQ(seen.Page, 0);
+    ASSERT_EQ(site.DrawObjectCount(), 1);
+    auto* m = dynamic_cast<TLOAlphaMask*>(site.DrawObjects(0));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Picture()->Width(), 90);
+    EXPECT_GT(m->Width(), 0);
+    EXPECT_EQ(m->Width(), m->Height());
+    EXPECT_EQ(UndoList().UndoCaption(), "追加");
+    ShadeSelectHook() = nullptr;
+}
+
+TEST_F(PropertySite, AClipDragAndAFrameAreOneRecordThatUndoesToTheSameStream) {
+    auto* photo = Add<TLOCalendarPhoto>({0, 0, 300, 200});
+    QImage img(200, 100, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    TSafetyBitmap b;
+    b.AssignImage(img);
+    photo->ImageData()->Picture()->SetGraphic(&b);
+    const TRect whole = photo->ImageData()->ClipFilter()->ClipRect();
+    ASSERT_EQ(whole, (TRect{0, 0, 200, 100}));
+    // The frame dialog stand-in: a 40 x 30 blurred-edge frame named by its file, or none.
+    std::vector<std::string> presets;
+    bool none = false;
+    FrameSelectHook() = [&](QWidget*, TPictureEx* Frame, bool& Alpha) {
+        presets.push_back(Frame->ImageID());
+        if (none) {
+            Frame->SetGraphic(nullptr);
+            Frame->SetImageID("");
+            Alpha = false;
+            return true;
+        }
+        QImage f(40, 30, QImage::Format_RGB32);
+        f.fill(Qt::white);
+        TSafetyBitmap fb;
+        fb.AssignImage(f);
+        Frame->SetGraphic(&fb);
+        Frame->SetImageID("Data\\Illust\\Frame\\F01S.bmp");
+        Alpha = true;
+        return true;
+    };
+    const std::string before = ObjectStreamBytes(photo);
+    bool clipShown = false;
+    TRect during{}, afterDrag{};
+    EXPECT_TRUE(Edit(
+        photo,
+        [&](QDialog* d) {
+            clipShown = d->findChild<QTabBar*>("TabbedPanel1")->isTabVisible(1);
+            TurnTo(d, 1);
+            auto* page = d->findChild<TfrmClipEditor*>("frmClipEditor");
+            ASSERT_NE(page, nullptr);
+            TClipEditor* canvas = page->ClipEditor1();
+            canvas->setFixedSize(480, 480);
+            QApplication::processEvents();
+            ASSERT_EQ(canvas->width(), 480);
+            // The bottom-right handle dragged 40 pixels left and up: the clip follows at release.
+            const TRect f = canvas->FrameInView();
+            QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(f.Right, f.Bottom));
+            QTest::mouseMove(canvas, QPoint(f.Right - 40, f.Bottom - 40));
+            during = page->ImageData()->ClipFilter()->ClipRect();
+            QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(f.Right - 40, f.Bottom - 40));
+            afterDrag = page->ImageData()->ClipFilter()->ClipRect();
+            d->findChild<QPushButton*>("brnSelectFrame")->click();
+        },
+        ClickOK));
+    EXPECT_TRUE(clipShown);
+    EXPECT_EQ(during, whole); // the clip follows at the end of the drag, not during it
+    // 480 view pixels show the 240-pixel page: 40 pixels are 20 picture pixels.
+    EXPECT_EQ(afterDrag, (TRect{0, 0, 180, 80}));
+    // The chosen frame: an alpha frame, and the clip reset to its 4:3 aspect.
+    EXPECT_TRUE(photo->AlphaFrame());
+    EXPECT_EQ(photo->FramePicture()->Width(), 40);
+    const TRect clip = photo->ImageData()->ClipFilter()->ClipRect();
+    EXPECT_EQ(clip.Height(), 100);
+    EXPECT_EQ(clip.Width(), 133);
+    ASSERT_EQ(UndoList().Count(), 1);
+    EXPECT_EQ(UndoList().UndoCaption(), "設定変更");
+    UndoList().Undo();
+    EXPECT_EQ(ObjectStreamBytes(photo), before);
+    // The next edit presets the dialog with the frame; "フレームなし" clears it and its flag.
+    UndoList().Redo();
+    none = true;
+    EXPECT_TRUE(Edit(
+        photo,
+        [](QDialog* d) {
+            TurnTo(d, 1);
+            d->findChild<QPushButton*>("brnSelectFrame")->click();
+        },
+        ClickOK));
+    EXPECT_EQ(presets, (std::vector<std::string>{"", "Data\\Illust\\Frame\\F01S.bmp"}));
+    EXPECT_FALSE(photo->AlphaFrame());
+    EXPECT_TRUE(photo->FramePicture()->Graphic() == nullptr || photo->FramePicture()->Graphic()->Empty());
+    EXPECT_EQ(photo->ImageData()->ClipFilter()->ClipRect(), whole);
+    FrameSelectHook() = nullptr;
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // window as <folder>/<name>.png; prints "DONE" when all are written. Started by the screenshot
 // test under Xvfb.
 #include "document/RegisterDocument.h"
+#include "document/objects/ULOAlphaMask.h"
+#include "document/objects/ULOCalObj.h"
 #include "document/objects/ULOCircle.h"
 #include "document/objects/ULOField.h"
 #include "document/objects/ULOJANCode.h"
@@ -9,8 +11,11 @@
 #include "document/objects/ULOText.h"
 #include "imaging/RegisterImaging.h"
 #include "imaging/UImageData.h"
+#include "imaging/UImageFilter.h"
 #include "imaging/UMaskedImage.h"
+#include "ui/FAlphaMaskProperty.h"
 #include "ui/FDateProperty.h"
+#include "ui/FIllustProperty.h"
 #include "ui/FImageDataEditor.h"
 #include "ui/FJANCodeProperty.h"
 #include "ui/FLineProperty.h"
@@ -102,6 +107,35 @@ int main(int argc, char** argv) {
         d.SetImageData(&data);
         d.SetPageIndex(2);
         ok &= Shoot(&d, folder, "imagedata");
+    }
+    {
+        TLOAlphaMask mask(nullptr);
+        mask.SetLogBounds({0, 0, 300, 300});
+        QImage img(60, 60, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        TSafetyBitmap b;
+        b.AssignImage(img);
+        mask.Picture()->SetGraphic(&b);
+        mask.SetBlendRatio(60);
+        TfrmAlphaMaskProperty d;
+        d.LoadFromObject(&mask);
+        ok &= Shoot(&d, folder, "shade");
+    }
+    {
+        // A calendar photo's clip page: green on the left, magenta on the right.
+        TLOCalendarPhoto photo(nullptr);
+        photo.SetLogBounds({0, 0, 400, 300});
+        QImage img(400, 300, QImage::Format_RGB32);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x) img.setPixel(x, y, x < 200 ? qRgb(0, 200, 0) : qRgb(200, 0, 200));
+        TSafetyBitmap b;
+        b.AssignImage(img);
+        photo.ImageData()->Picture()->SetGraphic(&b);
+        photo.ImageData()->ClipFilter()->SetClipRect({50, 50, 350, 250});
+        TfrmIllustProperty d;
+        d.LoadFromObject(&photo);
+        d.SetPageIndex(1);
+        ok &= Shoot(&d, folder, "clip");
     }
     std::printf("%s\n", ok ? "DONE" : "FAILED");
     std::fflush(stdout);
