@@ -22,8 +22,11 @@ namespace {
 constexpr int kSourceSide = 2048;
 constexpr int kHandle = 5;
 
+// A rectangle for the painter: coordinates far outside any view are brought within reach.
 QRect Q(const TRect& R) {
-    return QRect(QPoint(R.Left, R.Top), QPoint(R.Right - 1, R.Bottom - 1));
+    static constexpr int far = 1 << 20;
+    auto c = [](int v) { return std::clamp(v, -far, far); };
+    return QRect(QPoint(c(R.Left), c(R.Top)), QPoint(c(R.Right) - 1, c(R.Bottom) - 1));
 }
 
 QImage Bounded(const QImage& Image, int Side) {
@@ -105,10 +108,12 @@ void TClipEditor::Reduce() {
     const QSize size(std::max(pic.Width(), 1), std::max(pic.Height(), 1));
     if (FSource.isNull() || ViewRect().Width() <= 0)
         FReduced = QImage();
-    else if (FReduced.size() != size)
+    else if (FReduced.size() != size) {
         FReduced = FSource.size() == size
                        ? FSource
                        : FSource.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        ++FReductions;
+    }
 }
 
 void TClipEditor::Render(QImage& Target) {
@@ -133,6 +138,7 @@ void TClipEditor::Render(QImage& Target) {
     p.setBrush(Qt::black);
     for (int h = 0; h < 8; ++h) {
         const TPoint c = ClipHandleCentre(FrameInView(), h);
+        if (c.X < -kHandle || c.Y < -kHandle || c.X > width() + kHandle || c.Y > height() + kHandle) continue;
         p.drawRect(c.X - kHandle / 2, c.Y - kHandle / 2, kHandle, kHandle);
     }
 }

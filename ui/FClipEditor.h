@@ -55,6 +55,8 @@ public:
     void Render(QImage& Target);
     // The reduced copy the canvas paints from (made by the next paint when the view changed).
     const QImage& ReducedPicture() const { return FReduced; }
+    // How many reduced copies were made.
+    int Reductions() const { return FReductions; }
     // Where the picture lies in the widget.
     TRect PictureInView() const;
 
@@ -81,6 +83,7 @@ private:
     TRect FStart{}; // the frame when the drag began
     TPoint FFrom{}; // page point of the press
     int FGrab = cgNone;
+    int FReductions = 0;
     bool FKeepAspect = false, FAspectLocked = false;
 };
 

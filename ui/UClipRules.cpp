@@ -12,6 +12,11 @@ int Scaled(int V, int Num, int Den) {
     const int64_t r = int64_t(V) * Num / Den;
     return int(std::clamp<int64_t>(r, INT32_MIN, INT32_MAX));
 }
+// V x Num / Den without overflow on the way (0 for Den 0), not yet clamped.
+int64_t Scaled64(int64_t V, int64_t Num, int64_t Den) {
+    // Operands of up to 33 bits: the product is taken wider still.
+    return Den == 0 ? 0 : int64_t(static_cast<__int128>(V) * Num / Den);
+}
 int Sum(int64_t A, int64_t B) {
     return int(std::clamp<int64_t>(A + B, INT32_MIN, INT32_MAX));
 }
@@ -50,13 +55,13 @@ TRect TClipGeometry::ViewRect(const TRect& Available) const {
 }
 
 TPoint TClipGeometry::ToView(const TRect& View, TPoint P) const {
-    return {View.Left + Scaled(P.X, View.Width(), LogWidth()),
-            View.Top + Scaled(P.Y, View.Height(), LogHeight())};
+    return {Sum(View.Left, Scaled64(P.X, View.Width(), LogWidth())),
+            Sum(View.Top, Scaled64(P.Y, View.Height(), LogHeight()))};
 }
 
 TPoint TClipGeometry::ToPage(const TRect& View, TPoint P) const {
-    return {Scaled(P.X - View.Left, LogWidth(), View.Width()),
-            Scaled(P.Y - View.Top, LogHeight(), View.Height())};
+    return {Sum(0, Scaled64(int64_t(P.X) - View.Left, LogWidth(), View.Width())),
+            Sum(0, Scaled64(int64_t(P.Y) - View.Top, LogHeight(), View.Height()))};
 }
 
 TRect TClipGeometry::ToView(const TRect& View, const TRect& R) const {
@@ -74,7 +79,7 @@ TRect TClipGeometry::ClipOfFrame(const TRect& Frame) const {
 }
 
 TPoint ClipHandleCentre(const TRect& F, int Handle) {
-    const int cx = F.Left + (F.Right - F.Left) / 2, cy = F.Top + (F.Bottom - F.Top) / 2;
+    const int cx = int((int64_t(F.Left) + F.Right) / 2), cy = int((int64_t(F.Top) + F.Bottom) / 2);
     switch (Handle) {
     case 0:
         return {F.Left, F.Top};

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -234,6 +236,10 @@ TEST_F(PropertyForms, TheClipCanvasPaintsAReducedCopyWithTheFrameOutlined) {
     canvas.resize(240, 240);
     canvas.Render(shot);
     EXPECT_EQ(canvas.ReducedPicture().size(), QSize(200, 100));
+    // A clip at the ends of 32 bits paints with its frame off the view.
+    canvas.SetClipRect({INT_MIN, INT_MIN, INT_MAX, INT_MAX});
+    canvas.Render(shot);
+    EXPECT_EQ(shot.pixel(60, 100), qRgb(255, 0, 0));
 }
 
 TEST_F(PropertyForms, TheClipPageDrawsThePhotoFrameWithItsKeySeeThrough) {
@@ -269,6 +275,11 @@ TEST_F(PropertyForms, TheClipPageDrawsThePhotoFrameWithItsKeySeeThrough) {
     EXPECT_EQ(shot.pixel(f.Left + 15, f.Top + 75), qRgb(0, 0, 0));   // the rim
     EXPECT_EQ(shot.pixel(f.Left + 60, f.Top + 75), qRgb(255, 0, 0)); // the photo through the key
     EXPECT_EQ(shot.pixel(f.Right - 60, f.Top + 75), qRgb(0, 0, 255));
+    // A stored clip far outside the picture is shown, not rewritten.
+    const TRect far{INT_MIN, -5, INT_MAX, 90};
+    data.ClipFilter()->SetClipRect(far);
+    canvas->Render(shot);
+    EXPECT_EQ(data.ClipFilter()->ClipRect(), far);
     // An empty picture cannot be clipped.
     TImageData empty;
     TfrmClipEditor none;
