@@ -76,7 +76,7 @@ TfrmDecoLineProperty::TfrmDecoLineProperty(QWidget* Parent)
         };
         Panel->OnClick = [pick](TObject*) { pick(false); };
         Panel->OnDblClick = [pick](TObject*) { pick(true); };
-        for (TControl* c : Panel->findChildren<TControl*>()) {
+        for (TControl* c : ChildControls<TControl>(Panel)) {
             c->OnClick = Panel->OnClick;
             c->OnDblClick = Panel->OnDblClick;
         }
@@ -134,7 +134,7 @@ void TfrmDecoLineProperty::SetupCell(TControl* Panel, int Index, bool Selected) 
         p->SetBevelOuter(bvNone);
         p->SetColor(Selected ? 0x000000 : clBtnFace);
     }
-    for (TFillImage* image : Panel->findChildren<TFillImage*>()) {
+    for (TFillImage* image : ChildControls<TFillImage>(Panel)) {
         image->SetImagePack(FPack.get());
         image->SetImageIndex(Index);
         image->SetBounds(kFrame, kFrame, 320 - 2 * kFrame, 64 - 2 * kFrame);

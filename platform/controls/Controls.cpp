@@ -378,7 +378,7 @@ int TForm::ShowModal() {
 
 bool TForm::OfferDialogKey(int Key, TShiftState Shift) {
     std::vector<TControl*> controls;
-    for (TControl* c : findChildren<TControl*>())
+    for (TControl* c : ChildControls<TControl>(this))
         if (c->CanFocus()) controls.push_back(c);
     std::stable_sort(controls.begin(), controls.end(),
                      [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QPainter;
 
@@ -48,6 +49,16 @@ const TTypeInfo* AlignTypeInfo();
 QColor ControlColor(TColor color);
 
 class TForm;
+
+// The descendants of parent that are of class T, in findChildren's order. findChildren<T*> cannot
+// tell the program's controls apart (they carry no meta-object of their own and would match every
+// widget), so each widget is tested with dynamic_cast.
+template <class T> std::vector<T*> ChildControls(const QObject* parent) {
+    std::vector<T*> out;
+    for (QWidget* w : parent->findChildren<QWidget*>())
+        if (T* c = dynamic_cast<T*>(w)) out.push_back(c);
+    return out;
+}
 
 class TControl : public QWidget, public TComponent {
     PEMTRIX_CLASS(TControl, TComponent)

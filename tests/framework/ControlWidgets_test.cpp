@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -538,6 +540,11 @@ TEST(SpeedButtons, FramesPatternsAndToolBars) {
 
 TEST(BitBtn, DefaultAndCancelThroughTheForm) {
     TForm form;
+    // Plain widgets of the toolkit sit among the controls; Enter and Esc pass them by.
+    auto* edit = new QLineEdit(&form);
+    edit->move(0, 40);
+    auto* label = new QLabel("label", &form);
+    label->move(0, 70);
     auto* ok = new TBitBtn();
     ok->SetParent(&form);
     ok->SetKind(bkOK);
