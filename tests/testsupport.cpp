@@ -57,8 +57,9 @@ std::string PascalProgram(const std::string& Source, std::string* Why) {
     auto it = built.find(Source);
     if (it == built.end()) {
         const std::string name = fs::path(Source).stem().string();
-        const fs::path dir = fs::path(BinaryDir()) / "tests" / ("fpc-" + name);
-        fs::create_directories(dir);
+        // A directory of this process's own: test programs run side by side, and two compilers
+        // writing one executable and its units at once break each other's build.
+        const fs::path dir = ScratchDir();
         int rc = -1;
         const std::string out = RunProgram(
             {"fpc", "-O1", "-v0", "-FE" + dir.string(), "-FU" + dir.string(), SourceDir() + "/" + Source},

@@ -12,7 +12,7 @@ std::string BinaryDir();
 // A new empty folder that is removed when the test program ends.
 std::string ScratchDir();
 
-// The Free Pascal program of Source (a path in the source tree) built once into the build tree:
+// The Free Pascal program of Source (a path in the source tree) built once per test process:
 // the executable's path, or empty (and why in *Why) when fpc fails.
 std::string PascalProgram(const std::string& Source, std::string* Why);
 // What a shell command writes to its standard output; its exit status (as pclose gives it) in
