@@ -478,6 +478,31 @@ void TDrawSite::Paint(TCanvas* Canvas) {
     }
 }
 
+namespace {
+// Copies the pixels of Src into Dst with Src's (0, 0) at At, as far as Dst reaches. The buffer's
+// 24-bit pixels go into the surface's byte by byte; other formats are converted.
+void CopyPixels(const QImage& Src, QImage& Dst, const QPoint& At) {
+    const QRect area = QRect(At, Src.size()).intersected(Dst.rect());
+    if (area.isEmpty()) return;
+    if (Src.format() != QImage::Format_BGR888 || Dst.format() != QImage::Format_RGB888) {
+        QPainter painter(&Dst);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(At, Src);
+        return;
+    }
+    const int sx = area.left() - At.x(), sy = area.top() - At.y();
+    for (int y = 0; y < area.height(); ++y) {
+        const uint8_t* s = Src.constScanLine(sy + y) + 3 * sx;
+        uint8_t* d = Dst.scanLine(area.top() + y) + 3 * area.left();
+        for (int x = 0; x < area.width(); ++x, s += 3, d += 3) {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+        }
+    }
+}
+} // namespace
+
 void TDrawSite::PaintBuffer(const TRect& R) {
     EnsureSurface();
     if (R.Right <= R.Left || R.Bottom <= R.Top || FSurface.isNull()) return;
@@ -489,6 +514,7 @@ void TDrawSite::PaintBuffer(const TRect& R) {
     buffer.SetPixelFormat(pf24bit);
     buffer.SetSize(device.width(), device.height());
     TCanvas* canvas = buffer.Canvas();
+    canvas->ShareGlyphRuns(FGlyphRuns);
     {
         ScopeExit restore([this] { FPainting = nullptr; });
         FPainting = canvas;
@@ -516,11 +542,7 @@ void TDrawSite::PaintBuffer(const TRect& R) {
         }
     }
     canvas->ReleaseHandle();
-    const QImage img = buffer.ToImage();
-    {
-        QPainter painter(&FSurface);
-        painter.drawImage(device.topLeft(), img);
-    }
+    CopyPixels(buffer.StorageImage(), FSurface, device.topLeft());
     // Overlays as on a window's paint: clipped to the update rectangle, so that outlines drawn
     // by XOR elsewhere stay as they are.
     DrawOnSurface(

@@ -261,8 +261,10 @@ private:
     TDrawObject* FPressedObject = nullptr;
     TCanvas* FPaintTarget = nullptr;
     TCanvas* FPainting = nullptr;
-    QImage FSurface;           // the on-screen image: buffer copies, overlays and drag feedback
-    QRegion FDirty;            // parts of the surface that must be rendered again
+    QImage FSurface; // the on-screen image: buffer copies, overlays and drag feedback
+    QRegion FDirty;  // parts of the surface that must be rendered again
+    // The characters' glyph runs, kept from one repaint to the next.
+    std::shared_ptr<TGlyphRunCache> FGlyphRuns = NewGlyphRunCache();
     bool FPaintFailed = false; // the last render failed (reported once until one succeeds)
     bool EnsureSurface();
     // The canvas whose resolution client pixels have: the foreign canvas while DrawTo runs, else

@@ -33,6 +33,7 @@ namespace pemtrix {
 
 class TCanvas;
 class TGraphic; // picture classes (Graphic.h)
+class TGlyphRunCache;
 namespace canvas_internal {
 class TTextCache;
 struct TDeviceFont;
@@ -238,6 +239,11 @@ bool IsFontFamilyInstalled(const QString& family);
 // The Windows faces that documents name and that the substitution table maps to installed
 // families ("ＭＳ Ｐゴシック", ..., the UI face): font lists show them as faces of their own.
 std::vector<std::string> DocumentFontFaces();
+
+// Glyph runs of single characters, shaped once and drawn again. Each canvas keeps its own; a
+// caller that paints one canvas after another (a window's repaints) can hand them one to share,
+// so that the characters are not shaped again for every repaint.
+std::shared_ptr<TGlyphRunCache> NewGlyphRunCache();
 
 // ---------------------------------------------------------------------------------------------
 // Drawing tools.
@@ -743,6 +749,9 @@ public:
     bool PaintsPixels() const;
     // The pen's width in device pixels (at least 1).
     int DevicePenWidth() const;
+    // Draws characters from the glyph runs of Runs, shared with other canvases (null: runs of
+    // its own again).
+    void ShareGlyphRuns(std::shared_ptr<TGlyphRunCache> Runs);
 
 protected:
     // Called before drawing and measuring when HandleAllocated is false: subclasses that make

@@ -11,6 +11,8 @@
 #include <QRect>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 namespace pemtrix::canvas_internal {
 
@@ -84,8 +86,7 @@ inline bool PaintableFormat(QImage::Format f) {
 }
 
 // What text drawing on a canvas works out once and uses again: the device font of the canvas
-// font, and the glyph runs of single characters in a font (shaping a character anew for each
-// drawing call costs more than drawing it).
+// font, and the glyph runs of single characters (its own, or those it shares with other canvases).
 struct TDeviceFont {
     TLogFont Log;
     int PixelsPerInch = 0;
@@ -110,8 +111,26 @@ public:
         return FFont;
     }
 
+    TGlyphRunCache& GlyphRuns();
+    void ShareGlyphRuns(std::shared_ptr<TGlyphRunCache> runs) { FRuns = std::move(runs); }
+
+private:
+    bool FHasFont = false;
+    TDeviceFont FFont;
+    std::shared_ptr<TGlyphRunCache> FRuns;
+};
+
+} // namespace pemtrix::canvas_internal
+
+namespace pemtrix {
+
+// The glyph runs of single characters by device font (shaping a character anew for each drawing
+// call costs more than drawing it). The font is the whole key: it holds the resolved family, the
+// pixel size that the mapping gives and the rendering strategy.
+class TGlyphRunCache {
+public:
     // The runs' baseline is at y = 0.
-    const QList<QGlyphRun>& Runs(const QFont& font, char32_t c, Qt::LayoutDirection direction);
+    QList<QGlyphRun> Runs(const QFont& font, char32_t c, Qt::LayoutDirection direction);
 
     struct TRunKey {
         QFont Font;
@@ -123,13 +142,12 @@ public:
     };
 
 private:
-    bool FHasFont = false;
-    TDeviceFont FFont;
+    std::mutex FLock; // a shared cache may serve canvases on several threads
     QHash<TRunKey, QList<QGlyphRun>> FRuns;
 };
 
-inline size_t qHash(const TTextCache::TRunKey& k, size_t seed = 0) {
+inline size_t qHash(const TGlyphRunCache::TRunKey& k, size_t seed = 0) {
     return ::qHash(k.Font, seed) ^ ::qHash(uint32_t(k.Char), seed) ^ size_t(k.Direction);
 }
 
-} // namespace pemtrix::canvas_internal
+} // namespace pemtrix

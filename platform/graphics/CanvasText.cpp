@@ -254,12 +254,13 @@ double FixedPosition(double x) {
 
 } // namespace
 
-const QList<QGlyphRun>& TTextCache::Runs(const QFont& font, char32_t c, Qt::LayoutDirection direction) {
+QList<QGlyphRun> TGlyphRunCache::Runs(const QFont& font, char32_t c, Qt::LayoutDirection direction) {
     const TRunKey key{font, c, direction};
-    auto it = FRuns.find(key);
-    if (it != FRuns.end()) return *it;
-    // A canvas that draws many fonts forgets the older characters now and then.
-    if (FRuns.size() >= 4096) FRuns.clear();
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        auto it = FRuns.find(key);
+        if (it != FRuns.end()) return *it;
+    }
     QTextLayout layout(FromU32(c), font);
     QTextOption option = layout.textOption();
     option.setTextDirection(direction);
@@ -274,7 +275,25 @@ const QList<QGlyphRun>& TTextCache::Runs(const QFont& font, char32_t c, Qt::Layo
         for (QPointF& p : at) p.ry() -= ascent;
         run.setPositions(at);
     }
-    return *FRuns.insert(key, runs);
+    std::lock_guard<std::mutex> g(FLock);
+    // A cache that meets many fonts forgets the older characters now and then.
+    if (FRuns.size() >= 4096) FRuns.clear();
+    FRuns.insert(key, runs);
+    return runs;
+}
+
+std::shared_ptr<TGlyphRunCache> NewGlyphRunCache() {
+    return std::make_shared<TGlyphRunCache>();
+}
+
+TGlyphRunCache& TTextCache::GlyphRuns() {
+    if (!FRuns) FRuns = NewGlyphRunCache();
+    return *FRuns;
+}
+
+void TCanvas::ShareGlyphRuns(std::shared_ptr<TGlyphRunCache> Runs) {
+    if (!FTextCache) FTextCache = std::make_unique<TTextCache>();
+    FTextCache->ShareGlyphRuns(std::move(Runs));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -423,7 +442,8 @@ int TCanvas::DrawTextRun(int x, int y, const std::u32string& text, const int* dx
                     p.restore();
                 } else if (cached) {
                     const QPointF at(FixedPosition(px), oy + m.ascent);
-                    for (const QGlyphRun& run : FTextCache->Runs(p.font(), text[i], p.layoutDirection()))
+                    for (const QGlyphRun& run :
+                         FTextCache->GlyphRuns().Runs(p.font(), text[i], p.layoutDirection()))
                         p.drawGlyphRun(at, run);
                 } else {
                     p.drawText(QPointF(px, oy + m.ascent), s);
