@@ -368,6 +368,67 @@ char32_t FirstCodePoint(const std::string& ch) {
     return u.isEmpty() ? 0 : char32_t(u[0]);
 }
 
+// Lines measured with the platform's fonts, kept by what decides their measures: the canvas
+// font, its device family and scale, the canvas's character spacing (tabs and characters
+// without a glyph are measured as text) and the text. A calendar measures the same day numbers
+// and names on every repaint.
+class TMeasuredLines {
+public:
+    bool Find(const std::string& key, TCharLayout& layout) {
+        std::lock_guard<std::mutex> g(FLock);
+        auto it = FLines.find(key);
+        if (it == FLines.end()) return false;
+        layout = it->second;
+        return true;
+    }
+    void Add(std::string key, const TCharLayout& layout) {
+        std::lock_guard<std::mutex> g(FLock);
+        if (FLines.size() >= 8192) FLines.clear(); // bounded: the texts of many documents
+        FLines.insert_or_assign(std::move(key), layout);
+    }
+
+private:
+    std::mutex FLock;
+    std::unordered_map<std::string, TCharLayout> FLines;
+};
+
+TMeasuredLines& MeasuredLines() {
+    static TMeasuredLines lines;
+    return lines;
+}
+
+std::string MeasureKey(TCanvas* canvas, const std::string& text) {
+    TFont* font = canvas->Font();
+    const TLogFont& lf = font->LogFont();
+    std::string key;
+    key.reserve(96 + lf.lfFaceName.size() + text.size());
+    auto put = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    put(lf.lfHeight);
+    put(lf.lfWidth);
+    put(lf.lfEscapement);
+    put(lf.lfOrientation);
+    put(lf.lfWeight);
+    put(lf.lfItalic);
+    put(lf.lfUnderline);
+    put(lf.lfStrikeOut);
+    put(lf.lfCharSet);
+    put(lf.lfOutPrecision);
+    put(lf.lfClipPrecision);
+    put(lf.lfQuality);
+    put(lf.lfPitchAndFamily);
+    put(font->PixelsPerInch());
+    put(canvas->ScaleX());
+    put(canvas->ScaleY());
+    put(canvas->TextCharacterExtra());
+    const QByteArray family = canvas->DeviceFont().family().toUtf8();
+    put(qsizetype(family.size()));
+    key.append(family.constData(), size_t(family.size()));
+    put(lf.lfFaceName.size());
+    key += lf.lfFaceName;
+    key += text;
+    return key;
+}
+
 } // namespace
 
 TTextBackend* TextBackend() {
@@ -411,9 +472,16 @@ void MeasureCharLayout(TCharLayout& layout, TCanvas* canvas, const std::string& 
 
 void BuildCharLayout(TCanvas* canvas, TCharLayout& layout, const std::string& text, int width, int mode,
                      int spacing) {
-    MeasureCharLayout(layout, canvas, text);
-    layout.Text = text;
-    layout.Height = TextBackend()->GetTextMetrics(canvas).tmHeight;
+    // The platform's measures are kept; a back end of a test measures every time.
+    const bool keep = TextBackend() == PlatformBackend();
+    std::string key;
+    if (keep) key = MeasureKey(canvas, text);
+    if (!keep || !MeasuredLines().Find(key, layout)) {
+        MeasureCharLayout(layout, canvas, text);
+        layout.Text = text;
+        layout.Height = TextBackend()->GetTextMetrics(canvas).tmHeight;
+        if (keep) MeasuredLines().Add(std::move(key), layout);
+    }
     AlignCharLayout(layout, width, mode, spacing);
 }
 

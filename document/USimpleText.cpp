@@ -102,7 +102,8 @@ void TSimpleText::ClearLayout() {
 
 void TSimpleText::TextChanged() {
     FConverted->Clear();
-    ClearLayout();
+    // The line height is the font's: it stays.
+    FLayout.clear();
     Changed();
 }
 
