@@ -4,6 +4,7 @@
 #include "framework/UAppFrame.h"
 #include "framework/UAppNames.h"
 #include "framework/USupportUtil.h"
+#include "imaging/UMaskedImage.h"
 #include "imaging/UPictureEX.h"
 #include "platform/base/Codec.h"
 #include "platform/base/SysUtils.h"
@@ -60,7 +61,7 @@ std::unique_ptr<TPicture> ReadDataPicture(const std::string& DataPath) {
 
 // The list's picture of the data path into Picture, made transparent on the key colour when asked.
 bool LoadDataPicture(TCalIndexList* List, const std::string& DataPath, TPicture* Picture, bool Transparent) {
-    if (!List || !Picture || !List->LoadPicture(DataPath, Picture)) return false;
+    if (!List || !Picture || !List->LoadPicture(DataPath, Picture, Transparent)) return false;
     if (Transparent) SetPictureTransparent(Picture, kKeyColor, true);
     return true;
 }
@@ -127,11 +128,18 @@ void TCalIndexList::LoadFromText(const std::string& text) {
     }
 }
 
-bool TCalIndexList::LoadPicture(const std::string& DataPath, TPicture* Picture) {
-    auto it = FPictures.find(DataPath);
+bool TCalIndexList::LoadPicture(const std::string& DataPath, TPicture* Picture, bool Transparent) {
+    // The transparent form is kept apart from the plain one.
+    const std::string key = Transparent ? DataPath + "\n" : DataPath;
+    auto it = FPictures.find(key);
     if (it == FPictures.end()) {
         if (FPictures.size() >= kMaxCachedPictures) FPictures.clear();
-        it = FPictures.emplace(DataPath, ReadDataPicture(DataPath)).first;
+        std::unique_ptr<TPicture> loaded = ReadDataPicture(DataPath);
+        if (loaded && Transparent) {
+            SetPictureTransparent(loaded.get(), kKeyColor, true);
+            if (auto* bitmap = dynamic_cast<TSafetyBitmap*>(loaded->Graphic())) PrepareMaskedImage(bitmap);
+        }
+        it = FPictures.emplace(key, std::move(loaded)).first;
     }
     if (!it->second) return false;
     Picture->Assign(it->second.get());

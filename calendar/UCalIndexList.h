@@ -38,8 +38,9 @@ public:
 
     // The picture of a data path named by this list, loaded once while the list lives (a miss
     // too): painting asks for the same few marks and stamps at every repaint. False when there is
-    // no such picture.
-    bool LoadPicture(const std::string& DataPath, TPicture* Picture);
+    // no such picture. Transparent: made transparent on the key colour 0xF0F0F0, its mask made
+    // once and handed over with each copy.
+    bool LoadPicture(const std::string& DataPath, TPicture* Picture, bool Transparent = false);
 
 private:
     std::vector<std::string> FLines;
