@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <tuple>
 
 using namespace pemtrix;
@@ -521,6 +522,96 @@ TEST(CalendarPaint, PixelsOfAPaintedMonth) {
     // The left half of the disc holds the dark part, the right half is lit.
     const TRect rightHalf{(moon.Left + moon.Right) / 2 + 2, moon.Top, moon.Right, moon.Bottom};
     EXPECT_EQ(count(rightHalf, dark), 0);
+}
+
+namespace {
+
+// Measures every text anew with the platform's fonts while it lives (what they measure is kept
+// only for the platform's own back end).
+class TMeasureAnew : public TTextBackend {
+public:
+    TMeasureAnew() : FPlatform(SetTextBackend(this)) {}
+    ~TMeasureAnew() override { SetTextBackend(FPlatform); }
+    TTextMetric GetTextMetrics(TCanvas* c) override { return FPlatform->GetTextMetrics(c); }
+    bool GetOutlineTextMetrics(TCanvas* c, TOutlineTextMetric& otm) override {
+        return FPlatform->GetOutlineTextMetrics(c, otm);
+    }
+    bool GetCharABCWidths(TCanvas* c, char32_t ch, TABC& abc) override {
+        return FPlatform->GetCharABCWidths(c, ch, abc);
+    }
+    int TextWidth(TCanvas* c, const std::string& text) override { return FPlatform->TextWidth(c, text); }
+    void TextOut(TCanvas* c, int x, int y, const std::string& text) override {
+        FPlatform->TextOut(c, x, y, text);
+    }
+    void TextOutRun(TCanvas* c, int x, int y, const std::vector<std::string>& chars,
+                    const std::vector<int>& advances) override {
+        FPlatform->TextOutRun(c, x, y, chars, advances);
+    }
+
+private:
+    TTextBackend* FPlatform;
+};
+
+} // namespace
+
+// What a site keeps from one repaint to the next (glyph runs, measured lines) never shows what a
+// change made out of date: after a repaint from what the first paint kept, a change of a font, a
+// colour, the month or the zoom repaints as a new site painting with every text measured anew.
+TEST(CalendarPaint, ARepaintAfterAChangeIsAFreshPaint) {
+    TAlmanacScope tables;
+    THolidayScope holidays("2024;1;8;1\n2024;2;12;1\n");
+    TAppFrame frame;
+    struct TChange {
+        const char* Name;
+        std::function<void(TLOCalendar&, TDrawSite&)> Apply;
+    };
+    const TChange changes[] = {
+        {"date face", [](TLOCalendar& b, TDrawSite&) { b.DateObj()->Font()->SetName("ＭＳ Ｐ明朝"); }},
+        {"date size", [](TLOCalendar& b, TDrawSite&) { b.DateObj()->Font()->SetSize(20); }},
+        {"rokuyo style", [](TLOCalendar& b, TDrawSite&) { b.U6you()->Font()->SetStyle(fsBold); }},
+        {"Sunday colour", [](TLOCalendar& b, TDrawSite&) { b.SetSundayCol(clGreen); }},
+        {"holiday circle", [](TLOCalendar& b, TDrawSite&) { b.SethdCircleColor(0x80FF80); }},
+        {"month", [](TLOCalendar& b, TDrawSite&) { b.SetMonth(2); }},
+        {"zoom", [](TLOCalendar&, TDrawSite& s) { s.Scaler()->SetScale(150); }},
+    };
+    auto setUp = [](TDrawSite& site) {
+        site.Scaler()->SetUnitDPI(254);
+        site.SetColor(clWhite);
+        site.SetBorder(false);
+        site.SetLogSize(700, 720);
+        auto* b = new TLOCalendar(&site);
+        b->SetLogBounds({20, 20, 680, 700});
+        b->SetYear(2024);
+        b->SetMonth(1);
+        b->SetWeekStyle(wtJpnShort);
+        b->Getsurei()->SetVisible(true);
+        b->Getsurei()->SetRatioRect({6000, 5500, 500, 500});
+        b->SethdCircleColor(0xD0D0FF);
+        site.AddDrawObject(b);
+        return b;
+    };
+    auto paint = [](TDrawSite& site) {
+        site.PaintBuffer(TRect{0, 0, site.width(), site.height()});
+        return site.Surface().copy();
+    };
+    for (const TChange& c : changes) {
+        SCOPED_TRACE(c.Name);
+        TDrawSite site(nullptr);
+        TLOCalendar* b = setUp(site);
+        paint(site);
+        const QImage before = paint(site);
+        c.Apply(*b, site);
+        const QImage after = paint(site);
+        TDrawSite fresh(nullptr);
+        c.Apply(*setUp(fresh), fresh);
+        QImage expected;
+        {
+            TMeasureAnew anew;
+            expected = paint(fresh);
+        }
+        EXPECT_NE(after, before) << "the change does not show";
+        EXPECT_EQ(after, expected);
+    }
 }
 
 // A block whose paint fails shows the failure mark, and the failure is reported after the paint.
