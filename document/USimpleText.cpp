@@ -336,9 +336,17 @@ TCharLayout TSimpleText::RespreadLine(TCanvas* Canvas, const TCharLayout& Cached
     return t;
 }
 
+namespace {
+// The bars' metrics, measured only where there are bars.
+TDecorationMetrics BarMetrics(TCanvas* Canvas, bool WithBars, TFontStyles Style) {
+    return WithBars && (Style & (fsUnderline | fsStrikeOut)) ? GetTextDecorationMetrics(Canvas)
+                                                             : TDecorationMetrics{};
+}
+} // namespace
+
 void TSimpleText::DrawStraight(TCanvas* Canvas, const TRect& R, bool WithBars) {
-    const TDecorationMetrics m = GetTextDecorationMetrics(Canvas);
     const TFontStyles style = FFont->Style();
+    const TDecorationMetrics m = BarMetrics(Canvas, WithBars, style);
     TRect run = R;
     for (const TCharLayout& l : FLayout) {
         if (!l.Chars.empty()) {
@@ -365,8 +373,8 @@ void TSimpleText::DrawRotated(TCanvas* Canvas, const TRect& R, bool WithBars) {
         SetVerticalFont(Canvas->Font(), Tenths(FAngle));
     else
         SetFontEscapement(Canvas->Font(), Tenths(FAngle));
-    const TDecorationMetrics m = GetTextDecorationMetrics(Canvas);
     const TFontStyles style = FFont->Style();
+    const TDecorationMetrics m = BarMetrics(Canvas, WithBars, style);
     const double angle = FVertical ? double(FAngle) + 90 : double(FAngle);
     TRect run = R;
     for (const TCharLayout& l : FLayout) {
