@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace pemtrix {
 
@@ -126,8 +127,15 @@ public:
     }
 
 private:
+    struct THash {
+        size_t operator()(const std::vector<int>& Key) const {
+            size_t h = Key.size();
+            for (int v : Key) h = h * 1000003u ^ size_t(uint32_t(v));
+            return h;
+        }
+    };
     std::mutex FLock;
-    std::map<std::vector<int>, QImage> FPictures;
+    std::unordered_map<std::vector<int>, QImage, THash> FPictures;
 };
 
 TMoonPictures& MoonPictures() {
