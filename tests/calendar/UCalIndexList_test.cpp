@@ -4,6 +4,7 @@
 #include "calendar/UCalendarHooks.h"
 #include "framework/UAppFrame.h"
 #include "framework/UAppNames.h"
+#include "framework/USupportUtil.h"
 #include "imaging/UPictureEX.h"
 #include "imaging/UZLIB.h"
 #include "platform/base/Codec.h"
@@ -183,6 +184,41 @@ TEST_F(DataFolder, MarksNumbersAndGlyphs) {
     CalendarHooks().MonthPicture(0, 3, &viaHook);
     EXPECT_EQ(viaHook.Width(), 90);
     ClearCalendarHooks();
+}
+
+// A mark is kept with its mask made once: each copy comes with the mask ready and draws as the
+// picture made transparent afresh (the key colour left out, the red middle drawn); the same file
+// asked for plainly is not transparent.
+TEST_F(DataFolder, AKeptMarkComesWithItsMask) {
+    Text("Data/SchStyle/SchStyle.lst", "[ScheduleStyle]\nm0.bmp\nm1.bmp\n");
+    Picture("Data/SchStyle/m1.bmp", 20, 20);
+    ASSERT_TRUE(LoadScheduleStyleList(std::string(kDataScheduleStyles) + kDataScheduleStyleList));
+    auto draw = [](TPicture* p) {
+        QImage img(40, 40, QImage::Format_BGR888);
+        img.fill(Qt::blue);
+        TCanvas canvas(&img);
+        canvas.StretchDraw({0, 0, 40, 40}, p->Graphic());
+        canvas.ReleaseHandle();
+        return img;
+    };
+    TPictureEx fresh;
+    fresh.LoadFromFile(Root + "/bin/Data/SchStyle/m1.bmp");
+    SetPictureTransparent(&fresh, 0xF0F0F0, true);
+    const QImage expected = draw(&fresh);
+    EXPECT_EQ(expected.pixelColor(1, 1), QColor(Qt::blue));
+    EXPECT_EQ(expected.pixelColor(21, 21), QColor(Qt::red));
+    for (int twice = 0; twice < 2; ++twice) {
+        TPictureEx mark;
+        ASSERT_TRUE(LoadScheduleStylePicture(1, &mark));
+        auto* bitmap = dynamic_cast<TSafetyBitmap*>(mark.Graphic());
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_FALSE(bitmap->MaskedImage()->MaskDirty());
+        EXPECT_FALSE(bitmap->MaskedImage()->ImageDirty());
+        EXPECT_EQ(draw(&mark), expected);
+    }
+    TPictureEx plain;
+    ASSERT_TRUE(ScheduleStyleList->LoadPicture("Data\\SchStyle\\m1.bmp", &plain));
+    EXPECT_FALSE(plain.Graphic()->Transparent());
 }
 
 TEST_F(DataFolder, AMissingListAsksForTheDataMediumAndRaises) {
