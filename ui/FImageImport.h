@@ -38,7 +38,4 @@ private:
     QPushButton* FButton;
 };
 
-// The most bytes a server may write; a larger picture is refused.
-constexpr int64_t MaxImportedImageBytes = int64_t(256) << 20;
-
 } // namespace pemtrix
