@@ -6,6 +6,9 @@
 #include "framework/UHistoryManager.h"
 #include "framework/UMiscUtils.h"
 #include "framework/controls/UColGrid.h"
+#include "framework/controls/UPanels.h"
+#include "imaging/FPluginImport.h"
+#include "imaging/FTwain.h"
 #include "imaging/UBackGroundList.h"
 #include "imaging/UGREffector.h"
 #include "imaging/UImageBrowserOps.h"
@@ -14,6 +17,7 @@
 #include "imaging/UImagePack.h"
 #include "imaging/UMiscPictureUtils.h"
 #include "imaging/UPictureEX.h"
+#include "imaging/UTwain.h"
 #include "papers/UTemplateList.h"
 #include "platform/base/SysUtils.h"
 #include "platform/graphics/Bitmap.h"
@@ -895,19 +899,24 @@ TPictureDialog::TPictureDialog(QWidget* Parent, const char* Name, const char* Ca
     FTabs->addTab(QString::fromUtf8("TWAIN"));
     auto* Twain = new QWidget();
     auto* TL = new QVBoxLayout(Twain);
-    auto* Shown = new QLabel(QString::fromUtf8("スキャナーからの取り込みはまだできません。"), Twain);
-    Shown->setObjectName("ipTwain");
-    Shown->setAlignment(Qt::AlignCenter);
-    TL->addWidget(Shown, 1);
+    FTwainPanel = new TImagePanel();
+    FTwainPanel->SetName("ipTwain");
+    FTwainPanel->SetParent(Twain);
+    FTwainPanel->SetVisible(true);
+    TL->addWidget(FTwainPanel, 1);
     FTwainButton = new QPushButton(QString::fromUtf8("取り込み"), Twain);
     FTwainButton->setObjectName("btnTwain");
-    FTwainButton->setEnabled(false);
+    FTwainButton->setAutoDefault(false);
+    connect(FTwainButton, &QPushButton::clicked, this, [this] { btnTwainClick(); });
     TL->addWidget(FTwainButton);
     FNotebook->addWidget(Twain);
     FTabs->addTab(QString::fromUtf8("プラグイン"));
-    auto* Plugin = new QWidget();
+    auto* Plugin = MakeDockPanel(nullptr);
     Plugin->setObjectName("pnlPlugin");
     FNotebook->addWidget(Plugin);
+    FPlugin = new TfrmPluginImprt(nullptr);
+    FPlugin->setAttribute(Qt::WA_DeleteOnClose, false);
+    DockInto(Plugin, FPlugin);
     FTabs->setTabVisible(FTabs->count() - 1, false);
     connect(FTabs, &QTabBar::currentChanged, FNotebook, &QStackedWidget::setCurrentIndex);
 
@@ -1015,8 +1024,35 @@ bool TPictureDialog::CanAccept() {
         return FFiles->HasSelection();
     case pgClipboard:
         return FClipPicture->Graphic() && !FClipPicture->Graphic()->Empty();
-    default:
-        return false; // no scanner or plug-in picture can be taken yet
+    case pgTwain:
+        return FTwainPanel->Picture()->Graphic() && !FTwainPanel->Picture()->Graphic()->Empty();
+    case pgPlugin:
+        return FPlugin->HasImage();
+    }
+    return false;
+}
+
+namespace {
+// The scanner library's import: the source chosen in the selection box, its image taken by the
+// acquisition window.
+bool ScanFromSource(QWidget* Owner, TPicture* Into) {
+    if (!TTWainSelectDialog(Owner).Execute()) return false;
+    TfrmTwain Window(nullptr, Owner);
+    if (Window.ShowModal() != mrOk) return false;
+    Into->Assign(Window.Picture());
+    return true;
+}
+} // namespace
+
+void TPictureDialog::btnTwainClick() {
+    try {
+        TPicture Scanned;
+        const bool Taken = ScannerImport() ? ScannerImport()(this, &Scanned) : ScanFromSource(this, &Scanned);
+        if (!Taken || !Scanned.Graphic() || Scanned.Graphic()->Empty()) return;
+        FTwainPanel->Picture()->Assign(&Scanned);
+        FKind = 2;
+    } catch (const std::exception& E) {
+        ApplicationHandleException(nullptr, E);
     }
 }
 
@@ -1046,8 +1082,16 @@ bool TPictureDialog::Accept(int Result) {
             FPicture->SetImageID("");
             FKind = 0;
             break;
-        default:
-            return false;
+        case pgTwain:
+            FPicture->Assign(FTwainPanel->Picture());
+            FPicture->SetImageID("");
+            FKind = 2;
+            break;
+        case pgPlugin:
+            FPicture->Assign(FPlugin->GetPicture());
+            FPicture->SetImageID("");
+            FKind = 3;
+            break;
         }
     } catch (const std::exception& E) {
         // The picture and its kind stay as they were, and so does the dialog.
@@ -1205,6 +1249,11 @@ void TfrmSelectUserImage::SetPicture(TPicture* Picture) {
 std::function<int(QDialog&)>& PickerRunner() {
     static std::function<int(QDialog&)> Runner;
     return Runner;
+}
+
+std::function<bool(QWidget*, TPicture*)>& ScannerImport() {
+    static std::function<bool(QWidget*, TPicture*)> Import;
+    return Import;
 }
 
 int GetLastPickerResult() {

@@ -40,10 +40,12 @@ class THistoryManager;
 class TImageData;
 class TImageFolderInfo;
 class TImageIDList;
+class TImagePanel;
 class TPicture;
 class TPictureEx;
 class TStringList;
 class TfrmImageBrowser;
+class TfrmPluginImprt;
 
 // ---- rules ---------------------------------------------------------------------------------------
 
@@ -241,6 +243,11 @@ public:
     TfrmImageFileBrowser* FileBrowser() const { return FFiles; }
     QLabel* imgPanel() const { return FClipboard; }
     QPushButton* btnTwain() const { return FTwainButton; }
+    TImagePanel* ipTwain() const { return FTwainPanel; }
+    TfrmPluginImprt* PluginPage() const { return FPlugin; }
+    // "取り込み": the scanner's source chosen and its image taken into the scanner page; a failure
+    // is reported and leaves the page as it was.
+    void btnTwainClick();
     // The clipboard page shows the clipboard's picture (on every change while open).
     void ClipboardChanged();
     // The chosen picture into Picture; the source kind.
@@ -272,6 +279,8 @@ private:
     TfrmImageFileBrowser* FFiles = nullptr;
     QLabel* FClipboard = nullptr;
     QPushButton* FTwainButton = nullptr;
+    TImagePanel* FTwainPanel = nullptr;
+    TfrmPluginImprt* FPlugin = nullptr;
     QPushButton *FOK = nullptr, *FCancel = nullptr;
     QAction* FActOK = nullptr;
 };
@@ -354,6 +363,10 @@ bool SelectImageWithEffect(TImageData* Image, TImagePickKind& Kind);
 int GetLastPickerResult();
 // Runs a picker dialog modally (replaced in tests, which accept or cancel it themselves).
 std::function<int(QDialog&)>& PickerRunner();
+// The scanner import of the pickers' scanner page: the source chosen in the selection box, then
+// the acquisition window; true with the image in Into. Replaced in tests; unset, the scanner
+// library does it.
+std::function<bool(QWidget* Owner, TPicture* Into)>& ScannerImport();
 // Gives the property dialogs' picture choices these pickers.
 void RegisterImagePickers();
 

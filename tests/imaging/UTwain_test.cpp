@@ -7,11 +7,11 @@
 #include "platform/formats/Graphic.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/streaming/Classes.h"
+#include "tests/imaging/sanetest.h"
 #include "tests/testsupport.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QListWidget>
 #include <QProgressBar>
@@ -20,25 +20,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <dlfcn.h>
-#include <fstream>
-
 using namespace pemtrix;
 
 namespace {
 
 class Twain : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        sConfig = test::ScratchDir();
-        std::ofstream(sConfig + "/dll.conf") << "test\n";
-        ::setenv("SANE_CONFIG_DIR", sConfig.c_str(), 1);
-        // Kept loaded to the end of the process: what they still hold stays reachable, and the leak
-        // report can name the test backend, whose own loss tests/lsan.supp passes over.
-        for (const char* file : {"libsane.so.1", "/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1"})
-            EXPECT_TRUE(::dlopen(file, RTLD_NOW | RTLD_NODELETE)) << file;
-    }
+    static void SetUpTestSuite() { sConfig = test::UseSaneTestBackend(); }
     void SetUp() override {
         TwainManager().OnTrace = [this](const std::string& name) { fTrace += name + ","; };
     }
@@ -51,24 +39,8 @@ protected:
         TwainManager().UnloadDSM();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    // Sets an option of the open source.
-    static void Set(const std::string& name, const std::string& value) {
-        TScanDevice* device = TwainManager().Device();
-        ASSERT_TRUE(device);
-        TScanOption option;
-        ASSERT_TRUE(device->FindOption(name, option)) << name;
-        EXPECT_EQ(device->SetOptionText(option, value), ssGood) << name << "=" << value;
-    }
-    // scanimage of the test backend with these options, as an image.
-    static QImage ScanImage(const std::string& options) {
-        const std::string file = sConfig + "/scan.pnm";
-        int status = 0;
-        test::CommandOutput("SANE_CONFIG_DIR='" + sConfig + "' scanimage -d test:0 --format=pnm " + options +
-                                " > '" + file + "'",
-                            &status);
-        EXPECT_EQ(status, 0) << options;
-        return QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
-    }
+    static void Set(const std::string& name, const std::string& value) { test::SetScanOption(name, value); }
+    static QImage ScanImage(const std::string& options) { return test::ScanImage(sConfig, options); }
     static std::string sConfig;
     std::string fTrace;
 };
@@ -92,52 +64,10 @@ struct TTaken {
     }
 };
 
-// The largest difference of one channel between two images of the same size, -1 for other sizes.
-int MaxDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size() || a.isNull()) return -1;
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q))});
-        }
-    return worst;
-}
-
-// Runs Action once the application's modal window is a T.
-template <class T> void WhenModal(std::function<void(T*)> action) {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(w);
-        }
-    });
-    timer->start();
-}
-
-// Runs Action once the source's dialog is there.
-void WhenSourceDialog(std::function<void(TfrmScanSource*)> action) {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (TfrmScanSource* dialog = TwainManager().SourceDialog()) {
-            timer->stop();
-            timer->deleteLater();
-            action(dialog);
-        }
-    });
-    timer->start();
-}
-
-void WaitUntil(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using test::MaxDifference;
+using test::WaitUntil;
+using test::WhenModal;
+using test::WhenSourceDialog;
 
 } // namespace
 
