@@ -11,6 +11,7 @@
 #include "imaging/UImagingServices.h"
 #include "papers/PapersRegistration.h"
 #include "papers/UPapersServices.h"
+#include "ui/FBackGround2.h"
 #include "ui/FImageBrowser.h"
 #include "ui/FImagePickers.h"
 #include "ui/FMain.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     pemtrix::RegisterCalendarServices();
     pemtrix::RegisterPapers();
     pemtrix::RegisterPapersServices();
+    pemtrix::RegisterBackgroundDesigner();
     pemtrix::RegisterPropertyDialogs();
     pemtrix::RegisterCalendarDialogs();
     pemtrix::RegisterEditorServices();
