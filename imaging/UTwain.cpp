@@ -196,7 +196,7 @@ void TTwainManager::CloseSource() {
     if (fWorker) {
         // A scan still running ends first; the transfer that waits for it then finds the source closed.
         CancelTransfer();
-        fWorker->wait();
+        FinishWorker();
     }
     Trace("CloseSource");
     fSourceOpen = false;
@@ -239,12 +239,16 @@ int TTwainManager::NativeTransfer(std::vector<uint8_t>& dib, bool* feederEmpty) 
     fWorkerDib.clear();
     TScanDevice* device = fDevice.get();
     device->ClearCancel();
-    fWorker = QThread::create([this, device] { fWorkerStatus = device->ReadImage(fWorkerDib, &fProgress); });
+    fWorkerDone.store(false);
+    fWorker = QThread::create([this, device] {
+        fWorkerStatus = device->ReadImage(fWorkerDib, &fProgress);
+        fWorkerDone.store(true, std::memory_order_release);
+    });
     QEventLoop loop;
     QObject::connect(fWorker, &QThread::finished, &loop, &QEventLoop::quit);
     fWorker->start();
     loop.exec();
-    fWorker->wait();
+    FinishWorker();
     delete fWorker;
     fWorker = nullptr;
     const int status = fWorkerStatus;
@@ -273,6 +277,11 @@ int TTwainManager::PendingTransfer() {
 
 void TTwainManager::ResetTransfers() {
     if (fDevice) fDevice->EndScan();
+}
+
+void TTwainManager::FinishWorker() {
+    fWorker->wait();
+    [[maybe_unused]] const bool done = fWorkerDone.load(std::memory_order_acquire);
 }
 
 void TTwainManager::CancelTransfer() {

@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -128,6 +129,8 @@ private:
     void Trace(const char* name);
     // The library's status as a result code; failures keep it as the condition code.
     int Result(int status);
+    // Waits for the worker to end. Qt's wait is not seen by ThreadSanitizer, so the worker's last
+    // store to fWorkerDone (release), read here (acquire), also orders its writes for it.
     void FinishWorker();
 
     TTwIdentity fAppIdentity, fSourceIdentity;
@@ -139,6 +142,7 @@ private:
     QPointer<TfrmScanSource> fDialog;
     QThread* fWorker = nullptr;
     int fWorkerStatus = 0;
+    std::atomic<bool> fWorkerDone{false};
     std::vector<uint8_t> fWorkerDib;
     TScanProgress fProgress;
 };
