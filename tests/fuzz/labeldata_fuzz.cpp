@@ -2,6 +2,7 @@
 // settings, name lists, labels with their pictures and previews read, a sheet copied and deleted.
 // A file that does not open must fail with the document's read error and leave the document that
 // tried to open it as it was; what is read later may raise only the library's own exceptions.
+#include "calendar/RegisterCalendar.h"
 #include "document/RegisterDocument.h"
 #include "document/ULabelData.h"
 #include "imaging/RegisterImaging.h"
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz::StartOffscreenApplication(argc, argv);
     RegisterImaging();
     RegisterDocument();
+    RegisterCalendar();
     SetImagePixelLimit(int64_t(1) << 22);
     return 0;
 }

@@ -55,6 +55,10 @@ private:
 TResFileBuilder& ImagesRes();
 constexpr int kImagesResOrder = 1000000;
 
+// Registers the program's classes for streaming (imaging, document, calendar, papers) once, for the
+// items that write documents or papers.
+void RegisterProgramClasses();
+
 // Registers an item. Items run in ascending order, then by name, so that an item can read what an
 // earlier one wrote (templates read the paper library, for example).
 bool RegisterItem(int order, const char* name, TGenItem item);

@@ -1,13 +1,10 @@
 // The papers of the data folder: the library file of system papers with its maker, group and
 // selection lists, and the template catalogue with the image-ID lists.
-#include "document/RegisterDocument.h"
 #include "document/UDOFunc.h"
 #include "document/ULabelData.h"
 #include "document/objects/ULOCircle.h"
 #include "document/objects/ULORect.h"
 #include "framework/UDataLocator.h"
-#include "imaging/RegisterImaging.h"
-#include "papers/PapersRegistration.h"
 #include "papers/UPapers.h"
 #include "tools/datagen/DataGen.h"
 
@@ -16,16 +13,6 @@
 namespace pemtrix::datagen {
 
 namespace {
-
-void RegisterClassesOnce() {
-    static const bool done = [] {
-        RegisterImaging();
-        RegisterDocument();
-        RegisterPapers();
-        return true;
-    }();
-    (void)done;
-}
 
 std::unique_ptr<TFreePaperInfo> FullPage(const char* Name, const char* Group, int Width, int Height) {
     auto p = std::make_unique<TFreePaperInfo>(nullptr);
@@ -116,7 +103,7 @@ void Lines(TPapers* Library, const char* Name, std::initializer_list<const char*
 } // namespace
 
 PEMTRIX_DATAGEN_ITEM(10, "papers") {
-    RegisterClassesOnce();
+    RegisterProgramClasses();
     // The locator's path of the file begins with the data folder itself.
     const std::filesystem::path file = ctx.ProgramDir / DataPathToNative(SystemPaperLibraryFile);
     std::filesystem::create_directories(file.parent_path());
@@ -204,7 +191,7 @@ void DesignLabel(TDOList& List, const TTemplateDesign& D, int Label) {
 
 // Templates of the CD labels of "CD・名刺ラベル", on the paper as the library holds it.
 PEMTRIX_DATAGEN_ITEM(15, "templates") {
-    RegisterClassesOnce();
+    RegisterProgramClasses();
     TPapersV2 lib((ctx.ProgramDir / DataPathToNative(SystemPaperLibraryFile)).string(), true);
     lib.AddExtraInfo(std::make_unique<TExInfoBase>("ExtraInfos"));
     lib.AddExtraInfo(std::make_unique<TImageInfoBase>("PaperImages"));

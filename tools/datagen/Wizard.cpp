@@ -4,19 +4,15 @@
 // "Data\Illust\Illust.dat", and the pictures
 // "VER1MARK" and "PAPERSELECT" of "Images.res". Documents are written by the program's own
 // document writer, with their previews.
-#include "calendar/RegisterCalendar.h"
 #include "calendar/ULOCalendar.h"
 #include "calendar/ULOYearMonth.h"
-#include "document/RegisterDocument.h"
 #include "document/UDOFunc.h"
 #include "document/UDOList.h"
 #include "document/ULabelData.h"
 #include "document/objects/ULOCalObj.h"
 #include "framework/UAppNames.h"
 #include "framework/UDataLocator.h"
-#include "imaging/RegisterImaging.h"
 #include "imaging/UColorSpec.h"
-#include "papers/PapersRegistration.h"
 #include "papers/UPapers.h"
 #include "platform/formats/JpegImage.h"
 #include "platform/formats/PngImage.h"
@@ -34,17 +30,6 @@
 namespace pemtrix::datagen {
 
 namespace {
-
-void RegisterOnce() {
-    static const bool done = [] {
-        RegisterImaging();
-        RegisterDocument();
-        RegisterCalendar();
-        RegisterPapers();
-        return true;
-    }();
-    (void)done;
-}
 
 struct TLibrary {
     explicit TLibrary(const TGenContext& ctx)
@@ -151,7 +136,7 @@ QImage PaperSelect() {
 } // namespace
 
 PEMTRIX_DATAGEN_ITEM(30, "wizard calendar types") {
-    RegisterOnce();
+    RegisterProgramClasses();
     TLibrary lib(ctx);
     const auto Doc = [&](const std::string& Path) { return ctx.Data("Wizard\\" + Path); };
     // A4: one month with a photo; two months with a photo each; a vertical month.
@@ -224,7 +209,7 @@ PEMTRIX_DATAGEN_ITEM(30, "wizard calendar types") {
 }
 
 PEMTRIX_DATAGEN_ITEM(30, "calendar styles") {
-    RegisterOnce();
+    RegisterProgramClasses();
     TLibrary lib(ctx);
     struct TStyle {
         TColor Line, Weekday, Base;
