@@ -1,10 +1,10 @@
 // Start-up: the program is started on an Xvfb display of its own (96 dpi) with a private CUPS
 // scheduler that has a default queue, and timed until the server reports the map of its main
-// window; then it is killed. Beside it, a bare Qt program that maps one main window.
+// window under its document's title; then it is killed. Each run is followed by one of the reference,
+// a bare Qt program (a QApplication that shows a QMainWindow) timed to its window's map alike.
 //   StartupFirst: an empty per-user folder on every run (the tables are installed, the caches made).
 //   StartupLater: the per-user folder of an earlier run.
-//   BareQtWindow: the reference, a QApplication that shows a QMainWindow.
-// Counters: ms = the median of the runs' times.
+// Counters (medians over the runs): ours_ms, ref_ms (the bare window) and ratio (ours / reference).
 #include "SideBySide.h"
 
 #include "tests/cupsfixture.h"
@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -111,6 +112,7 @@ double TimeToMap(const std::string& Program, const std::string& User, const std:
     double Seconds = -1;
     if (posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), Envp.data()) == 0) {
         pollfd P{xcb_get_file_descriptor(C), POLLIN, 0};
+        std::set<xcb_window_t> Mapped;
         while (Seconds < 0) {
             const double Elapsed =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
@@ -121,11 +123,24 @@ double TimeToMap(const std::string& Program, const std::string& User, const std:
                 ::poll(&P, 1, 100);
                 continue;
             }
-            if ((Ev->response_type & 0x7F) == XCB_MAP_NOTIFY) {
-                const auto* M = reinterpret_cast<xcb_map_notify_event_t*>(Ev);
-                if (WindowName(C, M->window).find(Title) != std::string::npos)
-                    Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
+            // A window counts from its map once its name says so: the main window is mapped under
+            // the application's title and named after its document a moment later.
+            const uint8_t Type = Ev->response_type & 0x7F;
+            xcb_window_t Candidate = XCB_WINDOW_NONE;
+            if (Type == XCB_MAP_NOTIFY) {
+                Candidate = reinterpret_cast<xcb_map_notify_event_t*>(Ev)->window;
+                const uint32_t Watch = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                xcb_change_window_attributes(C, Candidate, XCB_CW_EVENT_MASK, &Watch);
+                xcb_flush(C);
+                Mapped.insert(Candidate);
+            } else if (Type == XCB_PROPERTY_NOTIFY) {
+                const xcb_window_t W = reinterpret_cast<xcb_property_notify_event_t*>(Ev)->window;
+                if (Mapped.count(W)) Candidate = W;
+            } else if (Type == XCB_UNMAP_NOTIFY) {
+                Mapped.erase(reinterpret_cast<xcb_unmap_notify_event_t*>(Ev)->window);
             }
+            if (Candidate != XCB_WINDOW_NONE && WindowName(C, Candidate).find(Title) != std::string::npos)
+                Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
             free(Ev);
         }
         ::kill(Pid, SIGKILL);
@@ -136,48 +151,36 @@ double TimeToMap(const std::string& Program, const std::string& User, const std:
     return Seconds;
 }
 
-void Report(benchmark::State& State, const std::vector<double>& Times) {
-    State.counters["ms"] = bench::Median(Times) * 1000;
+// The reference of each iteration: the bare Qt program mapping its window on the same display.
+double BareWindow() {
+    return TimeToMap(Env().Bare, "bare", "bare Qt window");
 }
 
 void StartupFirst(benchmark::State& State) {
-    std::vector<double> Times;
     int Run = 0;
-    for (auto _ : State) {
-        const std::string User = "first" + std::to_string(Run++);
-        const double T = TimeToMap(Env().Program, User, "新規作成");
-        if (T < 0) State.SkipWithError("the main window was not mapped");
-        Times.push_back(T);
-        fs::remove_all(Env().Dir + "/" + User);
-    }
-    Report(State, Times);
+    bench::SideBySide(
+        State,
+        [&] {
+            const std::string User = "first" + std::to_string(Run++);
+            const double T = TimeToMap(Env().Program, User, "新規作成");
+            fs::remove_all(Env().Dir + "/" + User);
+            return T;
+        },
+        BareWindow, "a window was not mapped");
 }
 
 void StartupLater(benchmark::State& State) {
     // One run fills the per-user folder.
-    if (TimeToMap(Env().Program, "later", "新規作成") < 0)
+    if (TimeToMap(Env().Program, "later", "新規作成") < 0) {
         State.SkipWithError("the main window was not mapped");
-    std::vector<double> Times;
-    for (auto _ : State) {
-        const double T = TimeToMap(Env().Program, "later", "新規作成");
-        if (T < 0) State.SkipWithError("the main window was not mapped");
-        Times.push_back(T);
+        return;
     }
-    Report(State, Times);
-}
-
-void BareQtWindow(benchmark::State& State) {
-    std::vector<double> Times;
-    for (auto _ : State) {
-        const double T = TimeToMap(Env().Bare, "bare", "bare Qt window");
-        if (T < 0) State.SkipWithError("the window was not mapped");
-        Times.push_back(T);
-    }
-    Report(State, Times);
+    bench::SideBySide(
+        State, [] { return TimeToMap(Env().Program, "later", "新規作成"); }, BareWindow,
+        "a window was not mapped");
 }
 
 } // namespace
 
-BENCHMARK(StartupFirst)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(StartupLater)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BareQtWindow)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+SIDE_BY_SIDE(StartupFirst, 7);
+SIDE_BY_SIDE(StartupLater, 7);
