@@ -1,6 +1,8 @@
 #include "ui/FImageDataEditor.h"
 
+#include "document/UFaceInfo.h"
 #include "imaging/UImageData.h"
+#include "ui/FBackFrameEditor.h"
 #include "ui/FClipEditor.h"
 #include "ui/FEffectEditor.h"
 #include "ui/FTransparentEditor.h"
@@ -35,10 +37,13 @@ TfrmImageDataEditor::TfrmImageDataEditor(QWidget* Parent)
     QWidget* effect = AddPage("画質調整", "tsEffect");
     FEffect = new TfrmEffectEditor(this);
     DockPage(effect, FEffect);
-    AddPage("フレーム", "tsFrame");
+    QWidget* frame = AddPage("フレーム", "tsFrame");
+    FFrame = new TfrmBackFrameEditor(this);
+    DockPage(frame, FFrame);
     FTransparent->SetImageData(FData.get());
     FClip->SetImageData(FData.get());
     FEffect->SetImageData(FData.get());
+    FFrame->SetImageData(FData.get());
     FCatcher = std::make_unique<TBroadcastCatcher>();
     FCatcher->SetGUID("{1153AE63-523C-11D3-AD37-00500463098A}");
     FCatcher->OnCatch = [this](TObject*) { UpdateTabs(); };
@@ -55,6 +60,46 @@ TfrmImageDataEditor::~TfrmImageDataEditor() {
 void TfrmImageDataEditor::Configure(bool Tile, bool FromPicker) {
     FTile = Tile;
     FFromPicker = FromPicker;
+    FFrame->SetTile(Tile);
+}
+
+void TfrmImageDataEditor::Configure(const TFaceInfo* Face, bool Tile, bool FromPicker) {
+    if (Face) {
+        TFaceInfo face;
+        face.Assign(const_cast<TFaceInfo*>(Face));
+        face.FaceMargin = 0;
+        const TRect print = face.GetPrintRect();
+        // A fill already tiled by an earlier call keeps its clip free of the face's aspect.
+        if (!FTile) FClip->SetFace(TSize{print.Width(), print.Height()});
+        FFrame->SetFace(&face);
+        FHasFace = true;
+    }
+    Configure(Tile, FromPicker);
+}
+
+TPictureEx* TfrmImageDataEditor::GetFramePicture() const {
+    return FFrame->GetFramePicture();
+}
+
+TColor TfrmImageDataEditor::GetFrameColor() const {
+    return FFrame->GetFrameColor();
+}
+
+int TfrmImageDataEditor::GetBlendRatio() const {
+    return FFrame->GetBlendRatio();
+}
+
+void TfrmImageDataEditor::SetFramePicture(TPicture* Picture) {
+    FFrame->SetFramePicture(Picture);
+}
+
+void TfrmImageDataEditor::SetFrameColor(TColor Color) {
+    FFrame->SetFrameColor(Color);
+    UpdateTabs();
+}
+
+void TfrmImageDataEditor::SetBlendRatio(int Percent) {
+    FFrame->SetBlendRatio(Percent);
 }
 
 void TfrmImageDataEditor::SetImageData(TImageData* Data) {
@@ -62,10 +107,10 @@ void TfrmImageDataEditor::SetImageData(TImageData* Data) {
 }
 
 void TfrmImageDataEditor::UpdateTabs() {
-    // The frame page is not offered here.
     TabBar()->setTabVisible(1, FClip->CanApply());
     TabBar()->setTabVisible(2, FEffect->CanApply());
-    TabBar()->setTabVisible(3, false);
+    // The frame page once a frame colour is set.
+    TabBar()->setTabVisible(3, FFrame->CanApply());
     if (!FTabsSet) {
         FTabsSet = true;
         SetPageIndex(TabShown(LastTab()) ? LastTab() : 0);
@@ -75,7 +120,7 @@ void TfrmImageDataEditor::UpdateTabs() {
 }
 
 int TfrmImageDataEditor::Run() {
-    FTransparent->SetPickerKind(FFromPicker ? 3 : 0);
+    FTransparent->SetPickerKind(FFromPicker ? 3 : FHasFace ? 1 : 0);
     if (FData->IsEmpty()) FTransparent->Reselect();
     if (FData->IsEmpty()) return mrCancel;
     return ShowModal();

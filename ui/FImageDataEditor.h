@@ -8,8 +8,12 @@
 namespace pemtrix {
 
 class TBroadcastCatcher;
+class TFaceInfo;
 class TImageData;
 class TfrmClipEditor;
+class TPicture;
+class TPictureEx;
+class TfrmBackFrameEditor;
 class TfrmEffectEditor;
 class TfrmTransparentEditor;
 
@@ -22,6 +26,8 @@ public:
     ~TfrmImageDataEditor() override;
     // The tile flag of the fill and whether the dialog was opened from a picker.
     void Configure(bool Tile, bool FromPicker);
+    // With the paper face the picture fills: the frame page previews on it.
+    void Configure(const TFaceInfo* Face, bool Tile, bool FromPicker);
     void SetImageData(TImageData* Data);
     TImageData* ImageData() const { return FData.get(); }
     // Chooses a picture first when the copy is empty; Cancel without showing when it stays empty.
@@ -34,6 +40,15 @@ public:
     TfrmTransparentEditor* TransparentPage() const { return FTransparent; }
     TfrmClipEditor* ClipPage() const { return FClip; }
     TfrmEffectEditor* EffectPage() const { return FEffect; }
+    TfrmBackFrameEditor* FramePage() const { return FFrame; }
+
+    // The frame page's values, preset before the run and read after OK.
+    TPictureEx* GetFramePicture() const;
+    TColor GetFrameColor() const;
+    int GetBlendRatio() const;
+    void SetFramePicture(TPicture* Picture);
+    void SetFrameColor(TColor Color);
+    void SetBlendRatio(int Percent);
 
 private:
     void UpdateTabs();
@@ -42,7 +57,8 @@ private:
     TfrmTransparentEditor* FTransparent;
     TfrmClipEditor* FClip;
     TfrmEffectEditor* FEffect;
-    bool FTile = false, FFromPicker = false, FTabsSet = false;
+    TfrmBackFrameEditor* FFrame;
+    bool FTile = false, FFromPicker = false, FTabsSet = false, FHasFace = false;
 };
 
 // Opens the dialog on a copy of Data; on OK Data takes the copy. True on OK.

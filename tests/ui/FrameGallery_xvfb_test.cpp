@@ -1,0 +1,66 @@
+// A smoke test of the frame windows on a real X server: the frame dialog and the adjustment dialog's
+// frame page are shown under Xvfb by a program of their own and grabbed; the pictures must have the
+// windows' size, a light face, and what the thumbnails and the preview show.
+#include "tests/testsupport.h"
+#include "tests/xvfbdisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+
+#include <functional>
+
+using namespace pemtrix;
+
+namespace {
+
+// How many pixels of the picture, every second one each way, the test holds for.
+int Pixels(const QImage& Img, const std::function<bool(QRgb)>& Test) {
+    int n = 0;
+    for (int y = 0; y < Img.height(); y += 2)
+        for (int x = 0; x < Img.width(); x += 2) n += Test(Img.pixel(x, y)) ? 1 : 0;
+    return n;
+}
+
+TEST(FrameWindowsOnX, TheFrameDialogAndTheFramePageShowTheirPictures) {
+    const std::string dir = test::ScratchDir();
+    test::TDisplay display(QString::fromStdString(dir), "1280x1024x24");
+    std::string why;
+    ASSERT_TRUE(display.Start(&why)) << why;
+    QProcess shots;
+    shots.setProcessEnvironment(display.Environment("shots"));
+    shots.setProcessChannelMode(QProcess::MergedChannels);
+    shots.start(QString::fromStdString(test::BinaryDir() + "/tests/ui/ui_frame_shots"),
+                {QString::fromStdString(dir), QString::fromStdString(test::BinaryDir() + "/app")});
+    ASSERT_TRUE(shots.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(shots.readAll());
+    ASSERT_EQ(shots.exitCode(), 0) << out.toStdString();
+    ASSERT_TRUE(out.contains("DONE")) << out.toStdString();
+
+    const QImage frames =
+        QImage(QString::fromStdString(dir + "/selectframe.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(frames.isNull());
+    EXPECT_GE(frames.width(), 526);
+    EXPECT_GE(frames.height(), 431);
+    EXPECT_GT(qGray(frames.pixel(3, frames.height() - 3)), 150);
+    // The oval frame's pink band and the round frame's blue one among the thumbnails.
+    EXPECT_GT(Pixels(frames,
+                     [](QRgb c) {
+                         return qRed(c) > 240 && qGreen(c) > 210 && qGreen(c) < 235 && qBlue(c) > 220 &&
+                                qBlue(c) < 240;
+                     }),
+              20);
+    EXPECT_GT(Pixels(frames, [](QRgb c) { return qRed(c) > 210 && qRed(c) < 230 && qBlue(c) > 240; }), 20);
+
+    const QImage page =
+        QImage(QString::fromStdString(dir + "/backframe.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_GE(page.width(), 630);
+    EXPECT_GE(page.height(), 460);
+    // The preview: the red fill inside, the green frame colour along the face's edge.
+    EXPECT_GT(Pixels(page, [](QRgb c) { return qRed(c) > 190 && qGreen(c) < 70 && qBlue(c) < 70; }), 200);
+    EXPECT_GT(Pixels(page, [](QRgb c) { return qGreen(c) > 170 && qRed(c) < 70 && qBlue(c) < 70; }), 20);
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+// Shows the frame dialog and the adjustment dialog on its frame page over the generated data folder
+// (the program folder given) on the display it is given, and saves each window as
+// <folder>/<name>.png; prints "DONE" when both are written. Started by the frame windows' test
+// under Xvfb.
+#include "document/RegisterDocument.h"
+#include "document/UFaceInfo.h"
+#include "framework/UAppFrame.h"
+#include "imaging/RegisterImaging.h"
+#include "imaging/UImageData.h"
+#include "imaging/UMaskedImage.h"
+#include "ui/FBackFrameEditor.h"
+#include "ui/FFrameGallery.h"
+#include "ui/FImageBrowser.h"
+#include "ui/FImageDataEditor.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+using namespace pemtrix;
+
+namespace {
+
+bool Save(QWidget* W, const QString& Folder, const QString& Name) {
+    W->show();
+    if (!QTest::qWaitForWindowExposed(W, 5000)) return false;
+    // Thumbnails are loaded by the browser's worker and taken on idle passes.
+    QTest::qWait(600);
+    const bool saved = W->grab().save(Folder + "/" + Name + ".png");
+    W->hide();
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 3) return 2;
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const std::string program = argv[2];
+    RegisterImaging();
+    RegisterDocument();
+    RegisterImageBrowser();
+    FrameSystemHooks().ExecutableFile = [program] { return program + "/pemtrix"; };
+    FrameSystemHooks().MediaRoots = [] { return std::vector<std::string>(); };
+    TAppFrame frame;
+    frame.AssignStoredValues();
+    frame.Loaded();
+    bool ok = true;
+    {
+        TfrmSelectFrame d;
+        d.SelectFile(program + "/Data/Illust/Frame/Simple/Oval.bmp");
+        ok &= Save(&d, folder, "selectframe");
+    }
+    {
+        // A red picture on an A4 face, the first frame blended in green.
+        QImage red(600, 800, QImage::Format_RGB32);
+        red.fill(QColor(220, 30, 30));
+        TSafetyBitmap b;
+        b.AssignImage(red);
+        TImageData data;
+        data.Picture()->SetGraphic(&b);
+        TFaceInfo face;
+        face.FaceRect = TRect{0, 0, 2100, 2970};
+        TfrmImageDataEditor d;
+        d.Configure(&face, false, false);
+        d.SetFrameColor(0x20C020);
+        d.SetBlendRatio(100);
+        d.SetImageData(&data);
+        d.SetPageIndex(3);
+        d.FramePage()->Browser()->SelectItem(0, true);
+        ok &= Save(&d, folder, "backframe");
+    }
+    if (!ok) return 1;
+    std::printf("DONE\n");
+    return 0;
+}
