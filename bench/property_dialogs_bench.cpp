@@ -2,10 +2,18 @@
 // clipped and blurred, previewed in a 320 x 240 panel. Each repetition is one slider step (a new
 // brightness, then the preview rendered); the median and the 95th percentile of the steps are
 // reported. Target: 50 ms.
+//
+// The background-frame preview while its blend slider moves: a 4000 x 3000 picture fill on an A4 face
+// with a grey frame picture blended in a colour, previewed in a 320 x 240 panel. Each repetition is one
+// slider step (a new ratio, then the preview rendered). Target: 50 ms.
 #include "bench/OffscreenApp.h"
+#include "document/UFaceInfo.h"
 #include "imaging/UImageData.h"
 #include "imaging/UImageFilter.h"
 #include "imaging/UMaskedImage.h"
+#include "imaging/UPictureEX.h"
+#include "platform/graphics/Bitmap.h"
+#include "ui/UBackFramePreview.h"
 #include "ui/UEffectPreview.h"
 
 #include <benchmark/benchmark.h>
@@ -43,6 +51,16 @@ double Percentile(const std::vector<double>& v, double p) {
     return s.empty() ? 0 : s[std::min(s.size() - 1, size_t(p * double(s.size() - 1) + 0.5))];
 }
 
+// Sixty single steps, timed by hand: the median and the 95th percentile.
+void SliderSteps(benchmark::internal::Benchmark* b) {
+    b->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(60)
+        ->ReportAggregatesOnly(true)
+        ->ComputeStatistics("p95", [](const std::vector<double>& v) { return Percentile(v, 0.95); });
+}
+
 void EffectSliderStep(benchmark::State& state) {
     TImageData& data = Photo();
     TEffectPreview preview;
@@ -57,12 +75,48 @@ void EffectSliderStep(benchmark::State& state) {
     }
     state.counters["full_passes"] = preview.FullPasses();
 }
-BENCHMARK(EffectSliderStep)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(60)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("p95", [](const std::vector<double>& v) { return Percentile(v, 0.95); });
+BENCHMARK(EffectSliderStep)->Apply(SliderSteps);
+
+void BackFrameBlendStep(benchmark::State& state) {
+    bench::OffscreenApp("property_dialogs_bench");
+    static TImageData* fill = [] {
+        QImage img(4000, 3000, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x) line[x] = qRgb((x * 7) & 0xFF, y * 255 / 3000, 128);
+        }
+        auto* d = new TImageData();
+        TSafetyBitmap b;
+        b.AssignImage(img);
+        d->Picture()->SetGraphic(&b);
+        return d;
+    }();
+    QImage mask(210, 297, QImage::Format_Grayscale8);
+    mask.fill(Qt::white);
+    for (int y = 20; y < 277; ++y)
+        for (int x = 15; x < 195; ++x) mask.setPixel(x, y, qRgb(0, 0, 0));
+    TBitmap maskBitmap;
+    maskBitmap.AssignImage(mask);
+    maskBitmap.SetPixelFormat(pf8bit);
+    TPictureEx frame;
+    frame.SetGraphic(&maskBitmap);
+    TFaceInfo face;
+    face.FaceRect = TRect{0, 0, 2100, 2970};
+    TBackFramePreview preview;
+    preview.SetFace(&face);
+    preview.SetFill(fill, false);
+    preview.SetBlend(0xC08040, &frame, 50);
+    preview.Render(QSize(320, 240), 0xE6E6E6); // the reduction of the fill, once
+    int step = 0;
+    for (auto _ : state) {
+        const double ms = bench::Ms([&] {
+            preview.SetBlend(0xC08040, &frame, (step++ % 11) * 10);
+            benchmark::DoNotOptimize(preview.Render(QSize(320, 240), 0xE6E6E6));
+        });
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["fill_reductions"] = preview.FillReductions();
+}
+BENCHMARK(BackFrameBlendStep)->Apply(SliderSteps);
 
 } // namespace
