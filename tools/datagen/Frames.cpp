@@ -11,8 +11,8 @@
 // variant fades the same shape.
 #include "imaging/UGRResample.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/streaming/Classes.h"
 #include "tools/datagen/DataGen.h"
+#include "tools/datagen/Drawing.h"
 
 #include <QImage>
 #include <QPainter>
@@ -39,9 +39,7 @@ std::string BitmapFile(const QImage& Image, TPixelFormat Format) {
     TBitmap b;
     b.AssignImage(Image);
     b.SetPixelFormat(Format);
-    TMemoryStream m;
-    b.SaveToStream(&m);
-    return std::string(static_cast<const char*>(m.Memory()), size_t(m.Size()));
+    return BmpBytes(b);
 }
 
 QPainterPath Ellipse(double X, double Y, double W, double H) {
@@ -71,7 +69,7 @@ QPainterPath Cloud(double W, double H) {
     return p.simplified();
 }
 
-QPainterPath Heart(double W, double H) {
+QPainterPath HeartWindow(double W, double H) {
     QPainterPath p;
     p.moveTo(W * 0.5, H * 0.9);
     p.cubicTo(W * 0.02, H * 0.55, W * 0.08, H * 0.06, W * 0.5, H * 0.26);
@@ -79,7 +77,7 @@ QPainterPath Heart(double W, double H) {
     return p;
 }
 
-QPainterPath Star(double W, double H, double Inner) {
+QPainterPath StarWindow(double W, double H, double Inner) {
     QPainterPath p;
     for (int i = 0; i < 10; ++i) {
         const double r = i % 2 ? Inner : 0.48, a = -Pi / 2 + i * Pi / 5;
@@ -202,8 +200,8 @@ PEMTRIX_DATAGEN_ITEM(20, "photo frames") {
         {"Cloud", Cloud(w, h), true, QColor(245, 250, 255), QColor(160, 200, 240), false, true},
     };
     const std::vector<TFrameSpec> cute = {
-        {"Heart", Heart(w, h), true, QColor(250, 200, 210), QColor(220, 60, 100), true, true},
-        {"Star", Star(w, h, 0.22), true, QColor(255, 240, 150), QColor(230, 170, 20), true, false},
+        {"Heart", HeartWindow(w, h), true, QColor(250, 200, 210), QColor(220, 60, 100), true, true},
+        {"Star", StarWindow(w, h, 0.22), true, QColor(255, 240, 150), QColor(230, 170, 20), true, false},
         {"Flower", Flower(w, h), true, QColor(230, 245, 210), QColor(110, 170, 70), true, true},
     };
     WritePhotoFrames(ctx, "Illust\\Frame\\Simple", simple);
