@@ -2,10 +2,12 @@
 
 #include "document/UDODesigner.h"
 #include "ui/FAlphaMaskProperty.h"
+#include "ui/FClipEditor.h"
 #include "ui/FColorSpec.h"
 #include "ui/FDateProperty.h"
 #include "ui/FDecoLineProperty.h"
 #include "ui/FDecoString.h"
+#include "ui/FFrameGallery.h"
 #include "ui/FGradePattern2001.h"
 #include "ui/FIllustProperty.h"
 #include "ui/FImageDataEditor.h"
@@ -20,6 +22,7 @@ namespace pemtrix {
 void RegisterPropertyDialogs() {
     ColorSpecImageHooks().EditImage = EditImageData;
     ColorSpecImageHooks().ChoosePreset = ChooseGradientPreset;
+    FrameSelectHook() = SelectFrameFor;
     DesignerList().Add(std::make_unique<TDOLineEditor>());
     DesignerList().Add(std::make_unique<TDORectEditor>());
     DesignerList().Add(std::make_unique<TDOTextEditor>());

@@ -2,15 +2,14 @@
 // the frame dialog offscreen over the generated data folder (genres, preset, the blurred-edge choice,
 // "フレームなし", a frame that fails to load, a missing catalogue), and the background-frame page
 // (first genre, choosing, turning, the blend preview, the picture dialog's pass-through).
-#include "document/RegisterDocument.h"
 #include "document/UFaceInfo.h"
-#include "imaging/RegisterImaging.h"
 #include "imaging/UImageData.h"
 #include "imaging/UImagePack.h"
 #include "imaging/UPictureEX.h"
 #include "platform/base/IniFiles.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "tests/document/objtest.h"
 #include "tests/ui/datafolder.h"
 #include "ui/FBackFrameEditor.h"
 #include "ui/FFrameGallery.h"
@@ -58,8 +57,7 @@ void WriteFile(const std::string& Path, const std::string& Bytes) {
 class FrameGalleryTest : public test::TDataFolderTest {
 protected:
     static void SetUpTestSuite() {
-        RegisterImaging();
-        RegisterDocument();
+        test::RegisterObjectsOnce();
         RegisterImageBrowser();
     }
     void SetUp() override {
