@@ -13,7 +13,11 @@
 #include "papers/UPapers.h"
 #include "papers/UPapersServices.h"
 #include "platform/streaming/Classes.h"
+#include "ui/FEditPaper.h"
 #include "ui/FMain.h"
+#include "ui/FPaperSelectExFunc.h"
+#include "ui/UPaperDialogs.h"
+#include "ui/UPaperPreview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,9 +28,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -59,16 +65,27 @@ public:
     }
 };
 
-// The preview's panel fits its paper site into itself at every resize.
-class TPreviewPanel : public QWidget {
+// The genre list: white items, navy when selected or focused, with the genre's picture from
+// "PAPERGROUP" (column 0 normal, 1 selected; row = item) for the genres 2 to 10.
+class TGenreDelegate : public QStyledItemDelegate {
 public:
-    using QWidget::QWidget;
-    TPaperSite* Site = nullptr;
-
-protected:
-    void resizeEvent(QResizeEvent* E) override {
-        QWidget::resizeEvent(E);
-        if (Site && Site->PaperInfo()) Site->SetPaperInfo(Site->PaperInfo());
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* P, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+        const bool Marked = Option.state & (QStyle::State_Selected | QStyle::State_HasFocus);
+        const QRect R = Option.rect;
+        P->save();
+        P->fillRect(R, Marked ? QColor(0, 0, 128) : QColor(Qt::white));
+        int X = R.left();
+        if (const int Item = Index.row(); Item >= 2) {
+            const QPixmap Icon = ResourcePictureCell("PAPERGROUP", 2, 11, 2 * Item + (Marked ? 1 : 0));
+            X += (R.height() - 32) / 2;
+            if (!Icon.isNull()) P->drawPixmap(X, R.top() + (R.height() - 32) / 2, Icon);
+            X += 32;
+        }
+        P->setPen(Marked ? QColor(Qt::white) : QColor(Qt::black));
+        P->drawText(QRect(X + 4, R.top(), R.right() - X - 4, R.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    Index.data(Qt::DisplayRole).toString());
+        P->restore();
     }
 };
 
@@ -115,6 +132,7 @@ TfrmPaperSelect::TfrmPaperSelect(QWidget* Parent, TPapersV2* Library)
     P.setColor(QPalette::Highlight, QColor(0, 0, 128));
     P.setColor(QPalette::HighlightedText, Qt::white);
     FGenres->setPalette(P);
+    FGenres->setItemDelegate(new TGenreDelegate(FGenres));
     connect(FGenres, &QListWidget::itemClicked, this, [this] { UpdateFilters(true); });
     Left->addWidget(FGenres, 1);
     FSearchFrame = new QGroupBox(U("用紙名の検索"), this);
@@ -173,19 +191,9 @@ TfrmPaperSelect::TfrmPaperSelect(QWidget* Parent, TPapersV2* Library)
 
     auto* Right = new QVBoxLayout;
     Right->addWidget(new QLabel(U("用紙イメージ"), this));
-    auto* Panel = new TPreviewPanel(this);
+    QWidget* Panel = nullptr;
+    FPreview = CreatePaperPreview(this, 160, 160, &Panel);
     FPreviewPanel = Panel;
-    Panel->setObjectName("pnlPreview");
-    Panel->setMinimumSize(160, 160);
-    Panel->setAutoFillBackground(true);
-    QPalette PP = Panel->palette();
-    PP.setColor(QPalette::Window, QColor(0xB4, 0xB4, 0xB4));
-    Panel->setPalette(PP);
-    FPreview = new TPaperSite(nullptr, Panel);
-    FPreview->setObjectName("PaperSite1");
-    FPreview->Scaler()->SetUnitDPI(254);
-    FPreview->SetEnabled(false);
-    Panel->Site = FPreview;
     Right->addWidget(Panel, 1);
     auto* Settings = new QGroupBox(U("設定"), this);
     auto* SetL = new QHBoxLayout(Settings);
@@ -222,9 +230,15 @@ TfrmPaperSelect::TfrmPaperSelect(QWidget* Parent, TPapersV2* Library)
         Buttons->addWidget(B);
     }
     Button("btnDelete")->hide();
-    // The paper editor is not part of this dialog yet: editing and registering stay off.
-    Button("btnEdit")->setEnabled(false);
-    Button("btnNew")->setEnabled(false);
+    FExFunc = new TframePaperSelectExFunc(this);
+    FExFunc->SetLibrary(FLibrary);
+    FExFunc->OnReset = [this] {
+        FModel->Rebuild();
+        UpdateFilters(true);
+    };
+    Buttons->insertWidget(3, FExFunc);
+    connect(Button("btnEdit"), &QPushButton::clicked, this, [this] { EditPaper(false); });
+    connect(Button("btnNew"), &QPushButton::clicked, this, [this] { EditPaper(true); });
     Button("btnOK")->setDefault(true);
     connect(Button("btnOK"), &QPushButton::clicked, this, [this] { accept(); });
     connect(Button("btnCancel"), &QPushButton::clicked, this, [this] { reject(); });
@@ -345,8 +359,11 @@ void TfrmPaperSelect::SelectionChanged() {
 void TfrmPaperSelect::UpdateButtons() {
     const int Index = SelectedIndex();
     Button("btnOK")->setEnabled(Index >= 0);
+    Button("btnNew")->setEnabled(Index >= 0);
+    if (FExFunc) FExFunc->setVisible(TfrmMain::AdvancedPaperMode);
     const bool Editable = Index >= 0 && Index < FLibrary->GetCount() &&
                           (!FLibrary->GetPaper(Index)->ReadOnly() || TfrmMain::AdvancedPaperMode);
+    Button("btnEdit")->setEnabled(Editable);
     Button("btnDelete")->setEnabled(Editable);
 }
 
@@ -481,6 +498,39 @@ void TfrmPaperSelect::DeleteSelectedPaper() {
         RefreshPaperList();
         if (const int n = FList->topLevelItemCount(); n > 0)
             FList->setCurrentItem(FList->topLevelItem(std::min(Row, n - 1)));
+    }
+}
+
+int TfrmPaperSelect::exec() {
+    return ExecUntilDone(this);
+}
+
+void TfrmPaperSelect::EditPaper(bool IsNew) {
+    const TPaperInfo* Selected = GetSelectedPaper();
+    if (!Selected) return;
+    std::unique_ptr<TPaperInfo> Source = ClonePaper(Selected);
+    const std::string OldName = Source->PaperName();
+    TfrmEditPaper10 Wizard(this, &FForms);
+    Wizard.Setup(Source.get(), FLibrary, IsNew);
+    const bool Shown = isVisible();
+    if (Shown) hide();
+    const int Result = RunPaperDialog(&Wizard);
+    if (Shown) show();
+    if (Result != QDialog::Accepted) return;
+    TPaperInfo* Paper = Wizard.GetPaper();
+    FLibrary->StorePaper(Paper);
+    if (!IsNew && Paper->PaperName() != OldName)
+        if (const int Old = FLibrary->IndexOfPaper(OldName); Old >= 0) FLibrary->DeletePaper(Old);
+    FLibrary->SetExtraPaperInfo("ExtraInfos", Wizard.GetExPaperInfo());
+    if (Wizard.AdvancedMode()) FLibrary->SetExtraPaperInfo("PaperImages", Wizard.GetImagePaperInfo());
+    FModel->Rebuild();
+    const std::string Name = Paper->PaperName();
+    const int Index = FLibrary->IndexOfPaper(Name);
+    if (Index < 0) return;
+    ShowGenreOfPaper(FLibrary->GetPaper(Index));
+    if (const int Row = FindRow(Name); Row >= 0) {
+        FList->setCurrentItem(FList->topLevelItem(Row));
+        FList->scrollToItem(FList->topLevelItem(Row));
     }
 }
 

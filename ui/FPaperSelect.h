@@ -23,6 +23,7 @@ class QWidget;
 namespace pemtrix {
 
 class TComponent;
+class TframePaperSelectExFunc;
 class TExPaperInfo;
 class THistoryManager;
 class TImagePaperInfo;
@@ -55,6 +56,12 @@ public:
     void Search(const std::string& Text);
     void SortByColumn(int Column);
     void DeleteSelectedPaper();
+    // "用紙編集" (IsNew false) and "新規登録": the paper editor over the selected paper; its result
+    // is stored in the library and selected.
+    void EditPaper(bool IsNew);
+    TframePaperSelectExFunc* ExFunc() const { return FExFunc; }
+    // Waits until the dialog is done, also while it steps aside for the paper editor.
+    int exec() override;
     QTreeWidget* List() const { return FList; }
     QComboBox* Makers() const { return FMakers; }
     QComboBox* Groups() const { return FGroups; }
@@ -91,6 +98,7 @@ private:
     TPaperSite* FPreview = nullptr;
     QRadioButton *FPortrait = nullptr, *FLandscape = nullptr;
     QCheckBox* FDefault = nullptr;
+    TframePaperSelectExFunc* FExFunc = nullptr;
 };
 
 } // namespace pemtrix
