@@ -512,6 +512,7 @@ void TfrmLayout::CreateMenus() {
     QMenu* cal = menu("popupCalendar", {"actCalendar", "actAddYear", "actAddMonth", "", "actSheetDate",
                                         "actSchedule", "", "actAddSheet", "actDelSheet"});
     connect(cal, &QMenu::aboutToShow, this, [this] { UpdateCalendarMenu(); });
+    if (QAction* A = FMain ? FMain->Action("actChangePaper") : nullptr) cal->addAction(A);
     menu("popupView", {"act25", "act50", "act75", "act100", "act150", "act200", "act400", "", "actAutoScale",
                        "", "actGrid"});
     FPopupObject =

@@ -37,6 +37,7 @@
 #include "ui/FWizard.h"
 #include "ui/UMainDialogs.h"
 #include "ui/UMainRules.h"
+#include "ui/UPaperChange.h"
 
 #include <QAction>
 #include <QApplication>
@@ -198,6 +199,8 @@ void TfrmMain::CreateActions() {
             [this] { actSheetExecute(); });
     connect(AddAction("actLayout", "ラベル表示(&L)"), &QAction::triggered, this,
             [this] { actLayoutExecute(); });
+    connect(AddAction("actChangePaper", "用紙の変更(&P)..."), &QAction::triggered, this,
+            [this] { ChangeDocumentPaper(this); });
     connect(AddAction("actHelp", "$(AppName)の使い方(&C)"), &QAction::triggered, this,
             [this] { ShowUnavailableHelp(); });
     connect(AddAction("actHomepage", "Tessalineのホームページ(&H)"), &QAction::triggered, this,

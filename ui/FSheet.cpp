@@ -266,6 +266,7 @@ void TfrmSheet::CreateMenus() {
     FSheetMenu->setObjectName("popupSheet");
     for (const char* Name : {"actAddSheet", "actDeleteSheet", "actCopySheet", "actMoveSheet", "actSheetName"})
         FSheetMenu->addAction(Action(Name));
+    if (QAction* A = FMain ? FMain->Action("actChangePaper") : nullptr) FSheetMenu->addAction(A);
     FViewMenu = new QMenu(this);
     FViewMenu->setObjectName("popupView");
     for (QAction* A : FZoomGroup->actions()) FViewMenu->addAction(A);
