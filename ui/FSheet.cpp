@@ -12,6 +12,7 @@
 #include "platform/base/ScopeExit.h"
 #include "platform/streaming/Classes.h"
 #include "ui/FMain.h"
+#include "ui/UPaperDialogs.h"
 #include "ui/USheetRules.h"
 
 #include <QAction>
@@ -139,16 +140,22 @@ TfrmSheet::TfrmSheet(TfrmMain* Main, QWidget* Parent) : TMainView(Parent), FMain
     DropDown("btnHelp", "ヘルプ(&H)", Main ? Main->popupHelp() : nullptr);
     BarLayout->addSpacing(12);
     // The main window's commands.
-    for (auto [Name, Caption, Command] : {std::tuple{"btnNew", "新規", "actNew"},
-                                          {"btnOpen", "開く", "actOpen"},
-                                          {"btnSave", "保存", "actSave"},
-                                          {"btnPrint", "印刷", "actPrint"},
-                                          {"btnTemplate", "ﾃﾝﾌﾟﾚｰﾄ", "actTemplate"},
-                                          {"btnLayout", "ラベル編集画面", "actLayout"}}) {
+    // Each glyph is the main window's command picture of the button's number (the layout
+    // button's is picture 16).
+    for (auto [Name, Caption, Command, Glyph] : {std::tuple{"btnNew", "新規", "actNew", 0},
+                                                 {"btnOpen", "開く", "actOpen", 1},
+                                                 {"btnSave", "保存", "actSave", 2},
+                                                 {"btnPrint", "印刷", "actPrint", 3},
+                                                 {"btnTemplate", "ﾃﾝﾌﾟﾚｰﾄ", "actTemplate", 4},
+                                                 {"btnLayout", "ラベル編集画面", "actLayout", 16}}) {
         auto* B = new QToolButton(Bar);
         B->setObjectName(Name);
         B->setText(QString::fromUtf8(Caption));
         B->setAutoRaise(true);
+        if (const QPixmap P = ResourcePictureCell("ILCOMMANDON", 9, 0, Glyph); !P.isNull()) {
+            B->setIcon(QIcon(P));
+            B->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        }
         if (QAction* A = Main ? Main->Action(Command) : nullptr) {
             B->setEnabled(A->isEnabled());
             connect(A, &QAction::changed, B, [B, A] { B->setEnabled(A->isEnabled()); });
