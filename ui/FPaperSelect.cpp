@@ -244,6 +244,14 @@ TfrmPaperSelect::TfrmPaperSelect(QWidget* Parent, TPapersV2* Library)
     connect(Button("btnCancel"), &QPushButton::clicked, this, [this] { reject(); });
     connect(Button("btnDelete"), &QPushButton::clicked, this, [this] { DeleteSelectedPaper(); });
     Main->addLayout(Buttons, 1, 1, 1, 2);
+    // The labels' accelerators lead to their controls.
+    const std::pair<const char*, QWidget*> Buddies[] = {{"用紙ジャンル(&J)", FGenres},
+                                                        {"用紙メーカー(&M)", FMakers},
+                                                        {"用途(&G)", FGroups},
+                                                        {"用紙名(&N)", FList}};
+    for (QLabel* L : findChildren<QLabel*>())
+        for (auto [Caption, Target] : Buddies)
+            if (L->text() == QString::fromUtf8(Caption)) L->setBuddy(Target);
     ExpandObjectTreeMacros(this);
     UpdateButtons();
     FList->setFocus();
