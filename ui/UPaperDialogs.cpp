@@ -17,8 +17,27 @@
 
 namespace pemtrix {
 
+namespace {
+
+int DefaultRunModal(QDialog* D) {
+    return D->exec();
+}
+
+std::string DefaultChooseFile(QWidget* Parent, const std::string& Title, const std::string& Filter,
+                              const std::string& DefaultExt, bool Save) {
+    QFileDialog D(Parent, QString::fromStdString(Title), QString(),
+                  TMainRules::DialogFilters(Filter).join(";;"));
+    D.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    D.setFileMode(Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    D.setDefaultSuffix(QString::fromStdString(DefaultExt));
+    if (D.exec() != QDialog::Accepted || D.selectedFiles().isEmpty()) return std::string();
+    return D.selectedFiles().front().toStdString();
+}
+
+} // namespace
+
 std::function<int(QDialog*)>& TPaperDialogHooks::RunModal() {
-    static std::function<int(QDialog*)> Hook = [](QDialog* D) { return D->exec(); };
+    static std::function<int(QDialog*)> Hook = DefaultRunModal;
     return Hook;
 }
 
@@ -26,17 +45,13 @@ std::function<std::string(QWidget*, const std::string&, const std::string&, cons
 TPaperDialogHooks::ChooseFile() {
     static std::function<std::string(QWidget*, const std::string&, const std::string&, const std::string&,
                                      bool)>
-        Hook = [](QWidget* Parent, const std::string& Title, const std::string& Filter,
-                  const std::string& DefaultExt, bool Save) {
-            QFileDialog D(Parent, QString::fromStdString(Title), QString(),
-                          TMainRules::DialogFilters(Filter).join(";;"));
-            D.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-            D.setFileMode(Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-            D.setDefaultSuffix(QString::fromStdString(DefaultExt));
-            if (D.exec() != QDialog::Accepted || D.selectedFiles().isEmpty()) return std::string();
-            return D.selectedFiles().front().toStdString();
-        };
+        Hook = DefaultChooseFile;
     return Hook;
+}
+
+void TPaperDialogHooks::Reset() {
+    RunModal() = DefaultRunModal;
+    ChooseFile() = DefaultChooseFile;
 }
 
 std::vector<std::string> StringLines(const TStrings& Strings) {

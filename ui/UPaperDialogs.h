@@ -25,6 +25,8 @@ struct TPaperDialogHooks {
     static std::function<std::string(QWidget* Parent, const std::string& Title, const std::string& Filter,
                                      const std::string& DefaultExt, bool Save)>&
     ChooseFile();
+    // Both back to their defaults.
+    static void Reset();
 };
 
 // The lines of a string list.

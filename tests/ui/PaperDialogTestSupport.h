@@ -60,8 +60,7 @@ protected:
         TfrmMain::AdvancedPaperMode = false;
     }
     void TearDown() override {
-        TPaperDialogHooks::RunModal() = [](QDialog* D) { return D->exec(); };
-        TPaperDialogHooks::ChooseFile() = nullptr;
+        TPaperDialogHooks::Reset();
         TfrmMain::AdvancedPaperMode = false;
         Frame.reset();
     }
