@@ -168,10 +168,10 @@ std::unique_ptr<TSafetyJPEGImage> Photo(int Seed) {
 }
 
 struct TSheetWorld {
+    bool Started = (World(), true); // the application before the window
     TLabelData Document{nullptr};
     TfrmSheet Window{nullptr, nullptr};
     TSheetWorld() {
-        World();
         auto Paper = std::make_unique<TMatrixPaperInfo>(nullptr);
         Paper->SetPaperName("2x5");
         Paper->SetWidth(2100);
