@@ -14,6 +14,7 @@
 #include "ui/FJANCodeProperty.h"
 #include "ui/FLineProperty.h"
 #include "ui/FRectProperty.h"
+#include "ui/FShadeGallery.h"
 #include "ui/FTextProperty.h"
 #include "ui/UOLEEditor.h"
 
@@ -23,6 +24,7 @@ void RegisterPropertyDialogs() {
     ColorSpecImageHooks().EditImage = EditImageData;
     ColorSpecImageHooks().ChoosePreset = ChooseGradientPreset;
     FrameSelectHook() = SelectFrameFor;
+    ShadeSelectHook() = SelectShadeFigure;
     DesignerList().Add(std::make_unique<TDOLineEditor>());
     DesignerList().Add(std::make_unique<TDORectEditor>());
     DesignerList().Add(std::make_unique<TDOTextEditor>());

@@ -61,6 +61,15 @@ TEST(FrameWindowsOnX, TheFrameDialogAndTheFramePageShowTheirPictures) {
     // The preview: the red fill inside, the green frame colour along the face's edge.
     EXPECT_GT(Pixels(page, [](QRgb c) { return qRed(c) > 190 && qGreen(c) < 70 && qBlue(c) < 70; }), 200);
     EXPECT_GT(Pixels(page, [](QRgb c) { return qGreen(c) > 170 && qRed(c) < 70 && qBlue(c) < 70; }), 20);
+
+    // The shade selector: the masks' thumbnails, white shapes on black.
+    const QImage shades =
+        QImage(QString::fromStdString(dir + "/shadeselect.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shades.isNull());
+    EXPECT_GE(shades.width(), 480);
+    EXPECT_GE(shades.height(), 380);
+    EXPECT_GT(Pixels(shades, [](QRgb c) { return qGray(c) < 10; }), 500);
+    EXPECT_GT(Pixels(shades, [](QRgb c) { return qGray(c) > 250; }), 500);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "ui/FFrameGallery.h"
 #include "ui/FImageBrowser.h"
 #include "ui/FImageDataEditor.h"
+#include "ui/FShadeGallery.h"
 
 #include <QApplication>
 #include <QTest>
@@ -72,6 +73,10 @@ int main(int argc, char** argv) {
         d.SetPageIndex(3);
         d.FramePage()->Browser()->SelectItem(0, true);
         ok &= Save(&d, folder, "backframe");
+    }
+    {
+        TfrmShadeSelecter d;
+        ok &= Save(&d, folder, "shadeselect");
     }
     if (!ok) return 1;
     std::printf("DONE\n");
