@@ -6,6 +6,8 @@
 // The background-frame preview while its blend slider moves: a 4000 x 3000 picture fill on an A4 face
 // with a grey frame picture blended in a colour, previewed in a 320 x 240 panel. Each repetition is one
 // slider step (a new ratio, then the preview rendered). Target: 50 ms.
+//
+// The clip frame dragged over the 4000 x 3000 photo on the clip page's canvas. Target: 16 ms.
 #include "bench/OffscreenApp.h"
 #include "document/UFaceInfo.h"
 #include "imaging/UImageData.h"
@@ -13,10 +15,14 @@
 #include "imaging/UMaskedImage.h"
 #include "imaging/UPictureEX.h"
 #include "platform/graphics/Bitmap.h"
+#include "ui/FClipEditor.h"
 #include "ui/UBackFramePreview.h"
 #include "ui/UEffectPreview.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <vector>
@@ -118,5 +124,38 @@ void BackFrameBlendStep(benchmark::State& state) {
     state.counters["fill_reductions"] = preview.FillReductions();
 }
 BENCHMARK(BackFrameBlendStep)->Apply(SliderSteps);
+
+// The clip frame dragged over the 4000 x 3000 photo on a 480 x 360 clip canvas: each repetition is
+// one drag step (a mouse move, then the canvas painted from its reduced copy). Target: 16 ms.
+void ClipFrameDragStep(benchmark::State& state) {
+    TImageData& data = Photo();
+    TClipEditor canvas;
+    canvas.resize(480, 360);
+    canvas.SetPicture(data.Picture());
+    canvas.SetClipRect(data.ClipFilter()->ClipRect());
+    QImage shot;
+    canvas.Render(shot); // the reduction, once
+    const TRect f = canvas.FrameInView();
+    const QPointF from((f.Left + f.Right) / 2, (f.Top + f.Bottom) / 2);
+    auto send = [&](QEvent::Type Type, QPointF At, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
+        QMouseEvent e(Type, At, canvas.mapToGlobal(At), Button, Buttons, Qt::NoModifier);
+        QApplication::sendEvent(&canvas, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    int step = 0;
+    for (auto _ : state) {
+        const double ms = bench::Ms([&] {
+            const int d = (step++ % 20) - 10;
+            send(QEvent::MouseMove, from + QPointF(d * 3, d * 2), Qt::NoButton, Qt::LeftButton);
+            canvas.Render(shot);
+            benchmark::DoNotOptimize(shot.constBits());
+        });
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["dragging"] = canvas.Dragging() && !(canvas.FrameInView() == f);
+    send(QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
+    state.counters["reductions"] = canvas.Reductions();
+}
+BENCHMARK(ClipFrameDragStep)->Apply(SliderSteps);
 
 } // namespace
