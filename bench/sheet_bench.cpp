@@ -34,39 +34,13 @@ namespace {
 
 using bench::Ms;
 
-// The resident memory of the process, with the heap's free memory given back first (large
-// pictures live in their own mappings, which the heap's own counts do not see).
-size_t Resident() {
-    malloc_trim(0);
-    long size = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
-}
+using bench::Resident;
 
 QApplication& App() {
     return bench::OffscreenApp("sheet_bench");
 }
 
-// A 4000 x 3000 photo as a JPEG: smooth colour ramps with some detail.
-std::unique_ptr<TSafetyJPEGImage> Photo() {
-    TBitmap b;
-    b.NewImage(pf24bit, 4000, 3000);
-    for (int y = 0; y < 3000; ++y) {
-        uint8_t* row = b.ScanLine(y);
-        for (int x = 0; x < 4000; ++x) {
-            row[3 * x] = uint8_t(x / 16 + ((x ^ y) & 15));
-            row[3 * x + 1] = uint8_t(y / 12);
-            row[3 * x + 2] = uint8_t(128 + 100 * std::sin((x + y) / 200.0));
-        }
-    }
-    auto j = std::make_unique<TSafetyJPEGImage>();
-    j->Assign(&b);
-    j->Compress();
-    return j;
-}
+using bench::Photo;
 
 std::unique_ptr<TSafetyBitmap> Frame() {
     auto f = std::make_unique<TSafetyBitmap>();
