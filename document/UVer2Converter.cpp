@@ -402,4 +402,16 @@ std::unique_ptr<TLabelData> ConvertVer2Document(const std::string& FileName) {
     return document;
 }
 
+std::unique_ptr<TLabelData> LoadDocumentOrVer2(const std::string& FileName) {
+    auto document = std::make_unique<TLabelData>(nullptr);
+    try {
+        document->LoadFromFile(FileName);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        document = ConvertVer2Document(FileName);
+    }
+    return document;
+}
+
 } // namespace pemtrix

@@ -206,4 +206,8 @@ private:
 // its modified flags cleared. Errors propagate; nothing else is touched.
 std::unique_ptr<TLabelData> ConvertVer2Document(const std::string& FileName);
 
+// A new document read from a current file or, when the current reader refuses it, converted from
+// an old one. EAbort and the converter's errors propagate.
+std::unique_ptr<TLabelData> LoadDocumentOrVer2(const std::string& FileName);
+
 } // namespace pemtrix

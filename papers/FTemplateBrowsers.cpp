@@ -3,6 +3,7 @@
 #include "document/UDOFunc.h"
 #include "document/UDOList.h"
 #include "document/ULabelData.h"
+#include "document/UVer2Converter.h"
 #include "framework/Mcrstr.h"
 #include "framework/UAppFrame.h"
 #include "framework/UHistoryManager.h"
@@ -659,7 +660,8 @@ TfrmTemplate2::TfrmTemplate2(QWidget* Parent) : QDialog(Parent) {
 
 void TfrmTemplate2::SetFaceFilter(const TFaceInfo& Face) {
     FTemplates->SetFace(Face);
-    FPrepared = true;
+    // A face of no extent can take no template.
+    FPrepared = Face.FaceRect.Right > Face.FaceRect.Left && Face.FaceRect.Bottom > Face.FaceRect.Top;
 }
 
 bool TfrmTemplate2::GetTemplateObjects(TDOList& Objects, TRect& FaceRect) {
@@ -671,13 +673,13 @@ bool TfrmTemplate2::GetTemplateObjects(TDOList& Objects, TRect& FaceRect) {
     Choice.Assign(*E);
     ClampTemplateEntry(Choice);
     LastTemplateChoice().Assign(Choice);
-    TLabelData Doc(nullptr);
-    Doc.LoadFromFile(Choice.FileName);
-    Doc.SetCurrentSheet(Choice.SheetNo);
-    Doc.LoadLabelObjects(Choice.LabelNo, Objects, true);
+    // A template of the preceding version is converted; a file neither reads raises.
+    const std::unique_ptr<TLabelData> Doc = LoadDocumentOrVer2(Choice.FileName);
+    Doc->SetCurrentSheet(std::clamp(int(Choice.SheetNo), 0, std::max(0, Doc->GetSheetCount() - 1)));
+    Doc->LoadLabelObjects(Choice.LabelNo, Objects, true);
     ReverseDOList(Objects);
     FaceRect = {0, 0, 0, 0};
-    if (auto* Paper = dynamic_cast<TPaperInfo*>(Doc.GetPaperInfo()))
+    if (auto* Paper = dynamic_cast<TPaperInfo*>(Doc->GetPaperInfo()))
         if (Choice.LabelNo < Paper->GetFaceCount()) FaceRect = FaceRectOf(Paper, Choice.LabelNo);
     return true;
 }

@@ -395,6 +395,8 @@ void TfrmLayout::CreateActions() {
     AddAction("actImageFile", "写真(&F)...", insert("TLOCalendarPhoto"));
     AddAction("actAlphaMask", "シェード図形(&A)", insert("TLOAlphaMask"));
     AddAction("actBackground", "背景柄(&B)...", [this] { actBackgroundExecute(); });
+    AddAction("actCreatorInfo", "クリエーター情報の編集(&C)...", [this] { actCreatorInfoExecute(); });
+    AddAction("actProductInfo", "プロダクト情報の編集(&P)...", [this] { actProductInfoExecute(); });
     AddAction("actPosition", "位置・サイズ(&B)...", [this] { actPositionExecute(); });
     AddAction("actAlign", "位置合わせ(&A)...", [this] { actAlignExecute(); });
     AddAction("actOrder", "位置揃え(&O)...", [this] { actOrderExecute(); });
@@ -504,7 +506,7 @@ void TfrmLayout::CreateMenus() {
         return m;
     };
     menu("popupEdit", {"DSACalendarUndo1", "DSACalendarRedo1", "", "DSACut1", "DSACopy1", "DSACalendarPaste1",
-                       "", "DSAClear1", "", "DSASelectAll1"});
+                       "", "DSAClear1", "", "DSASelectAll1", "", "actCreatorInfo", "actProductInfo"});
     menu("popupText", {"actText", "actDecoString", "", "DSAHorzText1", "DSAVertText1"});
     menu("popupFigure", {"actLine", "actArc", "", "actRect", "actCircle"});
     menu("popupImage", {"actOnePoint", "actImageFile", "", "actAlphaMask", "", "actBackground"});

@@ -102,6 +102,12 @@ public:
     void actGridExecute();
     void actPenColorExecute();
     void actBrushColorExecute();
+    // The creator and product dialogs; the field texts of the page follow what they stored.
+    void actCreatorInfoExecute();
+    void actProductInfoExecute();
+    // The texts of the page's field objects of Kinds (a mask of 1 << TFieldType) filled from the
+    // document's records, as one undo step; nothing when no such field is on the page.
+    void RefillFieldTexts(unsigned Kinds);
     // A fixed scale (one of the steps), the automatic fit, the next larger or smaller step.
     void SetZoom(int Scale);
     void SetAutoZoom();

@@ -38,6 +38,7 @@
 #include "ui/UMainDialogs.h"
 #include "ui/UMainRules.h"
 #include "ui/UPaperChange.h"
+#include "ui/UTemplateCommand.h"
 
 #include <QAction>
 #include <QApplication>
@@ -182,7 +183,8 @@ void TfrmMain::CreateActions() {
             [this] { actSaveAsExecute(); });
     connect(AddAction("actExport", "他形式保存(&H)..."), &QAction::triggered, this,
             [this] { actExportExecute(); });
-    AddAction("actTemplate", "ラベルテンプレートの呼び出し(&T)...")->setEnabled(false);
+    connect(AddAction("actTemplate", "ラベルテンプレートの呼び出し(&T)..."), &QAction::triggered, this,
+            [this] { CallTemplate(this); });
     connect(AddAction("actEnvironment", "環境設定(&E)..."), &QAction::triggered, this, [this] {
         if (TdataMain* M = dataMain())
             M->ShowEnvironmentDialog(false);
@@ -432,14 +434,7 @@ bool TfrmMain::OpenDocument(const std::string& FileName) {
         auto Cursor = ShowWatchCursor();
         // Read into a document of its own: the open one stays unless the file reads in full. A
         // file the document does not read may be one of the preceding version.
-        auto Document = std::make_unique<TLabelData>(nullptr);
-        try {
-            Document->LoadFromFile(Name);
-        } catch (const EAbort&) {
-            throw;
-        } catch (const std::exception&) {
-            Document = ConvertVer2Document(Name);
-        }
+        auto Document = LoadDocumentOrVer2(Name);
         if (FOpenSheet > 0 && FOpenSheet < Document->GetSheetCount()) Document->SetCurrentSheet(FOpenSheet);
         FOpenSheet = -1;
         Adopt(std::move(Document));
