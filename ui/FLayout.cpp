@@ -1183,8 +1183,13 @@ void TfrmLayout::PaintAfter() {
         FFace->DrawFaceEdge(c, true);
     }
     if (FPrintOutline.Right - FPrintOutline.Left <= 0 || FPrintOutline.Bottom - FPrintOutline.Top <= 0) {
-        FPrintOutline = GetPrintableArea(254);
-        // With no printer the page itself is what can be printed.
+        // With no printer (none set up, or the default gone) the page itself is what can be
+        // printed; a printer that cannot be asked must not fail the paint.
+        try {
+            FPrintOutline = GetPrintableArea(254);
+        } catch (const std::exception&) {
+            FPrintOutline = TRect{0, 0, 0, 0};
+        }
         if (FPrintOutline.Right - FPrintOutline.Left <= 0 || FPrintOutline.Bottom - FPrintOutline.Top <= 0)
             FPrintOutline = page;
     }
