@@ -182,7 +182,14 @@ void TDSAPaste::FreeUnplaced() {
 
 void TDSAPaste::MakeList(TDrawSite* Site) {
     FreeUnplaced();
-    TargetList().PasteFromClipboard(ClipboardFormat());
+    // A block that another program put under our type and that the reader refuses is passed over
+    // quietly: nothing is created from it, and no picture or text stands in for it.
+    try {
+        TargetList().PasteFromClipboard(ClipboardFormat());
+    } catch (const std::exception&) {
+        FreeUnplaced();
+        return;
+    }
     if (TargetList().Count() > 0) {
         KeepObjectsInRect(TargetList(), TRect{0, 0, Site->LogWidth(), Site->LogHeight()});
         return;

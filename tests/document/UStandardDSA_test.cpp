@@ -488,10 +488,8 @@ TEST_F(StandardActions, HostileBlocksCreateNothing) {
         auto* data = new QMimeData;
         data->setData(QString::fromStdString(format), QByteArray(c.Bytes.data(), qsizetype(c.Bytes.size())));
         QApplication::clipboard()->setMimeData(data);
-        try {
-            Action("TDSACalendarPaste")->ExecuteTarget(&site);
-        } catch (const Exception&) {
-        }
+        // Refused quietly: no error reaches the user for what another program put there.
+        EXPECT_NO_THROW(Action("TDSACalendarPaste")->ExecuteTarget(&site)) << c.Why;
         EXPECT_EQ(site.DrawObjectCount(), 1) << c.Why;
         EXPECT_EQ(site.ComponentCount(), 1) << c.Why;
         EXPECT_EQ(UndoList().Count(), 0) << c.Why;

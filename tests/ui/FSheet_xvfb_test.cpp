@@ -10,16 +10,14 @@
 #include "framework/UAppFrame.h"
 #include "imaging/UColorSpec.h"
 #include "tests/papers/PaperTestSupport.h"
-#include "tests/xvfbdisplay.h"
+#include "tests/xvfbchildren.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -73,14 +71,6 @@ struct TSheetChild {
         List.FreeAll();
         return N;
     }
-    static void Spin(int Millis, const std::function<bool()>& Done) {
-        QElapsedTimer T;
-        T.start();
-        while (T.elapsed() < Millis && !Done()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            QThread::msleep(20);
-        }
-    }
     TAppFrame Frame;
     TLabelData Doc{nullptr};
     QWidget Window;
@@ -101,12 +91,12 @@ TEST(SheetChild, Run) {
         std::printf("ready\n");
         std::fflush(stdout);
         // The clipboard is served from here until the other side is done.
-        TSheetChild::Spin(30000, [&] { return QFile::exists(QString::fromStdString(Dir + "/done")); });
+        SpinUntil(30000, [&] { return QFile::exists(QString::fromStdString(Dir + "/done")); });
     } else if (Name == "paste" || Name == "paste-bad") {
         C.Sheet->ShowDocument(&C.Doc);
         C.Doc.SetCurrentLabelNo(1);
         const QString Type = QString::fromStdString(TfrmSheet::ClipboardType());
-        TSheetChild::Spin(10000, [&] {
+        SpinUntil(10000, [&] {
             const QMimeData* D = QApplication::clipboard()->mimeData();
             return D && D->hasFormat(Type);
         });
@@ -118,7 +108,7 @@ TEST(SheetChild, Run) {
         C.Put(2);
         C.Doc.SetCurrentLabelNo(2);
         C.Sheet->ShowDocument(&C.Doc);
-        TSheetChild::Spin(500, [] { return false; });
+        SpinUntil(500, [] { return false; });
         ASSERT_TRUE(C.Window.grab().save(QString::fromStdString(Dir + "/sheet.png")));
     }
 }
@@ -129,38 +119,23 @@ class SheetDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("PEMTRIX_SHEET_CHILD")) GTEST_SKIP();
-        Dir = QString::fromStdString(ScratchDir());
-        Display = std::make_unique<TDisplay>(Dir);
         std::string Why;
-        ASSERT_TRUE(Display->Start(&Why)) << Why;
-        Env = Display->Environment("one");
-        Env.insert("PEMTRIX_SHEET_DIR", Dir);
+        ASSERT_TRUE(Children.Start(&Why)) << Why;
+        Dir = Children.Dir;
+        Children.Env.insert("PEMTRIX_SHEET_DIR", Dir);
+        Env = Children.Env;
     }
-    void Start(QProcess& P, const char* Role) {
-        QProcessEnvironment E = Env;
-        E.insert("PEMTRIX_SHEET_CHILD", Role);
-        P.setProcessEnvironment(E);
-        P.start(QFile::symLinkTarget("/proc/self/exe"), {"--gtest_filter=SheetChild.*"});
-        ASSERT_TRUE(P.waitForStarted(10000));
-    }
-    void Finish(QProcess& P, const char* Role) {
-        ASSERT_TRUE(P.waitForFinished(60000)) << Role;
-        EXPECT_EQ(P.exitCode(), 0) << Role << ":\n" << P.readAll().toStdString();
-    }
+    void Start(QProcess& P, const char* Role) { Children.Run(P, Role); }
+    void Finish(QProcess& P, const char* Role) { TDisplayChildren::Finish(P, Role); }
+    TDisplayChildren Children{"PEMTRIX_SHEET_CHILD", "SheetChild.*"};
     QString Dir;
-    std::unique_ptr<TDisplay> Display;
     QProcessEnvironment Env;
 };
 
 TEST_F(SheetDisplay, AFaceCopiedInOneProcessPastesInAnother) {
     QProcess Copier, Paster;
-    Copier.setProcessChannelMode(QProcess::MergedChannels);
     Start(Copier, "copy");
-    bool Ready = false;
-    for (int i = 0; i < 300 && !Ready && Copier.state() == QProcess::Running; ++i)
-        if (Copier.waitForReadyRead(100)) Ready = Copier.readAll().contains("ready");
-    ASSERT_TRUE(Ready) << Copier.readAll().toStdString();
-    Paster.setProcessChannelMode(QProcess::MergedChannels);
+    ASSERT_TRUE(TDisplayChildren::WaitForOutput(Copier, "ready")) << Copier.readAll().toStdString();
     Start(Paster, "paste");
     Finish(Paster, "paste");
     QFile(Dir + "/done").open(QIODevice::WriteOnly);
@@ -182,7 +157,6 @@ TEST_F(SheetDisplay, AMalformedBlockFromXclipStoresNothing) {
                          QString::fromStdString(TfrmSheet::ClipboardType()), "-i", Dir + "/bad.bin"});
     ASSERT_TRUE(Clip.waitForStarted(10000));
     QProcess Paster;
-    Paster.setProcessChannelMode(QProcess::MergedChannels);
     Start(Paster, "paste-bad");
     Finish(Paster, "paste-bad");
     Clip.kill();
@@ -191,7 +165,6 @@ TEST_F(SheetDisplay, AMalformedBlockFromXclipStoresNothing) {
 
 TEST_F(SheetDisplay, AScreenshotShowsTheFaces) {
     QProcess Shot;
-    Shot.setProcessChannelMode(QProcess::MergedChannels);
     Start(Shot, "shot");
     Finish(Shot, "shot");
     QImage Image(Dir + "/sheet.png");
