@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <numeric>
 
@@ -68,6 +69,11 @@ struct TEditor {
         Frame = std::make_unique<TAppFrame>();
         Frame->AssignStoredValues();
         Frame->Loaded();
+        // A box would wait for a click that never comes: what it says goes to the log.
+        Frame->OnMessageBox = [](const std::string& Message, const std::vector<TBitBtnKind>&, int, int) {
+            std::fprintf(stderr, "message: %s\n", Message.c_str());
+            return mrOk;
+        };
         DataModuleServices().Papers.CreatePapers();
         Main = std::make_unique<TfrmMain>();
         Main->resize(1400, 1200);

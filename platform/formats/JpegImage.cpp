@@ -434,6 +434,12 @@ void TPlatformJPEGImage::Assign(TPersistent* persistent) {
         fFullHeight = jpeg->fFullHeight;
         fGrayFile = jpeg->fGrayFile;
         fBitmap.reset();
+        // The decoded form of the same data under the same settings is the same: it is shared
+        // (its pixels are copied only when one side writes to them) instead of decoded again.
+        if (jpeg->fBitmap && !jpeg->fBitmapIsSource && !jpeg->fData.empty()) {
+            fBitmap = std::make_unique<TBitmap>();
+            fBitmap->Assign(jpeg->fBitmap.get());
+        }
         fBitmapIsSource = false;
         fScale = jpeg->fScale;
         fPixelFormat = jpeg->fPixelFormat;

@@ -779,6 +779,14 @@ bool TBitmap::Equals(TGraphic* other) {
 
 void TBitmap::Draw(TCanvas* canvas, const TRect& rect) {
     if (Empty()) return;
+    if (fPixelFormat == pf24bit && !Transparent()) {
+        // The storage itself, which block transfers convert exactly as ToImage would: its pixels
+        // are shared rather than copied, and a canvas that keeps the picture scaled at the size
+        // it is shown finds it again by the storage's cache key.
+        Settle();
+        DrawImageOnCanvas(canvas, rect, fImage);
+        return;
+    }
     DrawImageOnCanvas(canvas, rect, ToImage());
 }
 

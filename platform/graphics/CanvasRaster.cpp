@@ -8,6 +8,7 @@
 
 #include "platform/formats/Graphic.h"
 #include "platform/graphics/CanvasInternal.h"
+#include "platform/graphics/ScaledSources.h"
 
 namespace pemtrix {
 
@@ -379,9 +380,24 @@ bool TCanvas::Blt(QRect dst, const QImage* src, QRect srcRect, uint32_t rop) {
     const QRegion vis = VisibleRegion().intersected(dst);
     if (vis.isEmpty()) return true;
     Changing();
-    QImage S;
-    if (useS) S = SourceColours(*src, srcRect, flipX, flipY, RgbOf(FState.TextColor), RgbOf(FState.BkColor));
     const bool halftone = FState.StretchMode == HALFTONE;
+    const QRgb textRgb = RgbOf(FState.TextColor), bkRgbSource = RgbOf(FState.BkColor);
+    QImage S, stretched;
+    const qint64 dstArea = qint64(dst.width()) * dst.height();
+    const bool smaller = dstArea < qint64(srcRect.width()) * srcRect.height();
+    if (useS && FImage && srcRect.size() != dst.size() && dstArea <= 64ll * 1024 * 1024 &&
+        (halftone || smaller)) {
+        // Image targets read the source at the target's size: smoothly scaled with halftone, else
+        // pixel by pixel. A source shown smaller than it is is kept at that size for the next paint.
+        stretched = ScaledSource(
+            {src->cacheKey(), srcRect, dst.size(), flipX, flipY, halftone, textRgb, bkRgbSource}, [&] {
+                const QImage part = SourceColours(*src, srcRect, flipX, flipY, textRgb, bkRgbSource);
+                return halftone ? part.scaled(dst.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                : NearestSample(part, dst.size());
+            });
+    } else if (useS) {
+        S = SourceColours(*src, srcRect, flipX, flipY, textRgb, bkRgbSource);
+    }
 
     if (!FImage) {
         // Other devices: what their painter can do.
@@ -456,11 +472,6 @@ bool TCanvas::Blt(QRect dst, const QImage* src, QRect srcRect, uint32_t rop) {
 
     // Image targets: exact pixel loops over the visible part.
     const QRect vb = vis.boundingRect();
-    QImage stretched;
-    if (useS && halftone && S.size() != dst.size()) {
-        if (qint64(dst.width()) * dst.height() <= 64ll * 1024 * 1024)
-            stretched = S.scaled(dst.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
     QImage pattern;
     if (useP) {
         pattern = QImage(vb.size(), QImage::Format_RGB32);
