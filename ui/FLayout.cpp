@@ -37,6 +37,7 @@
 #include "ui/FMain.h"
 #include "ui/FSheet.h"
 #include "ui/ULayoutColorPopup.h"
+#include "ui/ULayoutGlyphs.h"
 #include "ui/calendar/FScheduleEditor.h"
 
 #include <QAction>
@@ -289,6 +290,7 @@ TfrmLayout::TfrmLayout(TfrmMain* Main, QWidget* Parent) : TMainView(Parent), FMa
     }
     barLayout->addStretch();
     CreateToolColumn(FColumn);
+    ApplyLayoutGlyphs(this);
 
     FIdle = new TGlobalNotify(FComponents.get());
     FIdle->OnIdle = [this](TObject*) { IdleUpdate(); };
