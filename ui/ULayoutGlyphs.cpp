@@ -52,9 +52,14 @@ void ApplyLayoutGlyphs(QWidget* Editor) {
         const QIcon Icon = ResourceGlyph("LAYOUTGLYPHS", Index++, kLayoutGlyphSize);
         if (Icon.isNull()) return;
         for (QToolButton* B : Editor->findChildren<QToolButton*>(Name)) {
+            // The buttons keep the height of their captions, so the column asks no more height
+            // of the window than it did with captions alone; the glyph fits into that height.
+            const int Height = B->sizeHint().height();
+            const int Side = std::min(16, Height - 4);
             B->setIcon(Icon);
-            B->setIconSize(QSize(kLayoutGlyphSize, kLayoutGlyphSize));
+            B->setIconSize(QSize(Side, Side));
             B->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            B->setFixedHeight(Height);
         }
     }
     // The shape panel's arrow: up while the panel is open, down while it is collapsed.

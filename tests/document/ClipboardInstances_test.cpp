@@ -104,7 +104,7 @@ TEST_F(ClipboardInstances, AHostileBlockFromAnotherProcessCreatesNothing) {
         End(server);
         ASSERT_FALSE(pasted.isEmpty()) << hex;
         EXPECT_EQ(pasted[0], "ENABLED 1");
-        ASSERT_EQ(pasted.size(), 2) << pasted.join("|").toStdString();
-        EXPECT_TRUE(pasted[1].startsWith("ERROR ")) << pasted[1].toStdString();
+        // Refused quietly: no object and no error.
+        EXPECT_EQ(pasted.size(), 1) << pasted.join("|").toStdString();
     }
 }

@@ -1,8 +1,8 @@
 // The layout editor's clipboard across processes on a display of the test's own: a calendar
 // block, a photo and a text copied in one process paste in another (the block without its
 // connection), the copier offers its private target to xclip, a PNG and a text that xclip serves
-// paste as a picture and a text, and junk under the private target creates nothing. Each side
-// runs in a child process of this program with a home of its own.
+// paste as a picture and a text, and junk under the private target is refused quietly and
+// creates nothing. Each side runs in a child process of this program with a home of its own.
 #include "calendar/RegisterCalendar.h"
 #include "calendar/ULOCalendar.h"
 #include "document/RegisterDocument.h"
