@@ -226,7 +226,7 @@ bool ApplyCalendarStyle(TLOCalendar* Style, TLOCalendar* Target) {
     return Fits;
 }
 
-TLOCalendar* LoadStyleCalendar(const std::string& FileName) {
+TLOCalendar* LoadStyleCalendar(const std::string& FileName, std::string* Error) {
     try {
         TLabelData Doc(nullptr);
         Doc.LoadFromFile(FileName);
@@ -237,7 +237,8 @@ TLOCalendar* LoadStyleCalendar(const std::string& FileName) {
                 F.List.SetItem(int(i), nullptr);
                 return C;
             }
-    } catch (const std::exception&) {
+    } catch (const std::exception& E) {
+        if (Error) *Error = E.what();
     }
     return nullptr;
 }

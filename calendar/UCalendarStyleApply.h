@@ -52,7 +52,8 @@ bool FitCalendarFont(const TRect& Cell, TCalObj* Item, bool HideWhenTiny, const 
 // when every part kept a font above 2 points. A style without width applies nothing (false).
 bool ApplyCalendarStyle(TLOCalendar* Style, TLOCalendar* Target);
 // The first calendar block of face 0 of the document file's current sheet, read bottom-most first;
-// none when the file cannot be read or holds none. The caller owns it.
-TLOCalendar* LoadStyleCalendar(const std::string& FileName);
+// none when the file cannot be read (the reader's message in *Error when given) or holds none. The
+// caller owns it.
+TLOCalendar* LoadStyleCalendar(const std::string& FileName, std::string* Error = nullptr);
 
 } // namespace pemtrix

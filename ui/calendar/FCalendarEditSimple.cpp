@@ -29,6 +29,11 @@ namespace pemtrix {
 
 int TfrmCalendarEditSimple::RememberedTab = 0;
 
+TCalendarEditChoosers& CalendarEditChoosers() {
+    static TCalendarEditChoosers Choosers;
+    return Choosers;
+}
+
 namespace {
 
 QColor Q(TColor c) {
@@ -53,6 +58,12 @@ TfrmCalendarEditSimple::TfrmCalendarEditSimple(QWidget* Parent)
     FPopup = std::make_unique<TfrmColorGrid>(nullptr, nullptr);
     FPopup->OnColorChosen = [this](TObject*) { ColorChosen(FPopup->SelectedColor()); };
     FPopup->OnCancel = [this](TObject*) { ColorCancelled(); };
+    if (const auto& Style = CalendarEditChoosers().Style)
+        ChooseStyle = [this, Style](TLOCalendar& W) { return Style(this, W); };
+    if (const auto& Back = CalendarEditChoosers().Background)
+        ChooseBackground = [this, Back](TLOCalendar& W, TPictureEx& P, TRect& R) {
+            return Back(this, W, P, R);
+        };
     auto* outer = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     FTabs = new QTabBar(this);

@@ -30,6 +30,16 @@ class TScheduleDateBox;
 class TfrmCalPropertyFont;
 class TfrmColorGrid;
 
+// The style and background choosers each new page starts with; the registration of the calendar
+// dialogs fills them with the style selector and the background selector, run modally over Owner.
+// Each answers true when the user confirmed a choice: the style chooser has then changed Working,
+// the background chooser filled Picture and Inset.
+struct TCalendarEditChoosers {
+    std::function<bool(QWidget* Owner, TLOCalendar& Working)> Style;
+    std::function<bool(QWidget* Owner, TLOCalendar& Working, TPictureEx& Picture, TRect& Inset)> Background;
+};
+TCalendarEditChoosers& CalendarEditChoosers();
+
 class TfrmCalendarEditSimple : public QWidget {
 public:
     explicit TfrmCalendarEditSimple(QWidget* Parent = nullptr);
@@ -41,7 +51,8 @@ public:
     bool IsValid() const { return true; }
     TLOCalendar* Working() const { return FWorking.get(); }
 
-    // The style and background choosers; without one its button is disabled.
+    // The style and background choosers (at first those of CalendarEditChoosers); without one its
+    // button is disabled.
     std::function<bool(TLOCalendar& Working)> ChooseStyle;
     std::function<bool(TLOCalendar& Working, TPictureEx& Picture, TRect& Inset)> ChooseBackground;
 
