@@ -254,6 +254,9 @@ void TfrmCalendarEditSimple::BuildOptionPage(QWidget* Page) {
     FOtherItems = new QListWidget(other);
     FOtherItems->setObjectName("lstOtherItem");
     for (const char* e : SecondaryItemEntries) FOtherItems->addItem(QString::fromUtf8(e));
+    // Every entry shown whole.
+    FOtherItems->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FOtherItems->setMinimumWidth(FOtherItems->sizeHintForColumn(0) + 2 * FOtherItems->frameWidth() + 8);
     ol->addWidget(FOtherItems, 0, 0, 5, 1);
     FVisOn = new QRadioButton(QStringLiteral("表示する"), other);
     FVisOn->setObjectName("rbOptVisOn");

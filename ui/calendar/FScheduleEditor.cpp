@@ -219,16 +219,20 @@ void TfrmScheduleEditor::BuildControls() {
     picture("マーク(日付部)", "imgStyle", FMarkImage, FMarkButton, FDelMark, "btnMark", "btnDelStyle",
             "マークを変更します", "マークを削除します", 3);
     right->addWidget(content);
+    auto* fileRow = new QHBoxLayout;
     auto* buttons = new QHBoxLayout;
     FSelectFile =
         Button(this, "btnSelectScheduleFile", "スケジュールの選択...", "スケジュールファイルの選択をします");
     FOK = Button(this, "btnOK", "OK", nullptr);
     FCancel = Button(this, "btnCancel", "キャンセル", nullptr);
     FOK->setDefault(true);
-    buttons->addWidget(FSelectFile);
+    // The file button on a row of its own: beside OK and Cancel its caption would not fit.
+    fileRow->addStretch();
+    fileRow->addWidget(FSelectFile);
     buttons->addStretch();
     buttons->addWidget(FOK);
     buttons->addWidget(FCancel);
+    right->addLayout(fileRow);
     right->addLayout(buttons);
     top->addLayout(right);
 
