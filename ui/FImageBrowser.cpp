@@ -560,7 +560,7 @@ const QImage& TfrmImageBrowser::Thumbnail(int Index) {
             FPlaceholderSize = FThumbSize;
         }
         PutInCache(Index, FPlaceholderThumb);
-        ScheduleIdle();
+        ScheduleIdle(4);
     } else {
         TPictureEx Picture;
         FHostPack->GetImage(&Picture, Index);
@@ -569,10 +569,10 @@ const QImage& TfrmImageBrowser::Thumbnail(int Index) {
     return FCache.find(Index)->second.first;
 }
 
-void TfrmImageBrowser::ScheduleIdle() {
+void TfrmImageBrowser::ScheduleIdle(int DelayMs) {
     if (FIdleQueued) return;
     FIdleQueued = true;
-    QTimer::singleShot(15, this, [this] {
+    QTimer::singleShot(DelayMs, this, [this] {
         FIdleQueued = false;
         IdlePass();
     });
@@ -590,8 +590,12 @@ void TfrmImageBrowser::IdlePass() {
                     break;
                 }
         }
-        if (Index >= 0 || FLoader.PendingResults() > 0 || FLoader.PendingRequests() > 0 || !FLoader.IsIdle())
-            ScheduleIdle();
+        // After a result the next pass comes at once, as the repaint it posts would bring it; while
+        // the worker is still loading, a little later.
+        if (Index >= 0 || FLoader.PendingResults() > 0)
+            ScheduleIdle(0);
+        else if (FLoader.PendingRequests() > 0 || !FLoader.IsIdle())
+            ScheduleIdle(4);
     }
     // Hidden browsers hold no thumbnails.
     if (!FReport && (!isVisible() || FView->viewport()->visibleRegion().isEmpty())) RefreshOwnPack();

@@ -132,7 +132,8 @@ private:
     void FillReport(int Count);
     void EnsureReportColumns();
     void ApplyViewColors(TColor Color, int Inset);
-    void ScheduleIdle();
+    // An idle pass of its own after DelayMs, unless one is queued.
+    void ScheduleIdle(int DelayMs);
     void StopLoader();
 
     TImageLoadThread FLoader;
