@@ -7,6 +7,7 @@
 //   ThumbnailFirstViewMemory: the peak resident growth of the process's first view (20 files), then
 //     of a first view of 100 and of 1,000 files.
 //   ThumbnailCancelAll: CancelAll while the worker decodes a full-size 12-megapixel JPEG or PNG.
+#include "BenchPhotos.h"
 #include "SideBySide.h"
 
 #include "framework/UNotify.h"
@@ -39,61 +40,13 @@ constexpr int kRenders = 16, kFiles = 1000;
 
 void Render(TBitmap& B, int K) {
     const bool Portrait = K % 2 == 1;
-    const int W = Portrait ? 3000 : 4000, H = Portrait ? 4000 : 3000;
-    B.NewImage(pf24bit, W, H);
-    uint32_t Noise = 977u * uint32_t(K + 1);
-    const double A = K * 0.7, Cx = W * (0.3 + 0.05 * (K % 4)), Cy = H * 0.45;
-    for (int Y = 0; Y < H; ++Y) {
-        uint8_t* Row = B.ScanLine(Y);
-        for (int X = 0; X < W; ++X) {
-            int R, G, Bl;
-            switch (K % 3) {
-            case 0: { // a gradient at an angle of its own
-                const double T = (X * std::cos(A) + Y * std::sin(A)) / (W + H);
-                R = int(255 * T) & 255, G = int(180 * (1 - T)) & 255, Bl = (K * 37 + X / 16) & 255;
-                break;
-            }
-            case 1: { // rings about a centre
-                const double D = std::hypot(X - Cx, Y - Cy);
-                const int V = int(127 + 127 * std::sin(D / (20 + K)));
-                R = V, G = (V + K * 40) & 255, Bl = 255 - V;
-                break;
-            }
-            default: { // a noisy checkerboard
-                Noise = Noise * 1664525u + 1013904223u;
-                const int Square = ((X / (60 + K * 4)) + (Y / (60 + K * 4))) & 1;
-                const int N = int(Noise >> 27);
-                R = Square ? 200 + N : 40 + N, G = Square ? 120 + N : 80 + 2 * N, Bl = (K * 15 + N * 3) & 255;
-            }
-            }
-            Row[3 * X] = uint8_t(Bl), Row[3 * X + 1] = uint8_t(G), Row[3 * X + 2] = uint8_t(R);
-        }
-    }
+    bench::RenderPhoto(B, K, Portrait ? 3000 : 4000, Portrait ? 4000 : 3000);
 }
 
 // The 1,000 photo paths (made once and kept in the temporary folder).
 const std::vector<std::string>& Photos() {
-    static const std::vector<std::string> Files = [] {
-        fs::create_directories(kRoot + "/photos");
-        for (int K = 0; K < kRenders; ++K) {
-            const std::string R = kRoot + "/r" + std::to_string(K) + ".jpg";
-            if (fs::exists(R)) continue;
-            TBitmap B;
-            Render(B, K);
-            const auto Bytes = EncodeJPEG(B, 90, false, false);
-            std::ofstream(R, std::ios::binary)
-                .write(reinterpret_cast<const char*>(Bytes.data()), long(Bytes.size()));
-        }
-        std::vector<std::string> Out;
-        for (int I = 0; I < kFiles; ++I) {
-            char Name[32];
-            std::snprintf(Name, sizeof Name, "/photos/p%04d.jpg", I);
-            const std::string P = kRoot + Name;
-            if (!fs::exists(P)) fs::create_hard_link(kRoot + "/r" + std::to_string(I % kRenders) + ".jpg", P);
-            Out.push_back(P);
-        }
-        return Out;
-    }();
+    static const std::vector<std::string> Files =
+        bench::MakePhotos(kRoot, kRenders, kFiles, 4000, 3000, true);
     return Files;
 }
 
