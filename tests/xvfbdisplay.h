@@ -44,8 +44,8 @@ public:
                 return false;
             }
             FServer.setProcessChannelMode(QProcess::MergedChannels);
-            FServer.start("Xvfb", {QString(":%1").arg(n), "-auth", FAuth, "-nolisten", "tcp", "-screen", "0",
-                                   FScreen, "-dpi", QString::number(FDpi)});
+            FServer.start("Xvfb", {QString(":%1").arg(n), "-auth", FAuth, "-noreset", "-nolisten", "tcp",
+                                   "-screen", "0", FScreen, "-dpi", QString::number(FDpi)});
             if (!FServer.waitForStarted(5000)) {
                 *Why = "Xvfb does not start";
                 return false;
