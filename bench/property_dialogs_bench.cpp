@@ -7,7 +7,9 @@
 // with a grey frame picture blended in a colour, previewed in a 320 x 240 panel. Each repetition is one
 // slider step (a new ratio, then the preview rendered). Target: 50 ms.
 //
-// The clip frame dragged over the 4000 x 3000 photo on the clip page's canvas. Target: 16 ms.
+// The clip frame dragged over the 4000 x 3000 photo on the clip page's canvas, bare and on the
+// adjustment dialog's clip page bound to a face (a CD, a card CD and a barrel CD label: the face's
+// outline with white outside it drawn into the frame at every step). Target: 16 ms.
 #include "bench/OffscreenApp.h"
 #include "document/UFaceInfo.h"
 #include "imaging/UImageData.h"
@@ -16,6 +18,7 @@
 #include "imaging/UPictureEX.h"
 #include "platform/graphics/Bitmap.h"
 #include "ui/FClipEditor.h"
+#include "ui/FImageDataEditor.h"
 #include "ui/UBackFramePreview.h"
 #include "ui/UEffectPreview.h"
 
@@ -125,37 +128,59 @@ void BackFrameBlendStep(benchmark::State& state) {
 }
 BENCHMARK(BackFrameBlendStep)->Apply(SliderSteps);
 
-// The clip frame dragged over the 4000 x 3000 photo on a 480 x 360 clip canvas: each repetition is
-// one drag step (a mouse move, then the canvas painted from its reduced copy). Target: 16 ms.
-void ClipFrameDragStep(benchmark::State& state) {
-    TImageData& data = Photo();
-    TClipEditor canvas;
-    canvas.resize(480, 360);
-    canvas.SetPicture(data.Picture());
-    canvas.SetClipRect(data.ClipFilter()->ClipRect());
+// Drags the frame of a painted canvas by the point From: each repetition is one drag step (a mouse
+// move, then the canvas painted from its reduced copy).
+void DragSteps(benchmark::State& state, TClipEditor& canvas, QPointF From) {
     QImage shot;
     canvas.Render(shot); // the reduction, once
     const TRect f = canvas.FrameInView();
-    const QPointF from((f.Left + f.Right) / 2, (f.Top + f.Bottom) / 2);
     auto send = [&](QEvent::Type Type, QPointF At, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
         QMouseEvent e(Type, At, canvas.mapToGlobal(At), Button, Buttons, Qt::NoModifier);
         QApplication::sendEvent(&canvas, &e);
     };
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
     int step = 0;
     for (auto _ : state) {
         const double ms = bench::Ms([&] {
             const int d = (step++ % 20) - 10;
-            send(QEvent::MouseMove, from + QPointF(d * 3, d * 2), Qt::NoButton, Qt::LeftButton);
+            send(QEvent::MouseMove, From + QPointF(d * 3, d * 2), Qt::NoButton, Qt::LeftButton);
             canvas.Render(shot);
             benchmark::DoNotOptimize(shot.constBits());
         });
         state.SetIterationTime(ms / 1000.0);
     }
     state.counters["dragging"] = canvas.Dragging() && !(canvas.FrameInView() == f);
-    send(QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
+    send(QEvent::MouseButtonRelease, From, Qt::LeftButton, Qt::NoButton);
     state.counters["reductions"] = canvas.Reductions();
 }
+
+// The clip frame moved over the 4000 x 3000 photo on a 480 x 360 clip canvas. Target: 16 ms.
+void ClipFrameDragStep(benchmark::State& state) {
+    TImageData& data = Photo();
+    TClipEditor canvas;
+    canvas.resize(480, 360);
+    canvas.SetPicture(data.Picture());
+    canvas.SetClipRect(data.ClipFilter()->ClipRect());
+    const TRect f = canvas.FrameInView();
+    DragSteps(state, canvas, QPointF((f.Left + f.Right) / 2, (f.Top + f.Bottom) / 2));
+}
 BENCHMARK(ClipFrameDragStep)->Apply(SliderSteps);
+
+// The clip page of the adjustment dialog bound to a face of the shape given, its frame resized by
+// the bottom-right handle (the face is fitted anew into the frame at every step).
+void ClipFaceDragStep(benchmark::State& state) {
+    TImageData& data = Photo();
+    TFaceInfo face;
+    face.FaceShape = TFaceShape(state.range(0));
+    face.FaceRect = face.FaceShape == fsDoughnut ? TRect{0, 0, 1200, 1200} : TRect{0, 0, 1200, 1000};
+    TfrmImageDataEditor dialog;
+    dialog.Configure(&face, false, false);
+    dialog.SetImageData(&data);
+    TClipEditor& canvas = *dialog.ClipPage()->ClipEditor1();
+    canvas.resize(480, 360);
+    const TRect f = canvas.FrameInView();
+    DragSteps(state, canvas, QPointF(f.Right, f.Bottom));
+}
+BENCHMARK(ClipFaceDragStep)->Arg(fsDoughnut)->Arg(fsRectCD)->Arg(fsBarrelCD)->Apply(SliderSteps);
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "ui/FClipEditor.h"
 
+#include "document/UFaceInfo.h"
 #include "document/objects/ULOImage.h"
 #include "imaging/UImageData.h"
 #include "imaging/UImageFilter.h"
 #include "imaging/UPictureEX.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "ui/UBroadcastCatcher.h"
 
 #include <QHBoxLayout>
@@ -274,9 +276,10 @@ void TfrmClipEditor::SetFramePicture(TPicture* Picture) {
     FEditor->SetAspectLocked(false);
 }
 
-void TfrmClipEditor::SetFace(TSize PrintSize) {
-    FFace = PrintSize;
-    FHasFace = true;
+void TfrmClipEditor::SetFace(const TFaceInfo& Face) {
+    if (!FFace) FFace = std::make_unique<TFaceInfo>();
+    FFace->Assign(const_cast<TFaceInfo*>(&Face));
+    FEditor->update();
     FEditor->SetKeepAspect(true);
     FEditor->SetAspectLocked(true);
 }
@@ -313,6 +316,23 @@ void TfrmClipEditor::SetAlphaFrame(bool V) {
 }
 
 void TfrmClipEditor::DrawFrame(QPainter& P, const QRect& R) {
+    if (FFace) {
+        TFaceInfo face;
+        ClipFaceInFrame(*FFace, TRect{R.left(), R.top(), R.right() + 1, R.bottom() + 1}, face);
+        P.save();
+        P.setPen(Qt::NoPen);
+        P.setBrush(Qt::white);
+        P.drawPath(ClipOutsideFace(face));
+        {
+            TCanvas canvas(&P);
+            canvas.Pen()->SetColor(clBlack);
+            canvas.Pen()->SetWidth(1);
+            canvas.Brush()->SetStyle(TBrushStyle::bsClear);
+            face.DrawPrintOutline(&canvas, false, false);
+        }
+        P.restore();
+        return;
+    }
     if (FFrameImage.isNull()) {
         P.setPen(QPen(Qt::black, 1));
         P.setBrush(Qt::NoBrush);
@@ -326,8 +346,9 @@ void TfrmClipEditor::Reset() {
     if (!FData) return;
     const TGraphic* g = FFrame->Graphic();
     const bool frame = g && !g->Empty();
-    const TSize aspect =
-        ClipResetAspect(FHasFace, FFace, frame, frame ? TSize{g->Width(), g->Height()} : TSize{});
+    const TRect print = FFace ? FFace->GetPrintRect() : TRect{};
+    const TSize aspect = ClipResetAspect(FFace != nullptr, TSize{print.Width(), print.Height()}, frame,
+                                         frame ? TSize{g->Width(), g->Height()} : TSize{});
     FData->ResetClipRect(aspect.cx, aspect.cy);
 }
 

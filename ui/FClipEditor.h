@@ -1,7 +1,8 @@
 // The clip page ("切り抜き"): the picture of an image data with a margin around it and the clip
 // frame over it, moved or resized by its eight handles; the end of a drag sets the clip filter's
-// rectangle. A photo frame, when the host gives one, is drawn into the clip frame and chosen again
-// with "フレーム選択". The canvas paints from a copy of the picture reduced once to its view, so a
+// rectangle. A face, when the host gives one, is outlined in the frame with white outside it; else a
+// photo frame, when the host gives one, is drawn into the clip frame and chosen again with
+// "フレーム選択". The canvas paints from a copy of the picture reduced once to its view, so a
 // drag repaints without touching the full picture.
 #pragma once
 #include "ui/UClipRules.h"
@@ -19,6 +20,7 @@ class QPushButton;
 namespace pemtrix {
 
 class TBroadcastCatcher;
+class TFaceInfo;
 class TImageData;
 class TPicture;
 class TPictureEx;
@@ -100,8 +102,10 @@ public:
     TPictureEx* GetFramePicture() const { return FFrame.get(); }
     bool AlphaFrame() const { return FAlphaFrame; }
     void SetAlphaFrame(bool V);
-    // Clip to a face of this print size: the aspect is kept and locked.
-    void SetFace(TSize PrintSize);
+    // Clip to a face (copied): the aspect of its print rectangle is kept and locked, and the frame
+    // shows the face's outline with white around it.
+    void SetFace(const TFaceInfo& Face);
+    const TFaceInfo* Face() const { return FFace.get(); }
     // "リセット".
     void Reset();
     // "フレーム選択"; true when a frame (or none) was chosen.
@@ -125,8 +129,7 @@ private:
     QImage FFrameImage; // the frame with its key colour see-through, reduced
     TClipEditor* FEditor;
     QPushButton *FReset, *FSelect;
-    TSize FFace{};
-    bool FHasFace = false;
+    std::unique_ptr<TFaceInfo> FFace;
     bool FAlphaFrame = false;
 };
 

@@ -68,9 +68,8 @@ void TfrmImageDataEditor::Configure(const TFaceInfo* Face, bool Tile, bool FromP
         TFaceInfo face;
         face.Assign(const_cast<TFaceInfo*>(Face));
         face.FaceMargin = 0;
-        const TRect print = face.GetPrintRect();
         // A fill already tiled by an earlier call keeps its clip free of the face's aspect.
-        if (!FTile) FClip->SetFace(TSize{print.Width(), print.Height()});
+        if (!FTile) FClip->SetFace(face);
         FFrame->SetFace(&face);
         FHasFace = true;
     }

@@ -1,5 +1,10 @@
 #include "ui/UClipRules.h"
 
+#include "document/UFaceInfo.h"
+#include "platform/graphics/Canvas.h"
+
+#include <QImage>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -152,6 +157,62 @@ TSize ClipResetAspect(bool HasFace, TSize Face, bool HasFrame, TSize Frame) {
     if (HasFace) return Face;
     if (HasFrame) return Frame;
     return {0, 0};
+}
+
+void ClipFaceInFrame(const TFaceInfo& Face, const TRect& Frame, TFaceInfo& Out) {
+    Out.Assign(const_cast<TFaceInfo*>(&Face));
+    const TRect print = Face.GetPrintRect();
+    const int64_t from = int64_t(print.Right) - print.Left,
+                  to = std::max(int64_t(Frame.Right) - Frame.Left, int64_t(0));
+    // Far beyond any view, yet small enough that the hole's corners stay within 32 bits.
+    constexpr int64_t kMost = 1 << 24;
+    auto scaled = [&](int64_t V) {
+        if (from <= 0 || V <= 0) return 0;
+        return int(std::min<int64_t>(MulDivClamped(V, to, from), kMost));
+    };
+    Out.FaceMargin = 0;
+    Out.FaceRect = Frame;
+    Out.CutCenter = scaled(int64_t(Face.CutCenter) - 2 * int64_t(Face.FaceMargin));
+    Out.RoundSize = scaled(Face.RoundSize);
+}
+
+QPainterPath ClipOutsideFace(const TFaceInfo& F) {
+    const TRect r = F.GetPrintRect();
+    const QRectF box(r.Left, r.Top, double(r.Right) - r.Left, double(r.Bottom) - r.Top);
+    QPainterPath face;
+    switch (F.FaceShape) {
+    case fsDoughnut:
+    case fsEllipse:
+        face.addEllipse(box);
+        break;
+    case fsRoundRect:
+    case fsRectCD: {
+        // A corner ellipse no larger than the face, as rounded regions have it.
+        const double w = std::min<double>(std::abs(double(F.RoundSize)), box.width());
+        const double h = std::min<double>(std::abs(double(F.RoundSize)), box.height());
+        face.addRoundedRect(box, w / 2, h / 2);
+        break;
+    }
+    case fsBarrelCD: {
+        QImage scratch(1, 1, QImage::Format_RGB32);
+        TCanvas canvas(&scratch);
+        TFaceInfo::AddBarrelPath(&canvas, r);
+        face = canvas.Path().ToQPainterPath();
+        break;
+    }
+    default:
+        face.addRect(box);
+        break;
+    }
+    if (F.HasHole()) {
+        const TRect h = F.GetPrintHoleRect();
+        QPainterPath hole;
+        hole.addEllipse(QRectF(h.Left, h.Top, double(h.Right) - h.Left, double(h.Bottom) - h.Top));
+        face = face.subtracted(hole);
+    }
+    QPainterPath outside;
+    outside.addRect(box);
+    return outside.subtracted(face);
 }
 
 } // namespace pemtrix

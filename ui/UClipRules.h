@@ -1,10 +1,14 @@
 // Rules of the clip page without widgets: the canvas geometry (the picture with a margin around
-// it, fitted and centred in the view), the frame's handles and drags, and the rectangle a reset
-// asks for.
+// it, fitted and centred in the view), the frame's handles and drags, the rectangle a reset asks
+// for, and the face laid over the frame.
 #pragma once
 #include "platform/base/Types.h"
 
+#include <QPainterPath>
+
 namespace pemtrix {
+
+class TFaceInfo;
 
 // The canvas: a page of the picture's pixels with Margin percent of its width and height added on
 // each side; the picture lies at (MarginX, MarginY).
@@ -45,5 +49,14 @@ TRect DragClipFrame(const TRect& Start, int Grab, int DX, int DY, bool KeepAspec
 // The aspect a reset asks of the image data (width, height; 0, 0 for the whole picture): a face's
 // print rectangle, else the photo frame's size, else none.
 TSize ClipResetAspect(bool HasFace, TSize Face, bool HasFrame, TSize Frame);
+
+// The face laid over the clip frame (view pixels): Out's print area is Frame, without a margin; the
+// centre hole and the corner rounding are scaled by Frame's width over the print area's width
+// (rounded), the hole being the face's print hole. Sizes from a degenerate face become 0.
+void ClipFaceInFrame(const TFaceInfo& Face, const TRect& Frame, TFaceInfo& Out);
+// The area of that face's print rectangle (the frame) outside the face, its centre hole included:
+// painted white on the clip page. A path rather than a region, so that a frame reaching far beyond
+// the view costs no more to fill than its part in the view.
+QPainterPath ClipOutsideFace(const TFaceInfo& FaceInFrame);
 
 } // namespace pemtrix

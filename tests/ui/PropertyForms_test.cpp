@@ -1,6 +1,7 @@
 // The property pages and dialogs offscreen, without a draw site: the fill page's folded kinds,
 // image dropping, cover and colour count; the text format page's loading rules; Enter in the text
 // box against Enter in the line dialog.
+#include "document/UFaceInfo.h"
 #include "document/objects/ULOText.h"
 #include "framework/controls/Exspined.h"
 #include "imaging/UImageData.h"
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -240,6 +243,58 @@ TEST_F(PropertyForms, TheClipCanvasPaintsAReducedCopyWithTheFrameOutlined) {
     canvas.SetClipRect({INT_MIN, INT_MIN, INT_MAX, INT_MAX});
     canvas.Render(shot);
     EXPECT_EQ(shot.pixel(60, 100), qRgb(255, 0, 0));
+}
+
+TEST_F(PropertyForms, TheClipPageOutlinesItsFaceWithWhiteOutside) {
+    TImageData data;
+    TSafetyBitmap b;
+    b.AssignImage(Halves());
+    data.Picture()->SetGraphic(&b);
+    const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0), red = qRgb(255, 0, 0),
+               blue = qRgb(0, 0, 255);
+    struct Case {
+        TFaceShape Shape;
+        std::vector<std::pair<QPoint, QRgb>> Pixels;
+    } cases[] = {
+        // The frame (105,105)-(255,255) holds a disc of radius 75 with a hole of 51 about (180,180).
+        {fsDoughnut,
+         {{{108, 108}, white},
+          {{250, 250}, white},
+          {{180, 180}, white},
+          {{125, 180}, red},
+          {{235, 180}, blue},
+          {{60, 180}, red},
+          {{300, 180}, blue}}},
+        {fsRect, {{{108, 108}, red}, {{250, 250}, blue}, {{200, 180}, blue}, {{60, 180}, red}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.Shape));
+        TfrmClipEditor page;
+        page.SetImageData(&data);
+        TFaceInfo face;
+        face.FaceShape = c.Shape;
+        face.FaceRect = TRect{0, 0, 1200, 1200};
+        page.SetFace(face);
+        EXPECT_TRUE(page.ClipEditor1()->AspectLocked());
+        page.Reset(); // the largest square of the picture
+        EXPECT_EQ(data.ClipFilter()->ClipRect(), (TRect{50, 0, 150, 100}));
+        TClipEditor* canvas = page.ClipEditor1();
+        canvas->resize(360, 360);
+        QImage shot;
+        canvas->Render(shot);
+        ASSERT_EQ(canvas->FrameInView(), (TRect{105, 105, 255, 255}));
+        for (const auto& [at, colour] : c.Pixels)
+            EXPECT_EQ(shot.pixel(at), colour) << at.x() << "," << at.y();
+        if (c.Shape != fsDoughnut) continue;
+        // Along the row 20 pixels above the centre, from the frame's left edge into the hole: white,
+        // the black outline of the disc, the picture, the black outline of the hole, white.
+        std::vector<QRgb> runs;
+        for (int x = 106; x <= 175; ++x) {
+            const QRgb p = shot.pixel(x, 160);
+            if (runs.empty() || runs.back() != p) runs.push_back(p);
+        }
+        EXPECT_EQ(runs, (std::vector<QRgb>{white, black, red, black, white}));
+    }
 }
 
 TEST_F(PropertyForms, TheClipPageDrawsThePhotoFrameWithItsKeySeeThrough) {

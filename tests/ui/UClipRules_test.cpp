@@ -1,12 +1,14 @@
 // The rules of the clip page and of the shade-figure dialog, without widgets: the canvas geometry,
-// the handles and drags of the clip frame, the reset's aspect, and the transparency field of the
-// shade figure.
+// the handles and drags of the clip frame, the reset's aspect, the face laid over the frame, and the
+// transparency field of the shade figure.
+#include "document/UFaceInfo.h"
 #include "ui/UAlphaMaskRules.h"
 #include "ui/UClipRules.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 using namespace pemtrix;
 
@@ -94,6 +96,123 @@ TEST(ClipReset, FaceThenFrameThenTheWholePicture) {
     EXPECT_EQ(ClipResetAspect(true, {120, 120}, true, {300, 200}), (TSize{120, 120}));
     EXPECT_EQ(ClipResetAspect(false, {120, 120}, true, {300, 200}), (TSize{300, 200}));
     EXPECT_EQ(ClipResetAspect(false, {120, 120}, false, {300, 200}), (TSize{0, 0}));
+}
+
+TEST(ClipFace, TheFaceFillsTheFrameWithItsHoleAndCornersScaled) {
+    struct Case {
+        const char* What;
+        TFaceShape Shape;
+        TRect Face;
+        int CutCenter, Margin, RoundSize;
+        TRect Frame;
+        int Hole, Round;
+    } cases[] = {
+        // 300 / 1200 of 410 is 102.5, rounded up; of 100, 25.
+        {"CD label", fsDoughnut, {0, 0, 1200, 1200}, 410, 0, 100, {100, 50, 400, 350}, 103, 25},
+        // The print hole (410 - 2 x 20) over the print width 1200.
+        {"CD label with a bleed", fsDoughnut, {20, 20, 1180, 1180}, 410, 20, 100, {0, 0, 300, 300}, 93, 25},
+        {"card CD", fsRectCD, {50, 50, 960, 600}, 410, 0, 60, {10, 10, 192, 120}, 82, 12},
+        {"frame larger than the face",
+         fsRoundRect,
+         {0, 0, 100, 50},
+         410,
+         0,
+         100,
+         {0, 0, 400, 200},
+         1640,
+         400},
+        {"degenerate face", fsDoughnut, {5, 5, 5, 5}, 410, 0, 100, {0, 0, 300, 300}, 0, 0},
+        {"negative sizes", fsRectCD, {0, 0, 1000, 500}, -410, 0, -100, {0, 0, 100, 50}, 0, 0},
+        {"hole at the end of 32 bits",
+         fsDoughnut,
+         {0, 0, 1200, 1200},
+         INT_MAX,
+         0,
+         INT_MAX,
+         {0, 0, 600, 600},
+         1 << 24,
+         1 << 24},
+    };
+    for (const Case& c : cases) {
+        TFaceInfo face;
+        face.FaceShape = c.Shape;
+        face.FaceRect = c.Face;
+        face.CutCenter = c.CutCenter;
+        face.FaceMargin = c.Margin;
+        face.RoundSize = c.RoundSize;
+        face.FacePurpose = "CD";
+        TFaceInfo in;
+        ClipFaceInFrame(face, c.Frame, in);
+        EXPECT_EQ(in.GetPrintRect(), c.Frame) << c.What;
+        EXPECT_EQ(in.FaceMargin, 0) << c.What;
+        EXPECT_EQ(in.CutCenter, c.Hole) << c.What;
+        EXPECT_EQ(in.RoundSize, c.Round) << c.What;
+        EXPECT_EQ(in.FaceShape, c.Shape) << c.What;
+        EXPECT_EQ(in.FacePurpose, "CD") << c.What;
+        // The face given is left as it was.
+        EXPECT_EQ(face.CutCenter, c.CutCenter) << c.What;
+    }
+}
+
+TEST(ClipFace, WhiteCoversTheFrameOutsideTheFaceAndItsHole) {
+    struct Case {
+        const char* What;
+        TFaceShape Shape;
+        TRect Frame;
+        int CutCenter, RoundSize;
+        std::vector<TPoint> White, Shown;
+    } cases[] = {
+        {"rectangle", fsRect, {0, 0, 200, 100}, 0, 0, {}, {{1, 1}, {100, 50}, {198, 98}}},
+        {"unknown shape as a rectangle", TFaceShape(9), {0, 0, 200, 100}, 410, 100, {}, {{1, 1}, {100, 50}}},
+        {"ellipse",
+         fsEllipse,
+         {0, 0, 200, 100},
+         410,
+         100,
+         {{2, 2}, {195, 5}, {3, 97}},
+         {{100, 50}, {100, 3}, {3, 50}}},
+        // The hole (75,75)-(125,125) of a 50 diameter.
+        {"CD",
+         fsDoughnut,
+         {0, 0, 200, 200},
+         50,
+         0,
+         {{10, 10}, {100, 100}, {115, 85}},
+         {{100, 70}, {100, 5}, {60, 100}}},
+        {"moved CD",
+         fsDoughnut,
+         {300, 100, 500, 300},
+         50,
+         0,
+         {{310, 110}, {400, 200}},
+         {{400, 170}, {360, 200}}},
+        // Corners of a 40 diameter.
+        {"rounded", fsRoundRect, {0, 0, 200, 100}, 0, 40, {{2, 2}, {197, 97}}, {{25, 2}, {2, 25}, {100, 50}}},
+        {"card CD", fsRectCD, {0, 0, 200, 100}, 40, 40, {{2, 2}, {100, 50}}, {{100, 25}, {25, 2}}},
+        // The circle of radius 150 about (150, 100), cut by the long sides; the hole (120,70)-(180,130).
+        {"barrel CD",
+         fsBarrelCD,
+         {0, 0, 300, 200},
+         60,
+         0,
+         {{5, 5}, {20, 10}, {290, 190}, {150, 100}},
+         {{150, 3}, {40, 10}, {10, 100}, {290, 100}, {150, 196}, {150, 60}}},
+    };
+    for (const Case& c : cases) {
+        TFaceInfo face;
+        face.FaceShape = c.Shape;
+        face.FaceRect = c.Frame;
+        face.CutCenter = c.CutCenter;
+        face.RoundSize = c.RoundSize;
+        const QPainterPath white = ClipOutsideFace(face);
+        for (TPoint p : c.White)
+            EXPECT_TRUE(white.contains(QPointF(p.X + 0.5, p.Y + 0.5))) << c.What << " " << p.X << "," << p.Y;
+        for (TPoint p : c.Shown)
+            EXPECT_FALSE(white.contains(QPointF(p.X + 0.5, p.Y + 0.5))) << c.What << " " << p.X << "," << p.Y;
+        // Nothing beyond the frame.
+        EXPECT_FALSE(white.contains(QPointF(c.Frame.Left - 1, c.Frame.Top - 1))) << c.What;
+        EXPECT_FALSE(white.contains(QPointF(c.Frame.Right + 1, c.Frame.Bottom + 1))) << c.What;
+    }
 }
 
 TEST(ShadeFigureBlend, TheFieldWritesBackOnlyAValidEdit) {
