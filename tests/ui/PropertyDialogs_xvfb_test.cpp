@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QImage>
 #include <QProcess>
+
+#include <algorithm>
+#include <vector>
 
 using namespace pemtrix;
 
@@ -38,7 +42,8 @@ TEST(PropertyDialogsOnX, EveryWindowShowsItsControls) {
     const QString out = QString::fromLocal8Bit(shots.readAll());
     ASSERT_EQ(shots.exitCode(), 0) << out.toStdString();
     ASSERT_TRUE(out.contains("DONE")) << out.toStdString();
-    for (const char* name : {"line", "rect", "text", "date", "jancode", "imagedata", "shade", "clip"}) {
+    for (const char* name :
+         {"line", "rect", "text", "date", "jancode", "imagedata", "shade", "clip", "clipface"}) {
         SCOPED_TRACE(name);
         QImage img(QString::fromStdString(dir + "/" + name + ".png"));
         ASSERT_FALSE(img.isNull());
@@ -76,6 +81,55 @@ TEST(PropertyDialogsOnX, EveryWindowShowsItsControls) {
         }
     EXPECT_GT(green, 200);
     EXPECT_GT(magenta, 200);
+    // On a CD label the clip frame covers the photo's height; the row through the photo's middle
+    // crosses the disc's centre: photo, the black outline of the hole, the white hole, its outline,
+    // photo.
+    QImage cd(QString::fromStdString(dir + "/clipface.png"));
+    cd = cd.convertToFormat(QImage::Format_RGB32);
+    auto photo = [](QRgb c) {
+        return (qGreen(c) > 150 && qRed(c) < 60 && qBlue(c) < 60) ||
+               (qRed(c) > 150 && qBlue(c) > 150 && qGreen(c) < 60);
+    };
+    // The photo's rows: more of its colours than the buttons' glyphs hold.
+    int top = -1, bottom = -1;
+    for (int y = 0; y < cd.height(); ++y) {
+        int n = 0;
+        for (int x = 0; x < cd.width(); ++x) n += photo(cd.pixel(x, y));
+        if (n < 40) continue;
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    ASSERT_GE(top, 0);
+    // Runs of the photo (0), white (1) and black (2) along a row.
+    auto runs = [&](int y) {
+        std::vector<int> kinds;
+        for (int x = 0; x < cd.width(); ++x) {
+            const QRgb c = cd.pixel(x, y);
+            const int k = photo(c) ? 0 : c == qRgb(255, 255, 255) ? 1 : qGray(c) < 40 ? 2 : -1;
+            if (k >= 0 && (kinds.empty() || kinds.back() != k)) kinds.push_back(k);
+        }
+        return kinds;
+    };
+    auto holds = [](const std::vector<int>& Kinds, const std::vector<int>& Part) {
+        return std::search(Kinds.begin(), Kinds.end(), Part.begin(), Part.end()) != Kinds.end();
+    };
+    EXPECT_TRUE(holds(runs((top + bottom) / 2), {0, 2, 1, 2, 0}));
+    // Near the top the photo beside the frame gives way to the white corner inside it, then to the
+    // disc's outline and the photo in the disc.
+    EXPECT_TRUE(holds(runs(top + 3), {0, 1, 2, 0}));
+    // The gradient presets: many thumbnails of colours in between, and the buttons' captions.
+    QImage presets(QString::fromStdString(dir + "/gradepattern.png"));
+    presets = presets.convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(presets.isNull());
+    EXPECT_GT(DarkPixels(presets, QRect(presets.width() / 2, presets.height() - 45, presets.width() / 2, 40)),
+              20);
+    int saturated = 0;
+    for (int y = 0; y < presets.height(); y += 2)
+        for (int x = 0; x < presets.width(); x += 2) {
+            const QColor c(presets.pixel(x, y));
+            if (c.hsvSaturation() > 120 && c.value() > 80) ++saturated;
+        }
+    EXPECT_GT(saturated, 2000);
 }
 
 } // namespace

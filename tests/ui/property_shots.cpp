@@ -2,6 +2,7 @@
 // window as <folder>/<name>.png; prints "DONE" when all are written. Started by the screenshot
 // test under Xvfb.
 #include "document/RegisterDocument.h"
+#include "document/UFaceInfo.h"
 #include "document/objects/ULOAlphaMask.h"
 #include "document/objects/ULOCalObj.h"
 #include "document/objects/ULOCircle.h"
@@ -10,11 +11,13 @@
 #include "document/objects/ULOLine.h"
 #include "document/objects/ULOText.h"
 #include "imaging/RegisterImaging.h"
+#include "imaging/UColorSpec.h"
 #include "imaging/UImageData.h"
 #include "imaging/UImageFilter.h"
 #include "imaging/UMaskedImage.h"
 #include "ui/FAlphaMaskProperty.h"
 #include "ui/FDateProperty.h"
+#include "ui/FGradePattern2001.h"
 #include "ui/FIllustProperty.h"
 #include "ui/FImageDataEditor.h"
 #include "ui/FJANCodeProperty.h"
@@ -136,6 +139,32 @@ int main(int argc, char** argv) {
         d.LoadFromObject(&photo);
         d.SetPageIndex(1);
         ok &= Shoot(&d, folder, "clip");
+    }
+    {
+        // The adjustment dialog's clip page bound to a CD label over the same photo: the disc and its
+        // hole outlined in the frame, white outside the disc and in the hole.
+        QImage img(400, 300, QImage::Format_RGB32);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x) img.setPixel(x, y, x < 200 ? qRgb(0, 200, 0) : qRgb(200, 0, 200));
+        TSafetyBitmap b;
+        b.AssignImage(img);
+        TImageData data;
+        data.Picture()->SetGraphic(&b);
+        data.ClipFilter()->SetClipRect({50, 0, 350, 300}); // the face's square
+        TFaceInfo face;
+        face.FaceShape = fsDoughnut;
+        face.FaceRect = TRect{0, 0, 1200, 1200};
+        TfrmImageDataEditor d;
+        d.Configure(&face, false, false);
+        d.SetImageData(&data);
+        d.SetPageIndex(1);
+        ok &= Shoot(&d, folder, "clipface");
+    }
+    {
+        // The gradient presets painted with a fill's kind and angle.
+        TfrmGradePattern2001 d;
+        d.Spec()->SetKind(cskGradation);
+        ok &= Shoot(&d, folder, "gradepattern");
     }
     std::printf("%s\n", ok ? "DONE" : "FAILED");
     std::fflush(stdout);
