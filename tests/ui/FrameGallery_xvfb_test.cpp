@@ -1,6 +1,7 @@
-// A smoke test of the frame windows on a real X server: the frame dialog and the adjustment dialog's
-// frame page are shown under Xvfb by a program of their own and grabbed; the pictures must have the
-// windows' size, a light face, and what the thumbnails and the preview show.
+// A smoke test of the windows over the generated data folder on a real X server: the frame dialog,
+// the adjustment dialog's frame page, the shade selector and the decorated-line and picture-font
+// string dialogs are shown under Xvfb by a program of their own and grabbed; the pictures must have
+// the windows' size, a light face, and what the thumbnails and the previews show.
 #include "tests/testsupport.h"
 #include "tests/xvfbdisplay.h"
 
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QProcess>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace pemtrix;
@@ -23,7 +25,7 @@ int Pixels(const QImage& Img, const std::function<bool(QRgb)>& Test) {
     return n;
 }
 
-TEST(FrameWindowsOnX, TheFrameDialogAndTheFramePageShowTheirPictures) {
+TEST(FrameWindowsOnX, EveryWindowShowsThePicturesOfTheDataFolder) {
     const std::string dir = test::ScratchDir();
     test::TDisplay display(QString::fromStdString(dir), "1280x1024x24");
     std::string why;
@@ -70,6 +72,32 @@ TEST(FrameWindowsOnX, TheFrameDialogAndTheFramePageShowTheirPictures) {
     EXPECT_GE(shades.height(), 380);
     EXPECT_GT(Pixels(shades, [](QRgb c) { return qGray(c) < 10; }), 500);
     EXPECT_GT(Pixels(shades, [](QRgb c) { return qGray(c) > 250; }), 500);
+
+    // The decorated-line dialog: the first four decorations of the data folder, each in its colour.
+    const QImage lines =
+        QImage(QString::fromStdString(dir + "/decoline.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(lines.isNull());
+    EXPECT_GT(qGray(lines.pixel(3, lines.height() - 3)), 150);
+    for (const QRgb motif : {qRgb(48, 96, 192), qRgb(192, 48, 48), qRgb(32, 144, 64), qRgb(224, 128, 16)}) {
+        auto near = [motif](QRgb c) {
+            return std::abs(qRed(c) - qRed(motif)) < 12 && std::abs(qGreen(c) - qGreen(motif)) < 12 &&
+                   std::abs(qBlue(c) - qBlue(motif)) < 12;
+        };
+        EXPECT_GT(Pixels(lines, near), 200) << std::hex << motif;
+    }
+
+    // The picture-font string dialog: the preview's glyphs, dark brown edges around orange.
+    const QImage glyphs =
+        QImage(QString::fromStdString(dir + "/decostring.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(glyphs.isNull());
+    EXPECT_GT(qGray(glyphs.pixel(3, glyphs.height() - 3)), 150);
+    EXPECT_GT(Pixels(glyphs,
+                     [](QRgb c) { return qRed(c) < 110 && qRed(c) > 50 && qGreen(c) < 50 && qBlue(c) < 40; }),
+              200);
+    EXPECT_GT(
+        Pixels(glyphs,
+               [](QRgb c) { return qRed(c) > 180 && qGreen(c) > 60 && qGreen(c) < 170 && qBlue(c) < 70; }),
+        200);
 }
 
 } // namespace

@@ -1,14 +1,18 @@
-// Shows the frame dialog and the adjustment dialog on its frame page over the generated data folder
-// (the program folder given) on the display it is given, and saves each window as
-// <folder>/<name>.png; prints "DONE" when both are written. Started by the frame windows' test
-// under Xvfb.
+// Shows the windows that read the generated data folder (the program folder given) on the display it
+// is given: the frame dialog, the adjustment dialog on its frame page, the shade selector, and the
+// decorated-line and picture-font string dialogs; saves each window as <folder>/<name>.png and prints
+// "DONE" when all are written. Started by the frame windows' test under Xvfb.
 #include "document/RegisterDocument.h"
 #include "document/UFaceInfo.h"
+#include "document/objects/ULODecoLine.h"
+#include "document/objects/ULODecoString.h"
 #include "framework/UAppFrame.h"
 #include "imaging/RegisterImaging.h"
 #include "imaging/UImageData.h"
 #include "imaging/UMaskedImage.h"
 #include "ui/FBackFrameEditor.h"
+#include "ui/FDecoLineProperty.h"
+#include "ui/FDecoString.h"
 #include "ui/FFrameGallery.h"
 #include "ui/FImageBrowser.h"
 #include "ui/FImageDataEditor.h"
@@ -77,6 +81,24 @@ int main(int argc, char** argv) {
     {
         TfrmShadeSelecter d;
         ok &= Save(&d, folder, "shadeselect");
+    }
+    {
+        TLODecoLine line(nullptr);
+        line.SetStartPoint({10, 10});
+        line.SetEndPoint({600, 10});
+        TfrmDecoLineProperty d;
+        d.LoadFromObject(&line);
+        d.SelectDecoration(0);
+        ok &= Save(&d, folder, "decoline");
+    }
+    {
+        TLODecoString text(nullptr);
+        text.SetText("Ab 12!");
+        text.SetFontNo(1);
+        text.SetLogBounds({0, 0, 900, 150});
+        TfrmDecoString d;
+        d.LoadFromObject(&text);
+        ok &= Save(&d, folder, "decostring");
     }
     if (!ok) return 1;
     std::printf("DONE\n");
