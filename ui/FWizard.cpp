@@ -22,12 +22,14 @@
 #include "platform/graphics/Bitmap.h"
 #include "ui/FImageBrowser.h"
 #include "ui/FImagePickers.h"
+#include "ui/UWizardGlyphs.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -446,6 +448,14 @@ TfrmWizBase::TfrmWizBase(QWidget* Parent, std::function<QDate()> Today) : QDialo
     FPrevious = Button("btnPrevious", "戻る");
     FNext = Button("btnNext", "次へ");
     FNext->setDefault(true);
+    // Finish, Previous and Next show the wizard's glyphs; Cancel shows none.
+    FFinishGlyph = StateGlyph("WIZBASE", 0, 2, 16);
+    FNextGlyph = StateGlyph("WIZBASE", 2, 2, 16);
+    FFinish->setIcon(FFinishGlyph);
+    FPrevious->setIcon(StateGlyph("WIZBASE", 1, 2, 16));
+    FNext->setIcon(FNextGlyph);
+    for (QPushButton* P : {FFinish, FPrevious, FNext}) P->setIconSize(QSize(16, 16));
+    FBackTile = WizardBackgroundTile();
     L->addWidget(Buttons);
     FProgressBar = new QProgressBar(this);
     FProgressBar->setObjectName("ProgressBar1");
@@ -531,6 +541,8 @@ void TfrmWizBase::ShowPage(int Index) {
     }
     Page->setProperty("HelpContext", Help[Index]);
     FNext->setText(QString::fromUtf8(Index == 2 ? "完了" : "次へ"));
+    // On the last page the Next button carries the Finish command and shows its glyph.
+    FNext->setIcon(Index == 2 ? FFinishGlyph : FNextGlyph);
     FPageIntf = nullptr;
     // The previous page closes and frees itself.
     if (QWidget* Old = FPage.data()) {
@@ -585,6 +597,12 @@ void TfrmWizBase::NextCommand() {
     ShowPage(FIndex + 1);
 }
 
+void TfrmWizBase::paintEvent(QPaintEvent* Event) {
+    if (FBackTile.isNull()) return QDialog::paintEvent(Event);
+    QPainter P(this);
+    P.drawTiledPixmap(rect(), FBackTile);
+}
+
 void TfrmWizBase::PreviousCommand() {
     if (FIndex > 0) ShowPage(FIndex - 1);
 }
@@ -629,6 +647,7 @@ TfrmWizType::TfrmWizType(QWidget* Owner) : QWidget(Owner) {
     QWidget* Pages[2] = {new QWidget(), new QWidget()};
     QVBoxLayout* PageLayouts[2] = {new QVBoxLayout(Pages[0]), new QVBoxLayout(Pages[1])};
     const auto& Papers = WizardPapers();
+    const QIcon PaperGlyph = StateGlyph("PAPERSELECT", 0, 4, 24);
     for (size_t i = 0; i < Papers.size(); ++i) {
         auto* B = new QToolButton(Pages[Papers[i].Sample ? 1 : 0]);
         B->setObjectName(QString("btnPaper%1").arg(i));
@@ -636,6 +655,11 @@ TfrmWizType::TfrmWizType(QWidget* Owner) : QWidget(Owner) {
         B->setCheckable(true);
         B->setMinimumWidth(110);
         B->setProperty("Tag", int(i));
+        if (!PaperGlyph.isNull()) {
+            B->setIcon(PaperGlyph);
+            B->setIconSize(QSize(24, 24));
+            B->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        }
         Group->addButton(B, int(i));
         PageLayouts[Papers[i].Sample ? 1 : 0]->addWidget(B);
         connect(B, &QToolButton::clicked, this, [this, i] { SelectPaperSection(int(i)); });

@@ -9,6 +9,8 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QIcon>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -142,9 +144,14 @@ public:
     // The document the wizard built, handed over (after OK).
     std::unique_ptr<TLabelData> TakeDocument();
 
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+
 private:
     TWizardData FData;
     int FIndex = -1;
+    QIcon FFinishGlyph, FNextGlyph;
+    QPixmap FBackTile;
     QPointer<QWidget> FPage;
     ICalWizPage* FPageIntf = nullptr;
     QPointer<QAction> FFinishAction, FNextAction;

@@ -196,12 +196,12 @@ QImage DialogPattern() {
     return img;
 }
 
-// Three two-state glyphs of the wizard's buttons (finish, back, next), 16 x 16 each.
+// Three two-state glyphs of the wizard's buttons (finish, back, next), 16 x 16 each. Drawn without
+// antialiasing: edges blended with the key colour would show as a teal fringe on the buttons.
 QImage WizardGlyphs() {
     QImage img(96, 16, QImage::Format_RGB32);
     img.fill(Hex(0x008080));
     QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
     for (int state = 0; state < 2; ++state) {
         const QColor ink = state == 0 ? Hex(0x1D5FA8) : Hex(0x808080);
         p.setPen(QPen(ink, 2));

@@ -116,7 +116,7 @@ QImage Ver1Mark() {
     });
 }
 
-// The paper buttons' glyph in four states (up, disabled, down, hot), 24 x 24 each.
+// The paper buttons' glyph in four states (up, disabled, pressed, held down), 24 x 24 each.
 QImage PaperSelect() {
     QImage I(96, 24, QImage::Format_RGB32);
     I.fill(QColor(0xC0, 0xC0, 0xC0));
