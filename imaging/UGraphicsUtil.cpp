@@ -90,6 +90,19 @@ void RenderPictureToBitmap(TPicture* picture, TBitmap* dest, TColor transparentC
     if (!graphic) return;
     if (fastJPEG) FitJPEGScaleFast(graphic, w, h);
     auto* bitmap = dynamic_cast<TBitmap*>(graphic);
+    if (!bitmap && transparentColor != clNone) {
+        // The key colour is taken out of bitmaps only: other graphics are turned into one first.
+        TBitmap copy;
+        copy.SetPixelFormat(pf24bit);
+        copy.Canvas()->Brush()->SetColor(background);
+        copy.SetSize(graphic->Width(), graphic->Height());
+        copy.Canvas()->FillRect(TRect{0, 0, copy.Width(), copy.Height()});
+        DrawLocked(copy.Canvas(), 0, 0, graphic);
+        TPicture flat;
+        flat.SetGraphic(&copy);
+        RenderPictureToBitmap(&flat, dest, transparentColor, background, false);
+        return;
+    }
     if (!bitmap) {
         StretchDrawLocked(dest->Canvas(), TRect{0, 0, w, h}, graphic);
         return;

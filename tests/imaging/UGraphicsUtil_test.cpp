@@ -2,6 +2,7 @@
 #include "ImagingFixtures.h"
 #include "imaging/UGraphicsUtil.h"
 #include "imaging/UMaskedImage.h"
+#include "platform/formats/PngImage.h"
 #include "platform/graphics/Canvas.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,24 @@ TEST(RenderPicture, BitmapsShrinkByAveragingWithTheKeyOverTheBackground) {
     RenderPictureToJPEG(&pic, &jpeg, 2, 2, key, background, false);
     EXPECT_EQ(jpeg.Width(), 2);
     EXPECT_FALSE(jpeg.Data().empty());
+}
+
+TEST(RenderPicture, TheKeyOfAPngShowsTheBackgroundAsABitmapsDoes) {
+    const TColor key = 0xF0F0F0, background = 0x123456;
+    TPNGImage png;
+    png.Assign(Blocks(key).get());
+    TPicture pic;
+    pic.Assign(&png);
+    ASSERT_FALSE(dynamic_cast<TBitmap*>(pic.Graphic()));
+    TBitmap out;
+    out.SetPixelFormat(pf24bit);
+    out.SetSize(2, 2);
+    RenderPictureToBitmap(&pic, &out, clNone, background, false);
+    EXPECT_EQ(At(out, 1, 0), 0xF0F0F0u);
+    RenderPictureToBitmap(&pic, &out, key, background, false);
+    EXPECT_EQ(At(out, 1, 0), 0x123456u);
+    EXPECT_EQ(At(out, 0, 0), 0x0000FFu);
+    EXPECT_EQ(At(out, 1, 1), 0xFF0000u);
 }
 
 TEST(RenderPicture, AFastJpegRenderChangesThePicturesDecodingScale) {
