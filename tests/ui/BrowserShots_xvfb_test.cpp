@@ -3,7 +3,12 @@
 // file by Qt's own bitmap reader) on the wizard's background tile, and every window shows what its
 // data holds. The screenshots are written by a program of their own and kept beside the test for
 // looking at.
+#include "document/RegisterDocument.h"
+#include "document/ULabelData.h"
+#include "document/UPaperHooks.h"
+#include "imaging/RegisterImaging.h"
 #include "imaging/UResStream.h"
+#include "papers/PapersRegistration.h"
 #include "tests/testsupport.h"
 #include "tests/xvfbdisplay.h"
 
@@ -15,6 +20,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -30,13 +37,29 @@ protected:
         ASSERT_TRUE(Display->Start(&Why)) << Why;
         const std::string Sane = *Dir + "/sane";
         std::filesystem::create_directories(Sane);
+        // A program folder whose calendar types are one good document and one that is not one.
+        const std::string Broken = *Dir + "/broken";
+        std::filesystem::create_directories(Broken + "/Data/Wizard/A4");
+        std::ofstream(Broken + "/Data/Wizard/Wizard.dat")
+            << "[Settings]\r\nDefaultExt=.qvd\r\n[A4]\r\nDefaultFolder=A4\r\n1=Good\r\n2=Plain\r\n3="
+               "Broken\r\n";
+        // A document written without a preview of its faces.
+        RegisterImaging();
+        RegisterDocument();
+        RegisterPapers();
+        TLabelData Plain(nullptr);
+        Plain.SetPaperInfo(PaperHooks().CreateDefaultPaper().get());
+        Plain.SaveToFile(Broken + "/Data/Wizard/A4/Plain.qvd");
+        std::filesystem::copy_file(test::BinaryDir() + "/app/Data/Wizard/A4/Cal01.qvd",
+                                   Broken + "/Data/Wizard/A4/Good.qvd");
+        std::ofstream(Broken + "/Data/Wizard/A4/Broken.qvd") << "not a calendar document";
         QProcess Shots;
         Shots.setProcessEnvironment(Display->Environment("shots"));
         Shots.setProcessChannelMode(QProcess::MergedChannels);
         Shots.start(QString::fromStdString(test::BinaryDir() + "/tests/ui/shots/ui_browser_shots"),
                     {QString::fromStdString(*Dir), QString::fromStdString(test::BinaryDir() + "/app"),
                      QString::fromStdString(test::BinaryDir() + "/tests/ui/ImagePlugins"),
-                     QString::fromStdString(Sane)});
+                     QString::fromStdString(Sane), QString::fromStdString(Broken)});
         ASSERT_TRUE(Shots.waitForFinished(200000));
         *Output = QString::fromLocal8Bit(Shots.readAll()).toStdString();
         Finished = Shots.exitCode() == 0 && Output->find("DONE") != std::string::npos;
@@ -288,6 +311,22 @@ TEST_F(BrowserShots, EveryWindowShowsWhatItsDataHolds) {
             EXPECT_EQ(Pixels(Img, [&](QRgb P) { return Near(P, Want, 8); }), 0) << S.File;
         }
     }
+}
+
+TEST_F(BrowserShots, CalendarTypesWithoutAPreviewShowTheVer1MarkAndBrokenOnesTheErrorPicture) {
+    const QImage Mark = PackPicture("VER1MARK");
+    ASSERT_FALSE(Mark.isNull());
+    const QImage Img = Shot("wizard_broken");
+    ASSERT_FALSE(Img.isNull());
+    ASSERT_TRUE(Browsers->count("wizard_broken"));
+    const QImage Thumbs = Img.copy(Browsers->at("wizard_broken"));
+    // The mark's face and its frame; the good type's white page; the error picture's red text.
+    const QRgb Face = Mark.pixel(Mark.width() / 4, Mark.height() / 4 - 8);
+    const QRgb Frame = Mark.pixel(Mark.width() / 2, 9);
+    EXPECT_GT(Pixels(Thumbs, [&](QRgb P) { return Near(P, QColor(Face), 4); }), 200);
+    EXPECT_GT(Pixels(Thumbs, [&](QRgb P) { return Near(P, QColor(Frame), 24); }), 40);
+    EXPECT_GT(Pixels(Thumbs, [](QRgb P) { return P == qRgb(255, 255, 255); }), 1000);
+    EXPECT_GT(Pixels(Thumbs, [](QRgb P) { return qRed(P) > 200 && qGreen(P) < 60 && qBlue(P) < 60; }), 100);
 }
 
 // The windows whose content is not a data file's picture: what they must show, by colour.

@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
+#include <memory>
 
 using namespace pemtrix;
 
@@ -86,9 +87,9 @@ int main(int argc, char** argv) {
     RegisterPropertyDialogs();
     FrameSystemHooks().ExecutableFile = [Program] { return Program + "/pemtrix"; };
     FrameSystemHooks().MediaRoots = [] { return std::vector<std::string>(); };
-    TAppFrame Frame;
-    Frame.AssignStoredValues();
-    Frame.Loaded();
+    auto Frame = std::make_unique<TAppFrame>();
+    Frame->AssignStoredValues();
+    Frame->Loaded();
     const std::string Photos = Program + "/Data/Photos/Months/";
 
     {
@@ -224,6 +225,17 @@ int main(int argc, char** argv) {
             std::printf("the background designer did not take the object\n");
             Ok = false;
         }
+    }
+    if (argc > 5) {
+        // The type page over a catalogue folder of its own, whose second document is broken.
+        Frame.reset();
+        const std::string Broken = argv[5];
+        FrameSystemHooks().ExecutableFile = [Broken] { return Broken + "/pemtrix"; };
+        Frame = std::make_unique<TAppFrame>();
+        Frame->AssignStoredValues();
+        Frame->Loaded();
+        TfrmWizBase W(nullptr, [] { return QDate(2026, 3, 15); });
+        Shoot(&W, "wizard_broken");
     }
     std::printf("%s\n", Ok ? "DONE" : "FAILED");
     std::fflush(stdout);
