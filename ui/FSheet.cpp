@@ -173,6 +173,9 @@ TfrmSheet::TfrmSheet(TfrmMain* Main, QWidget* Parent) : TMainView(Parent), FMain
     Back->setObjectName("PageBack");
     FPage = Back;
     FScroll->setWidget(FPage);
+    // The page follows its viewport, which the layout may resize without resizing the view (the
+    // sheet tabs take their height) or after the view's own resize (when the window first shows).
+    FScroll->viewport()->installEventFilter(this);
     Layout->addWidget(FScroll, 1);
 
     FTabs = new QTabBar(this);
@@ -469,6 +472,11 @@ void TfrmSheet::Resize() {
 void TfrmSheet::resizeEvent(QResizeEvent* Event) {
     TMainView::resizeEvent(Event);
     Resize();
+}
+
+bool TfrmSheet::eventFilter(QObject* Watched, QEvent* Event) {
+    if (FScroll && Watched == FScroll->viewport() && Event->type() == QEvent::Resize) Resize();
+    return TMainView::eventFilter(Watched, Event);
 }
 
 // ---- face commands -------------------------------------------------------------------------------

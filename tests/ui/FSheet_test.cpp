@@ -2,7 +2,7 @@
 // block of a face (its size name, no decoration of the paper in it, malformed blocks refused
 // quietly), pasting into faces of other sizes, dragging one face onto another with and without
 // Shift (the hatch on the surface and the result), a sheet without separate design, the sheet
-// commands' limits and the zoom remembered across windows.
+// commands' limits, the zoom remembered across windows and the fitted page inside its view.
 #include "ui/FSheet.h"
 
 #include "document/UDOList.h"
@@ -20,8 +20,10 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace pemtrix;
@@ -419,6 +421,42 @@ TEST_F(SheetWindow, TheZoomOfTheLastWindowComesBack) {
     EXPECT_EQ(Sheet->Scale(), 120);
     EXPECT_EQ(Sheet->Action("actZoomAuto")->isChecked(), false);
     EXPECT_EQ(Sheet->Action("actZoom100")->isChecked(), false);
+}
+
+// The fitted page lies wholly inside the view's scroll area, also when the window is laid out
+// after the view was built (the sheet tabs take their height later) and when the view is built
+// before its window first shows.
+TEST_F(SheetWindow, TheFittedPageLiesInsideItsView) {
+    delete Sheet;
+    Sheet = nullptr;
+    // An upright paper, so that the height limits the fit.
+    auto Tall = MatrixPaper("tall", 2100, 2970, {100, 100, 900, 500, 100, 50, 2, 5});
+    Doc->SetPaperInfo(Tall.get());
+    for (const bool ShownFirst : {true, false}) {
+        SCOPED_TRACE(ShownFirst ? "built while its window shows" : "built before its window shows");
+        QWidget Window;
+        auto* Layout = new QVBoxLayout(&Window);
+        Window.resize(700, 420);
+        if (ShownFirst) {
+            Window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+        }
+        auto* View = new TfrmSheet(nullptr, &Window);
+        Layout->addWidget(View);
+        View->ShowDocument(Doc.get());
+        Window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+        QTest::qWait(50);
+        auto* Scroll = View->findChild<QScrollArea*>();
+        ASSERT_NE(Scroll, nullptr);
+        const QRect Page(View->Site()->mapTo(Scroll->viewport(), QPoint(0, 0)), View->Site()->size());
+        EXPECT_TRUE(Scroll->viewport()->rect().contains(Page))
+            << "page " << Page.x() << "," << Page.y() << " " << Page.width() << "x" << Page.height() << " in "
+            << Scroll->viewport()->width() << "x" << Scroll->viewport()->height();
+        // The page fills the room it has in one direction.
+        EXPECT_TRUE(Page.width() > Scroll->viewport()->width() - 40 ||
+                    Page.height() > Scroll->viewport()->height() - 40);
+    }
 }
 
 } // namespace
