@@ -139,6 +139,11 @@ TfrmEnvironment::TfrmEnvironment(QWidget* Parent) : QDialog(Parent) {
     FPasswordLabel = new QLabel(U("パスワード(&W)"), Proxy);
     FPassword = Named(new QLineEdit(Proxy), "edtPassword");
     FPassword->setEchoMode(QLineEdit::Password);
+    // The labels' accelerators lead to their fields (a label without one shows its "&").
+    FAddressLabel->setBuddy(FAddress);
+    FPortLabel->setBuddy(FPort);
+    FAccountLabel->setBuddy(FAccount);
+    FPasswordLabel->setBuddy(FPassword);
     XL->addWidget(FAddressLabel, 0, 0);
     XL->addWidget(FAddress, 0, 1);
     XL->addWidget(FPortLabel, 0, 2);

@@ -197,9 +197,11 @@ TfrmPaperSelect::TfrmPaperSelect(QWidget* Parent, TPapersV2* Library)
     Right->addWidget(Panel, 1);
     auto* Settings = new QGroupBox(U("設定"), this);
     auto* SetL = new QHBoxLayout(Settings);
-    SetL->addWidget(new QLabel(U("用紙方向(&D)"), Settings));
+    auto* Orientation = new QLabel(U("用紙方向(&D)"), Settings);
+    SetL->addWidget(Orientation);
     FPortrait = new QRadioButton(U("縦長"), Settings);
     FPortrait->setObjectName("rbPortrait");
+    Orientation->setBuddy(FPortrait);
     FLandscape = new QRadioButton(U("横長"), Settings);
     FLandscape->setObjectName("rbLandscape");
     FPortrait->setChecked(true);
