@@ -457,6 +457,8 @@ TfrmEditPaper40::TfrmEditPaper40(QWidget* Parent) : TFacePage(Parent) {
     FNoMove->setObjectName("cbNoMouseMove");
     Grid->addWidget(FNoMove, Row + 1, 0, 1, 2);
     Grid->addWidget(new QLabel(U("ラベルの選択・移動"), FFields), Row + 2, 0, 1, 2);
+    // The room the fields leave goes below them, so the caption stays with the mouse check.
+    Grid->setRowStretch(Row + 3, 1);
     connect(Add, &QPushButton::clicked, this, [this] { AddFace(); });
     connect(Del, &QPushButton::clicked, this, [this] { DeleteFace(); });
     connect(FPurposes, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
