@@ -127,8 +127,8 @@ protected:
 
 TEST_F(PaperShotsOnX, EveryWindowShowsALightFaceDarkCaptionsAndNoBareAccelerator) {
     for (const char* Name : {"select", "updateinfo", "editgroup", "editmaker", "editpurpose", "checkpurpose",
-                             "paperorder", "wizard1", "wizard2", "wizardgrid", "wizardfree", "sheet",
-                             "question", "settings", "settings_internet", "updatedata", "urledit"}) {
+                             "paperorder", "wizard1", "wizard1new", "wizard2", "wizardgrid", "wizardfree",
+                             "sheet", "question", "settings", "settings_internet", "updatedata", "urledit"}) {
         SCOPED_TRACE(Name);
         const QImage Img = Shot(Name);
         ASSERT_FALSE(Img.isNull());
@@ -165,8 +165,11 @@ TEST_F(PaperShotsOnX, TheMenusShowTheirItemsAndWhichOfThemAreEnabled) {
 TEST_F(PaperShotsOnX, ThePreviewsShowTheirPaperWithItsFaces) {
     struct Case {
         const char *Shot, *Region;
-    } Cases[] = {
-        {"select", "preview"}, {"wizard1", "preview"}, {"wizardgrid", "site"}, {"wizardfree", "site"}};
+    } Cases[] = {{"select", "preview"},
+                 {"wizard1", "preview"},
+                 {"wizard1new", "preview"},
+                 {"wizardgrid", "site"},
+                 {"wizardfree", "site"}};
     for (const Case& C : Cases) {
         SCOPED_TRACE(std::string(C.Shot) + "/" + C.Region);
         const QImage Img = Shot(C.Shot);

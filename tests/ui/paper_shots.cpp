@@ -240,6 +240,16 @@ void ShootPaperSelection() {
                  Region("wizardfree", "site", Page->Site(), Page);
              })};
     D.EditPaper(false);
+    // A new paper outside the advanced mode: no system flag, no purpose.
+    TfrmMain::AdvancedPaperMode = false;
+    D.SetPaper(ApplicationPapers()->GetPaper(ApplicationPapers()->IndexOfPaper("ラベル10面")));
+    Steps = {ShootAndClick("wizard1new", "btnCancel", [](QDialog* P) {
+        auto* Page = static_cast<TfrmEditPaper10*>(P);
+        Show(Page);
+        Region("wizard1new", "preview", Page->Preview(), Page);
+    })};
+    D.EditPaper(true);
+    TfrmMain::AdvancedPaperMode = true;
 }
 
 // The sheet window in the main window with its sheet menu and face menu, then the paper change
