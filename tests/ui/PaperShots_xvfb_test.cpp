@@ -126,9 +126,10 @@ protected:
 };
 
 TEST_F(PaperShotsOnX, EveryWindowShowsALightFaceDarkCaptionsAndNoBareAccelerator) {
-    for (const char* Name : {"select", "updateinfo", "editgroup", "editmaker", "editpurpose", "checkpurpose",
-                             "paperorder", "wizard1", "wizard1new", "wizard2", "wizardgrid", "wizardfree",
-                             "sheet", "question", "settings", "settings_internet", "updatedata", "urledit"}) {
+    for (const char* Name :
+         {"select", "selectsearch", "updateinfo", "editgroup", "editmaker", "editpurpose", "checkpurpose",
+          "paperorder", "wizard1", "wizard1new", "wizard2", "wizardgrid", "wizardfree", "sheet", "question",
+          "settings", "settings_internet", "updatedata", "urledit"}) {
         SCOPED_TRACE(Name);
         const QImage Img = Shot(Name);
         ASSERT_FALSE(Img.isNull());
@@ -205,6 +206,15 @@ TEST_F(PaperShotsOnX, TheSheetWindowShowsTheWholeSheetWithTheObjectsOnTheirFaces
 TEST_F(PaperShotsOnX, ThePicturesAndTheCheckShowInTheirPlaces) {
     const QImage Select = Shot("select");
     EXPECT_GT(Count(Select, RegionOf("select", "genres"), Coloured), 300) << "the genre pictures";
+    // The search frame under the genres, and the papers it found in the list.
+    const QImage Search = Shot("selectsearch");
+    const QRect Frame = RegionOf("selectsearch", "frame");
+    ASSERT_FALSE(Frame.isEmpty());
+    EXPECT_GT(Count(Search, Frame, Dark), 50);
+    // Below the header: the first paper found, selected, and the second in dark text.
+    const QRect Rows = RegionOf("selectsearch", "list").adjusted(2, 26, -2, -2);
+    EXPECT_GT(Count(Search, Rows, Coloured), 1000);
+    EXPECT_GT(Count(Search, Rows, Dark), 50);
     const QImage Layout = Shot("wizard2");
     for (const char* Button : {"matrix", "free"})
         EXPECT_GT(Count(Layout, RegionOf("wizard2", Button), Coloured), 100) << Button;

@@ -37,6 +37,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -180,6 +181,13 @@ void ShootPaperSelection() {
     Region("select", "preview", Preview, &D);
     Region("select", "list", D.List(), &D);
     if (auto* Genres = D.findChild<QListWidget*>()) Region("select", "genres", Genres, &D);
+    // The search genre with its frame, after a search in half-width katakana.
+    D.SelectGenre(0, true);
+    D.Search("ﾗﾍﾞﾙ");
+    Shoot(&D, "selectsearch");
+    if (auto* Frame = D.findChild<QGroupBox*>("frameSearchPaper")) Region("selectsearch", "frame", Frame, &D);
+    Region("selectsearch", "list", D.List(), &D);
+    D.SetPaper(ApplicationPapers()->GetPaper(ApplicationPapers()->IndexOfPaper("ラベル10面")));
     // The maintenance menu over the dialog.
     Show(&D);
     QPushButton* More = D.ExFunc()->MenuButton();
