@@ -126,10 +126,10 @@ protected:
 };
 
 TEST_F(PaperShotsOnX, EveryWindowShowsALightFaceDarkCaptionsAndNoBareAccelerator) {
-    for (const char* Name :
-         {"select", "selectsearch", "updateinfo", "editgroup", "editmaker", "editpurpose", "checkpurpose",
-          "paperorder", "wizard1", "wizard1new", "wizard2", "wizardgrid", "wizardfree", "sheet", "question",
-          "settings", "settings_internet", "updatedata", "urledit"}) {
+    for (const char* Name : {"select",      "selectsearch",      "updateinfo",     "editgroup",  "editmaker",
+                             "editpurpose", "checkpurpose",      "paperorder",     "wizard1",    "wizard1new",
+                             "wizard2",     "wizardgrid",        "wizardfree",     "sheet",      "question",
+                             "settings",    "settings_internet", "settings_cache", "updatedata", "urledit"}) {
         SCOPED_TRACE(Name);
         const QImage Img = Shot(Name);
         ASSERT_FALSE(Img.isNull());

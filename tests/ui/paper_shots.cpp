@@ -327,6 +327,8 @@ void ShootSettingsAndUpdate(const QString& Scratch) {
         Shoot(&D, "settings");
         D.SetStartTab(true);
         Shoot(&D, "settings_internet");
+        D.Tabs()->setCurrentIndex(2);
+        Shoot(&D, "settings_cache");
     }
     {
         const std::string Table = (Scratch + "/Holiday.tbl").toStdString();
