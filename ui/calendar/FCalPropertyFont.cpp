@@ -5,8 +5,10 @@
 #include "platform/streaming/Classes.h"
 #include "ui/calendar/UCalendarEditRules.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QScrollBar>
 
 namespace pemtrix {
 
@@ -15,6 +17,11 @@ void FillFontNameBox(QComboBox* Box) {
     GetUsableFontNames(&names);
     Box->clear();
     for (int i = 0; i < names.Count(); ++i) Box->addItem(QString::fromStdString(names.Strings(i)));
+    // The box is as wide as a usual font name, not the longest one; its list shows every name whole.
+    Box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    Box->setMinimumContentsLength(10);
+    Box->view()->setMinimumWidth(Box->view()->sizeHintForColumn(0) +
+                                 Box->view()->verticalScrollBar()->sizeHint().width());
 }
 
 void FillFontSizeBox(QComboBox* Box) {

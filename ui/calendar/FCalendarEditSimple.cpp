@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -45,6 +46,20 @@ QIcon Swatch(TColor Color) {
     return QIcon(QPixmap::fromImage(glyph->ToImage()));
 }
 
+// Room for the widest entry in the box's edit field, where its text is drawn (the box's own size
+// hint leaves the last characters of a long entry under the arrow).
+void RoomForEntries(QComboBox* Box) {
+    QStyleOptionComboBox Opt;
+    Opt.initFrom(Box);
+    Opt.rect = QRect(0, 0, 1000, Box->sizeHint().height());
+    const QRect Field =
+        Box->style()->subControlRect(QStyle::CC_ComboBox, &Opt, QStyle::SC_ComboBoxEditField, Box);
+    int Widest = 0;
+    for (int i = 0; i < Box->count(); ++i)
+        Widest = std::max(Widest, Box->fontMetrics().horizontalAdvance(Box->itemText(i)));
+    Box->setMinimumWidth(Opt.rect.width() - Field.width() + Widest + 2);
+}
+
 QGroupBox* Group(QWidget* Parent, const char* Caption) {
     return new QGroupBox(QString::fromUtf8(Caption), Parent);
 }
@@ -65,6 +80,7 @@ TfrmCalendarEditSimple::TfrmCalendarEditSimple(QWidget* Parent)
             return Back(this, W, P, R);
         };
     auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
     auto* left = new QVBoxLayout;
     FTabs = new QTabBar(this);
     FTabs->setObjectName("TabbedPanel1");
@@ -82,11 +98,11 @@ TfrmCalendarEditSimple::TfrmCalendarEditSimple(QWidget* Parent)
     FPages->addWidget(option);
     left->addWidget(FTabs);
     left->addWidget(FPages, 1);
-    outer->addLayout(left, 3);
+    outer->addLayout(left);
     FPreview = new TObjectPreview(this);
     SetupCalendarPreviewSite(FPreview, 0xFFFFFF);
     FPreview->setMinimumSize(220, 220);
-    outer->addWidget(FPreview, 2);
+    outer->addWidget(FPreview, 1);
     FPreview->Attach(FWorking.get(), [this] { FitPreview(); });
     connect(FTabs, &QTabBar::currentChanged, this, [this](int i) {
         RememberedTab = i;
@@ -101,7 +117,9 @@ TfrmCalendarEditSimple::~TfrmCalendarEditSimple() {
 }
 
 void TfrmCalendarEditSimple::BuildBasicPage(QWidget* Page) {
+    // Groups one above the other, so the page keeps to the dialog's width beside the preview.
     auto* g = new QGridLayout(Page);
+    g->setContentsMargins(0, 6, 0, 0);
     auto* ym = Group(Page, "年月");
     auto* yl = new QHBoxLayout(ym);
     FYear = new TScheduleDateBox(ym);
@@ -114,6 +132,7 @@ void TfrmCalendarEditSimple::BuildBasicPage(QWidget* Page) {
     yl->addWidget(new QLabel(QStringLiteral("年"), ym));
     yl->addWidget(FMonth);
     yl->addWidget(new QLabel(QStringLiteral("月"), ym));
+    yl->addStretch(1);
     g->addWidget(ym, 0, 0);
     auto* style = Group(Page, "基本スタイル");
     FStyleButton = new QPushButton(QStringLiteral("スタイル選択"), style);
@@ -127,6 +146,7 @@ void TfrmCalendarEditSimple::BuildBasicPage(QWidget* Page) {
     auto* cross = new QWidget(FOptionPages);
     cross->setObjectName("Cross");
     auto* cl = new QVBoxLayout(cross);
+    cl->setContentsMargins(0, 0, 0, 0);
     FLeftCell = new QCheckBox(QStringLiteral("余りマス目に当月以外も表示する"), cross);
     FLeftCell->setObjectName("cbLeftCell");
     FFitWeekCount = new QCheckBox(QStringLiteral("各月の週の数を最適化する"), cross);
@@ -135,12 +155,15 @@ void TfrmCalendarEditSimple::BuildBasicPage(QWidget* Page) {
     FWeekStart->setObjectName("cbWeekStart");
     for (const char* d : {"日曜日", "月曜日", "火曜日", "水曜日", "木曜日", "金曜日", "土曜日"})
         FWeekStart->addItem(QString::fromUtf8(d));
+    RoomForEntries(FWeekStart);
     cl->addWidget(FLeftCell);
     cl->addWidget(FFitWeekCount);
     auto* ws = new QHBoxLayout;
     ws->addWidget(new QLabel(QStringLiteral("週の初め(左端の曜日)"), cross));
     ws->addWidget(FWeekStart);
+    ws->addStretch(1);
     cl->addLayout(ws);
+    cl->addStretch(1);
     FOptionPages->addWidget(cross);
     const char* names[2][4] = {{"rbVtSingle", "rbVtDouble", "rbVtFrontHalf", "rbVtLatterHalf"},
                                {"rbHzSingle", "rbHzDouble", "rbHzFrontHalf", "rbHzLatterHalf"}};
@@ -150,18 +173,31 @@ void TfrmCalendarEditSimple::BuildBasicPage(QWidget* Page) {
     for (int r = 0; r < 2; ++r) {
         auto* page = new QWidget(FOptionPages);
         page->setObjectName(r == 0 ? "Vertical" : "Horizontal");
-        auto* pl = new QVBoxLayout(page);
+        // Two columns of two, so the page is no taller than the cross page.
+        auto* pl = new QGridLayout(page);
+        pl->setContentsMargins(0, 0, 0, 0);
         for (int i = 0; i < 4; ++i) {
             FSplit[r][i] = new QRadioButton(QString::fromUtf8(captions[r][i]), page);
             FSplit[r][i]->setObjectName(names[r][i]);
-            pl->addWidget(FSplit[r][i]);
+            pl->addWidget(FSplit[r][i], i % 2, i / 2);
             connect(FSplit[r][i], &QRadioButton::clicked, this, [this, r] { SplitClicked(r); });
         }
+        pl->setRowStretch(2, 1);
         FOptionPages->addWidget(page);
     }
     (new QVBoxLayout(options))->addWidget(FOptionPages);
     g->addWidget(options, 1, 0, 1, 2);
 
+    auto* week = Group(Page, "曜日の表示形式");
+    FWeekStyle = new QComboBox(week);
+    FWeekStyle->setObjectName("cmbWeekStyle");
+    FWeekStyle->setMaxVisibleItems(11);
+    for (const char* e : WeekStyleEntries) FWeekStyle->addItem(QString::fromUtf8(e));
+    RoomForEntries(FWeekStyle);
+    auto* wl = new QHBoxLayout(week);
+    wl->addWidget(FWeekStyle);
+    wl->addStretch(1);
+    g->addWidget(week, 2, 0, 1, 2);
     auto* back = Group(Page, "カレンダー背景");
     auto* bl = new QHBoxLayout(back);
     FBackButton = new QPushButton(QStringLiteral("背景集"), back);
@@ -170,14 +206,9 @@ void TfrmCalendarEditSimple::BuildBasicPage(QWidget* Page) {
     FClearBack->setObjectName("btnClearBackGround");
     bl->addWidget(FBackButton);
     bl->addWidget(FClearBack);
-    g->addWidget(back, 2, 0);
-    auto* week = Group(Page, "曜日の表示形式");
-    FWeekStyle = new QComboBox(week);
-    FWeekStyle->setObjectName("cmbWeekStyle");
-    FWeekStyle->setMaxVisibleItems(11);
-    for (const char* e : WeekStyleEntries) FWeekStyle->addItem(QString::fromUtf8(e));
-    (new QHBoxLayout(week))->addWidget(FWeekStyle);
-    g->addWidget(week, 2, 1);
+    bl->addStretch(1);
+    g->addWidget(back, 3, 0, 1, 2);
+    g->setRowStretch(4, 1);
 
     connect(FYear, &QSpinBox::valueChanged, this, [this] { MonthEdited(); });
     connect(FMonth, &QSpinBox::valueChanged, this, [this] { MonthEdited(); });
@@ -210,7 +241,9 @@ void TfrmCalendarEditSimple::BuildBasicPage(QWidget* Page) {
 }
 
 void TfrmCalendarEditSimple::BuildOptionPage(QWidget* Page) {
-    auto* g = new QGridLayout(Page);
+    // The date colours, the week-name colours and the secondary items one above the other.
+    auto* g = new QVBoxLayout(Page);
+    g->setContentsMargins(0, 6, 0, 0);
     const char* buttonNames[9] = {"btnDayColWeekday", "btnDayColSaturday",  "btnDayColSunday",
                                   "btnDayColHoriday", "btnWeekColWeekday",  "btnWeekColSaturday",
                                   "btnWeekColSunday", "btnDayColSelectday", "btnOptFontColor"};
@@ -220,6 +253,8 @@ void TfrmCalendarEditSimple::BuildOptionPage(QWidget* Page) {
         b->setObjectName(buttonNames[t - 1]);
         b->setText(QString::fromUtf8(buttonCaptions[t - 1]));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        // The swatch at its own size.
+        b->setIconSize(QSize(22, 12));
         b->setCheckable(true);
         b->setAutoRaise(true);
         FColorButtons[size_t(t - 1)] = b;
@@ -231,15 +266,21 @@ void TfrmCalendarEditSimple::BuildOptionPage(QWidget* Page) {
     FSpecialDay = new QComboBox(day);
     FSpecialDay->setObjectName("cmbDayColSelectday");
     for (const char* e : SpecialWeekdayEntries) FSpecialDay->addItem(QString::fromUtf8(e));
-    dl->addWidget(new QLabel(QStringLiteral("指定曜日"), day), 1, 0);
-    dl->addWidget(FSpecialDay, 1, 1, 1, 2);
-    dl->addWidget(ColorButton(8), 1, 3);
+    RoomForEntries(FSpecialDay);
+    auto* special = new QHBoxLayout;
+    special->addWidget(new QLabel(QStringLiteral("指定曜日"), day));
+    special->addWidget(FSpecialDay);
+    special->addWidget(ColorButton(8));
+    special->addStretch(1);
+    dl->addLayout(special, 1, 0, 1, 5);
     auto* dateFontPanel = new QWidget(day);
     dateFontPanel->setObjectName("pnlFontDate");
     FDateFont = new TfrmCalPropertyFont(dateFontPanel);
     (new QHBoxLayout(dateFontPanel))->addWidget(FDateFont);
-    dl->addWidget(dateFontPanel, 2, 0, 1, 4);
-    g->addWidget(day, 0, 0);
+    dateFontPanel->layout()->setContentsMargins(0, 0, 0, 0);
+    dl->addWidget(dateFontPanel, 2, 0, 1, 5);
+    dl->setColumnStretch(4, 1);
+    g->addWidget(day);
     auto* week = Group(Page, "曜日の文字色");
     auto* wl = new QGridLayout(week);
     for (int t = 5; t <= 7; ++t) wl->addWidget(ColorButton(t), 0, t - 5);
@@ -247,8 +288,10 @@ void TfrmCalendarEditSimple::BuildOptionPage(QWidget* Page) {
     weekFontPanel->setObjectName("pnlFontWeek");
     FWeekFont = new TfrmCalPropertyFont(weekFontPanel);
     (new QHBoxLayout(weekFontPanel))->addWidget(FWeekFont);
-    wl->addWidget(weekFontPanel, 1, 0, 1, 3);
-    g->addWidget(week, 1, 0);
+    weekFontPanel->layout()->setContentsMargins(0, 0, 0, 0);
+    wl->addWidget(weekFontPanel, 1, 0, 1, 4);
+    wl->setColumnStretch(3, 1);
+    g->addWidget(week);
     auto* other = Group(Page, "その他項目の表示設定");
     auto* ol = new QGridLayout(other);
     FOtherItems = new QListWidget(other);
@@ -256,14 +299,17 @@ void TfrmCalendarEditSimple::BuildOptionPage(QWidget* Page) {
     for (const char* e : SecondaryItemEntries) FOtherItems->addItem(QString::fromUtf8(e));
     // Every entry shown whole.
     FOtherItems->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FOtherItems->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FOtherItems->setMinimumWidth(FOtherItems->sizeHintForColumn(0) + 2 * FOtherItems->frameWidth() + 8);
+    FOtherItems->setMinimumHeight(FOtherItems->count() * FOtherItems->sizeHintForRow(0) +
+                                  2 * FOtherItems->frameWidth());
     ol->addWidget(FOtherItems, 0, 0, 5, 1);
     FVisOn = new QRadioButton(QStringLiteral("表示する"), other);
     FVisOn->setObjectName("rbOptVisOn");
     FVisOff = new QRadioButton(QStringLiteral("表示しない"), other);
     FVisOff->setObjectName("rbOptVisOff");
-    ol->addWidget(FVisOn, 0, 1);
-    ol->addWidget(FVisOff, 0, 2);
+    ol->addWidget(FVisOn, 0, 1, 1, 2);
+    ol->addWidget(FVisOff, 1, 1, 1, 2);
     FOptFontName = new QComboBox(other);
     FOptFontName->setObjectName("cmbOptFontName");
     FillFontNameBox(FOptFontName);
@@ -272,13 +318,15 @@ void TfrmCalendarEditSimple::BuildOptionPage(QWidget* Page) {
     FillFontSizeBox(FOptFontSize);
     const char* labels[3] = {"フォント", "サイズ", "文字色"};
     for (int i = 0; i < 3; ++i) FOptLabels[size_t(i)] = new QLabel(QString::fromUtf8(labels[i]), other);
-    ol->addWidget(FOptLabels[0], 1, 1);
-    ol->addWidget(FOptFontName, 1, 2);
-    ol->addWidget(FOptLabels[1], 2, 1);
-    ol->addWidget(FOptFontSize, 2, 2);
-    ol->addWidget(FOptLabels[2], 3, 1);
-    ol->addWidget(ColorButton(9), 3, 2);
-    g->addWidget(other, 0, 1, 2, 1);
+    ol->addWidget(FOptLabels[0], 2, 1);
+    ol->addWidget(FOptFontName, 2, 2);
+    ol->addWidget(FOptLabels[1], 3, 1);
+    ol->addWidget(FOptFontSize, 3, 2, Qt::AlignLeft);
+    ol->addWidget(FOptLabels[2], 4, 1);
+    ol->addWidget(ColorButton(9), 4, 2, Qt::AlignLeft);
+    ol->setColumnStretch(2, 1);
+    g->addWidget(other);
+    g->addStretch(1);
 
     connect(FSpecialDay, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (FLoading || i < 0) return;

@@ -18,7 +18,8 @@ TfrmCalendarEditor::TfrmCalendarEditor(QWidget* Parent) : TPropertyForm(Parent, 
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(FPage);
     FinishSetup();
-    resize(660, 512);
+    // A fixed dialog: its controls keep to this client area.
+    setFixedSize(660, 512);
 }
 
 TfrmCalendarEditor::~TfrmCalendarEditor() = default;
