@@ -92,6 +92,10 @@ void TObjectPreview::Refresh(bool AutoSize, bool TrueSize, bool ShowSite) {
         scale = FSite->FitScale(&c, TRect{0, 0, area.width() - 2, area.height() - 2}, true, true);
     }
     FSite->Scaler()->SetScale(scale);
+    // The fitted scale is rounded to the nearest percent and may overshoot the area by a pixel or
+    // two, which would cut the object's far edge behind a scroll bar.
+    while (!TrueSize && scale > 1 && (FSite->width() > area.width() || FSite->height() > area.height()))
+        FSite->Scaler()->SetScale(--scale);
     const QSize s = FSite->size();
     const QSize canvas(std::max(s.width(), area.width()), std::max(s.height(), area.height()));
     FCanvas->resize(canvas);
