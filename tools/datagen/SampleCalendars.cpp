@@ -79,7 +79,11 @@ PEMTRIX_DATAGEN_ITEM(30, "schedule template") {
     TLabelData Document(nullptr);
     auto Paper = MakeDefaultPaper();
     Document.SetPaperInfo(Paper.get());
-    StoreFace(Document, {CalendarBlock({100, 100, 1900, 1500}, 1)});
+    TLOCalendar* Block = CalendarBlock({100, 100, 1900, 1500}, 1);
+    // The editor's preview shows what is entered: the comments and the stamps.
+    Block->Schedule()->SetVisible(true);
+    Block->Stamp()->SetVisible(true);
+    StoreFace(Document, {Block});
     Document.SaveToFile((ctx.ProgramDir / "Schedule.qvt").string());
 }
 
