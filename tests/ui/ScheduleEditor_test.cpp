@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 
 using namespace pemtrix;
@@ -153,8 +155,11 @@ protected:
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Dir + "/config"));
         Folder = Dir + "/schedules/";
         Frame = std::make_unique<TAppFrame>();
+        // The folder macro written with backslashes, as the program's own folder macros are.
+        std::string Macro = Folder;
+        std::replace(Macro.begin(), Macro.end(), '/', '\\');
         Frame->SetMacro(
-            std::vector<std::string>{"SysRegistryKey=Pemtrix\\ScheduleTest", "ScheduleFilePath=" + Folder});
+            std::vector<std::string>{"SysRegistryKey=Pemtrix\\ScheduleTest", "ScheduleFilePath=" + Macro});
         Frame->OnMessageBox = [this](const std::string& M, const std::vector<TBitBtnKind>&, int, int) {
             Boxes.push_back(M);
             if (Answers.empty()) return mrOk;

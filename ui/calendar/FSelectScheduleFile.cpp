@@ -3,6 +3,7 @@
 #include "calendar/UCalSchedule.h"
 #include "calendar/UCalendarHooks.h"
 #include "framework/UAppFrame.h"
+#include "framework/UDataLocator.h"
 #include "framework/UMiscUtils.h"
 
 #include <QAction>
@@ -29,8 +30,9 @@ std::string WithName(const char* Message, const std::string& Name) {
     return text;
 }
 
+// The folder as a native path: the program's folder macros are written with backslashes.
 std::string ScheduleFolder() {
-    return ExpandMacros("$(ScheduleFilePath)");
+    return DataPathToNative(ExpandMacros("$(ScheduleFilePath)"));
 }
 
 TCalSchedule* SharedSchedule() {
