@@ -1,8 +1,9 @@
 // A smoke test of the calendar windows on a real X server: the calendar editor on each of its
-// pages, its style and background selectors and the schedule editor are shown under Xvfb by a
-// program of their own and grabbed. Each window must have its size with every caption and control
-// given the room it asks for, a light face with dark captions, and what its previews, swatches and
-// thumbnails show. The pictures are kept beside the test for looking at.
+// pages, its style and background selectors, the schedule editor and its file dialogs are shown
+// under Xvfb by a program of their own and grabbed. Each window must have its size with every
+// caption and control given the room it asks for, a light face with dark captions, and what its
+// previews, swatches, lists and thumbnails show. The pictures are kept beside the test for looking
+// at.
 #include "tests/testsupport.h"
 #include "tests/xvfbdisplay.h"
 
@@ -76,29 +77,42 @@ TEST(CalendarWindowsOnX, EveryWindowFitsItsSizeAndShowsWhatItHolds) {
     }
     EXPECT_TRUE(Clipped.isEmpty()) << Clipped.join('\n').toStdString();
 
-    // The editors' fixed client areas, the selectors' sizes at opening.
+    // The editors' fixed client areas, the selectors' sizes at opening; the file dialogs have
+    // their layouts' sizes, at least as large as given.
     const struct {
         const char* Name;
         QSize Size;
-    } Windows[] = {{"editor_cross", {660, 512}},      {"editor_vertical", {660, 512}},
-                   {"editor_horizontal", {660, 512}}, {"editor_fonts", {660, 512}},
-                   {"styleselector", {560, 400}},     {"backselector", {632, 425}},
-                   {"scheduleeditor", {564, 419}}};
+        bool Exact;
+    } Windows[] = {{"editor_cross", {660, 512}, true},      {"editor_vertical", {660, 512}, true},
+                   {"editor_horizontal", {660, 512}, true}, {"editor_fonts", {660, 512}, true},
+                   {"styleselector", {560, 400}, true},     {"backselector", {632, 425}, true},
+                   {"scheduleeditor", {564, 419}, true},    {"schedulefiles", {200, 150}, false},
+                   {"addschedulefile", {200, 60}, false}};
     QMap<QString, QImage> Img;
     for (const auto& W : Windows) {
         SCOPED_TRACE(W.Name);
-        EXPECT_EQ(Sizes.value(W.Name), W.Size);
+        const QSize Size = Sizes.value(W.Name);
+        if (W.Exact) {
+            EXPECT_EQ(Size, W.Size);
+        } else {
+            EXPECT_GE(Size.width(), W.Size.width());
+            EXPECT_GE(Size.height(), W.Size.height());
+        }
         QImage I(QString::fromStdString(Dir + "/" + W.Name + ".png"));
         ASSERT_FALSE(I.isNull());
         I = I.convertToFormat(QImage::Format_RGB32);
         I.save(QString::fromStdString(test::BinaryDir() + "/tests/ui/calendar_" + W.Name + ".png"));
-        EXPECT_EQ(I.size(), W.Size);
+        EXPECT_EQ(I.size(), Size);
         EXPECT_GT(qGray(I.pixel(3, I.height() - 3)), 150) << "the dialog's face";
         const QRect Cancel = Places.value(QString(W.Name) + "/btnCancel");
-        EXPECT_TRUE(QRect(QPoint(0, 0), W.Size).contains(Cancel));
+        EXPECT_TRUE(QRect(QPoint(0, 0), Size).contains(Cancel));
         EXPECT_GT(Pixels(I, Cancel, Dark), 20) << "the caption of Cancel";
         Img[W.Name] = I;
     }
+    // The file dialog lists the second schedule below the selected one; the add dialog shows the
+    // typed name.
+    EXPECT_GT(Pixels(Img["schedulefiles"], Places.value("schedulefiles/lstScheduleFile"), Dark), 30);
+    EXPECT_GT(Pixels(Img["addschedulefile"], Places.value("addschedulefile/edtFileName"), Dark), 20);
     // Small red and blue dates, drawn smoothed.
     const auto Red = [](QRgb C) {
         return qRed(C) > 200 && qGreen(C) < 140 && qBlue(C) < 140 && qRed(C) - qGreen(C) > 90;

@@ -1,7 +1,7 @@
 // Shows the calendar editor on each of its pages, the style selector and the background selector
-// as the editor opens them, and the schedule editor, over the generated data folder (the program
-// folder given) on the display it is given, and saves each window as <folder>/<name>.png. For each
-// window it prints its client size ("size <name> w h"), the places of its previews and its Cancel button
+// as the editor opens them, the schedule editor and its schedule-file dialogs, over the generated data folder
+// (the program folder given) on the display it is given, and saves each window as <folder>/<name>.png. For
+// each window it prints its client size ("size <name> w h"), the places of its previews and its Cancel button
 // ("place <name> <part> x y w h") and every caption or control that does not get the room it asks for or lies
 // outside the window, and a preview that scrolls ("clipped <name> <control> ..."); "DONE" when
 // all are written. Started by the calendar windows' test under Xvfb.
@@ -21,6 +21,7 @@
 #include "ui/calendar/FCalendarEditSimple.h"
 #include "ui/calendar/FCalendarEditor.h"
 #include "ui/calendar/FScheduleEditor.h"
+#include "ui/calendar/FSelectScheduleFile.h"
 #include "ui/calendar/RegisterCalendarDialogs.h"
 
 #include <QAbstractButton>
@@ -108,7 +109,8 @@ bool Shoot(QWidget* Window, const QString& Folder, const char* Name, int SettleM
     const bool Saved = test::ShootWindow(Window, Folder, Name, SettleMillis);
     std::printf("size %s %d %d\n", Name, Window->width(), Window->height());
     ReportClipped(Window, Name);
-    for (const char* Part : {"scrBoxPreview", "pnlCalBase", "imgStamp", "FormPanel1", "btnCancel"})
+    for (const char* Part : {"scrBoxPreview", "pnlCalBase", "imgStamp", "FormPanel1", "lstScheduleFile",
+                             "edtFileName", "btnCancel"})
         if (auto* W = Window->findChild<QWidget*>(Part); W && W->isVisibleTo(Window)) {
             const QPoint At = W->mapTo(Window, QPoint(0, 0));
             std::printf("place %s %s %d %d %d %d\n", Name, Part, At.x(), At.y(), W->width(), W->height());
@@ -182,6 +184,10 @@ int main(int argc, char** argv) {
         Item->SetIcon(1401);
         Shared.AddItem(Item);
         SaveCurrentSchedule(&Shared);
+        // A second file for the file dialog's list.
+        WriteSettingString("ScheduleFileName", "家族.sch");
+        SaveCurrentSchedule(&Shared);
+        WriteSettingString("ScheduleFileName", "shots.sch");
     }
     bool Ok = true;
     {
@@ -222,6 +228,12 @@ int main(int argc, char** argv) {
         TfrmScheduleEditor Editor;
         Editor.SetDate(2005, 3, 10);
         Ok &= Shoot(&Editor, Folder, "scheduleeditor", 500);
+        Ok &= ShootModal(Editor.btnSelectScheduleFile(), Folder, "schedulefiles");
+    }
+    {
+        TfrmAddScheduleFile Add;
+        Add.edtFileName()->setText(QStringLiteral("旅行"));
+        Ok &= Shoot(&Add, Folder, "addschedulefile");
     }
     ClearCalendarHooks();
     std::printf("%s\n", Ok ? "DONE" : "FAILED");
