@@ -7,6 +7,7 @@
 #include "framework/controls/UPanelList.h"
 #include "imaging/UImagePack.h"
 #include "imaging/controls/UBitmapControl.h"
+#include "platform/controls/StdCtrls.h"
 #include "ui/UPropertyRules.h"
 
 #include <QCheckBox>
@@ -59,6 +60,13 @@ TfrmDecoLineProperty::TfrmDecoLineProperty(QWidget* Parent)
     reference->SetBevelOuter(bvNone);
     reference->SetVisible(false);
     reference->SetParent(host);
+    // Under the picture, the focus frame: shown on the selected cell only, so that every cell keeps
+    // its face where a decoration is see-through.
+    auto* focus = new TPaintBox();
+    focus->SetName("pbFocus");
+    focus->SetParent(reference);
+    focus->SetBounds(0, 0, 320, 64);
+    focus->SetVisible(false);
     auto* image = new TFillImage();
     image->SetName("imgDecoration");
     image->SetParent(reference);
@@ -132,7 +140,21 @@ TfrmDecoLineProperty::~TfrmDecoLineProperty() {
 void TfrmDecoLineProperty::SetupCell(TControl* Panel, int Index, bool Selected) {
     if (auto* p = dynamic_cast<TCustomPanel*>(Panel)) {
         p->SetBevelOuter(bvNone);
-        p->SetColor(Selected ? 0x000000 : clBtnFace);
+        p->SetColor(clBtnFace);
+    }
+    for (TPaintBox* focus : ChildControls<TPaintBox>(Panel)) {
+        focus->SetBounds(0, 0, 320, 64);
+        focus->OnPaint = [](TObject* Sender, TCanvas& Canvas) {
+            const TRect r = static_cast<TPaintBox*>(Sender)->ClientRect();
+            Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
+            Canvas.Brush()->SetColor(clBlack);
+            for (const TRect& side : {Rect(r.Left, r.Top, r.Right, r.Top + kFrame),
+                                      Rect(r.Left, r.Bottom - kFrame, r.Right, r.Bottom),
+                                      Rect(r.Left, r.Top, r.Left + kFrame, r.Bottom),
+                                      Rect(r.Right - kFrame, r.Top, r.Right, r.Bottom)})
+                Canvas.FillRect(side);
+        };
+        focus->SetVisible(Selected);
     }
     for (TFillImage* image : ChildControls<TFillImage>(Panel)) {
         image->SetImagePack(FPack.get());

@@ -37,6 +37,10 @@ void TBitmapControl::ImagePackNotify(TObject* Sender, const TGUID& ID) {
 // ---- TFillImage --------------------------------------------------------------------------------
 
 TFillImage::TFillImage(TComponent* AOwner) : TBitmapControl(AOwner) {
+    // The tiles of a transparent picture leave its key-coloured pixels alone: the parent shows
+    // there, not whatever the window's buffer held.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAttribute(Qt::WA_NoSystemBackground, false);
     resize(105, 105);
 }
 

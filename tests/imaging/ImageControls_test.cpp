@@ -8,6 +8,7 @@
 #include "imaging/controls/UMatrixImagePack.h"
 #include "imaging/controls/UShrinkPanel.h"
 #include "platform/controls/Buttons.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/streaming/ComponentStream.h"
 #include "tests/testsupport.h"
@@ -111,6 +112,37 @@ TEST(FillImage, TilesBrushAndNothing) {
     }
     EXPECT_EQ(fill.ImagePack(), nullptr);
     EXPECT_EQ(Grab(fill).pixelColor(20, 20), QColor(255, 0, 0));
+}
+
+TEST(FillImage, ItsParentShowsWhereATransparentPictureHasItsKey) {
+    // A picture of 6 x 4 whose left half is the key colour, tiled on a red panel.
+    QImage img(6, 4, QImage::Format_RGB32);
+    img.fill(qRgb(20, 200, 40));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 3; ++x) img.setPixel(x, y, qRgb(0xF0, 0xF0, 0xF0));
+    TBitmap bmp;
+    bmp.AssignImage(img);
+    bmp.SetTransparentColor(0xF0F0F0);
+    bmp.SetTransparent(true);
+    TMatrixImagePack pack;
+    pack.Image()->SetGraphic(&bmp);
+    TPanel panel;
+    panel.SetBevelOuter(bvNone);
+    panel.SetColor(0x0000FF);
+    panel.SetBounds(0, 0, 40, 30);
+    TFillImage fill;
+    fill.SetParent(&panel);
+    fill.SetBounds(5, 5, 30, 20);
+    fill.SetImagePack(&pack);
+    fill.SetVisible(true);
+    // Shown, as on the screen: the window's buffer holds nothing of its own under the key.
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    const QImage shot = Grab(panel);
+    for (QPoint p : {QPoint(6, 6), QPoint(24, 23), QPoint(31, 10)}) {
+        const bool key = (p.x() - 5) % 6 < 3;
+        EXPECT_EQ(shot.pixel(p), key ? qRgb(255, 0, 0) : qRgb(20, 200, 40)) << p.x() << "," << p.y();
+    }
 }
 
 TEST(ImageEx, KeepsTheRatioWithTheBrushAround) {

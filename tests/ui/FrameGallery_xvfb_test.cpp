@@ -25,6 +25,12 @@ int Pixels(const QImage& Img, const std::function<bool(QRgb)>& Test) {
     return n;
 }
 
+// Whether two colours are within 12 levels of each other in each channel.
+bool Near(QRgb A, QRgb B) {
+    return std::abs(qRed(A) - qRed(B)) < 12 && std::abs(qGreen(A) - qGreen(B)) < 12 &&
+           std::abs(qBlue(A) - qBlue(B)) < 12;
+}
+
 TEST(FrameWindowsOnX, EveryWindowShowsThePicturesOfTheDataFolder) {
     const std::string dir = test::ScratchDir();
     test::TDisplay display(QString::fromStdString(dir), "1280x1024x24");
@@ -79,12 +85,21 @@ TEST(FrameWindowsOnX, EveryWindowShowsThePicturesOfTheDataFolder) {
     ASSERT_FALSE(lines.isNull());
     EXPECT_GT(qGray(lines.pixel(3, lines.height() - 3)), 150);
     for (const QRgb motif : {qRgb(48, 96, 192), qRgb(192, 48, 48), qRgb(32, 144, 64), qRgb(224, 128, 16)}) {
-        auto near = [motif](QRgb c) {
-            return std::abs(qRed(c) - qRed(motif)) < 12 && std::abs(qGreen(c) - qGreen(motif)) < 12 &&
-                   std::abs(qBlue(c) - qBlue(motif)) < 12;
-        };
-        EXPECT_GT(Pixels(lines, near), 200) << std::hex << motif;
+        EXPECT_GT(Pixels(lines, [motif](QRgb c) { return Near(c, motif); }), 200) << std::hex << motif;
     }
+    // The wave's crest nearest the top, in the first cell; 12 pixels below it the wave's picture
+    // holds its key colour, where the cell's face (the button face, $F0F0F0) shows, not black.
+    QPoint crest(-1, -1);
+    for (int y = 0; y < lines.height() && crest.y() < 0; ++y)
+        for (int x = 0; x < lines.width(); ++x) {
+            if (Near(lines.pixel(x, y), qRgb(48, 96, 192))) {
+                crest = {x, y};
+                break;
+            }
+        }
+    ASSERT_GE(crest.y(), 0);
+    EXPECT_EQ(lines.pixel(crest.x(), crest.y() + 12), qRgb(0xF0, 0xF0, 0xF0))
+        << crest.x() << "," << crest.y();
 
     // The picture-font string dialog: the preview's glyphs, dark brown edges around orange.
     const QImage glyphs =
