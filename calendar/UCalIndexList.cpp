@@ -3,13 +3,16 @@
 #include "document/UStringUtil.h"
 #include "framework/UAppFrame.h"
 #include "framework/UAppNames.h"
+#include "framework/UDataLocator.h"
 #include "framework/USupportUtil.h"
 #include "imaging/UMaskedImage.h"
 #include "imaging/UPictureEX.h"
 #include "platform/base/Codec.h"
 #include "platform/base/SysUtils.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
 
 #include <memory>
 
@@ -45,10 +48,16 @@ std::string Locate(const std::string& Path, const std::string& DisplayName) {
 // A list names few pictures; one that names more than this keeps only the latest.
 constexpr size_t kMaxCachedPictures = 256;
 
+// Whether this is the thread the frame and its data-file search belong to (any thread without an
+// application object).
+bool OnApplicationThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
 // The data file through a picture holder, so that every registered format is read; none when it is
 // not found or not a picture.
-std::unique_ptr<TPicture> ReadDataPicture(const std::string& DataPath) {
-    const std::string file = Locate(DataPath, "");
+std::unique_ptr<TPicture> ReadDataPicture(const std::string& file) {
     if (file.empty()) return nullptr;
     auto loaded = std::make_unique<TPictureEx>();
     try {
@@ -70,11 +79,31 @@ void EmptyIfBlank(TPicture* Picture) {
     if (Picture->Graphic() && (Picture->Width() == 0 || Picture->Height() == 0)) Picture->Assign(nullptr);
 }
 
+// The folder above a file found for a data path: the file less as many trailing elements as the
+// path has.
+std::string RootOfFound(const std::string& File, const std::string& DataPath) {
+    std::string root = File;
+    size_t elements = 0;
+    for (size_t i = 0; i < DataPath.size();) {
+        const size_t sep = DataPath.find_first_of("\\/", i);
+        const size_t end = sep == std::string::npos ? DataPath.size() : sep;
+        if (end > i) ++elements;
+        i = end + 1;
+    }
+    for (; elements > 0; --elements) {
+        const size_t slash = root.find_last_of('/');
+        if (slash == std::string::npos) return {};
+        root.resize(slash);
+    }
+    return root.empty() ? std::string("/") : root;
+}
+
 std::unique_ptr<TCalIndexList> LoadList(const std::string& Path) {
     const std::string file = Locate(Path, "@");
     if (file.empty()) throw EFOpenError(Format("ファイル %s は開けません", Path));
     auto list = std::make_unique<TCalIndexList>();
     list->LoadFromFile(file);
+    list->SetDataRoot(RootOfFound(file, Path));
     return list;
 }
 
@@ -131,14 +160,29 @@ void TCalIndexList::LoadFromText(const std::string& text) {
 bool TCalIndexList::LoadPicture(const std::string& DataPath, TPicture* Picture, bool Transparent) {
     // The transparent form is kept apart from the plain one.
     const std::string key = Transparent ? DataPath + "\n" : DataPath;
+    {
+        const std::lock_guard<std::mutex> hold(FLock);
+        const auto it = FPictures.find(key);
+        if (it != FPictures.end()) {
+            if (!it->second) return false;
+            Picture->Assign(it->second.get());
+            return true;
+        }
+    }
+    // Read without the lock, so that painting waits for no other thread's reading; of two threads
+    // that read the same picture, the first one kept is handed out to both.
+    const bool searched = OnApplicationThread();
+    const std::string file = searched ? Locate(DataPath, "") : TryFolder(FDataRoot, DataPath);
+    std::unique_ptr<TPicture> loaded = ReadDataPicture(file);
+    if (loaded && Transparent) {
+        SetPictureTransparent(loaded.get(), kKeyColor, true);
+        if (auto* bitmap = dynamic_cast<TSafetyBitmap*>(loaded->Graphic())) PrepareMaskedImage(bitmap);
+    }
+    const std::lock_guard<std::mutex> hold(FLock);
     auto it = FPictures.find(key);
     if (it == FPictures.end()) {
+        if (!loaded && !searched) return false;
         if (FPictures.size() >= kMaxCachedPictures) FPictures.clear();
-        std::unique_ptr<TPicture> loaded = ReadDataPicture(DataPath);
-        if (loaded && Transparent) {
-            SetPictureTransparent(loaded.get(), kKeyColor, true);
-            if (auto* bitmap = dynamic_cast<TSafetyBitmap*>(loaded->Graphic())) PrepareMaskedImage(bitmap);
-        }
         it = FPictures.emplace(key, std::move(loaded)).first;
     }
     if (!it->second) return false;

@@ -11,6 +11,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,23 @@ public:
     // too): painting asks for the same few marks and stamps at every repaint. False when there is
     // no such picture. Transparent: made transparent on the key colour 0xF0F0F0, its mask made
     // once and handed over with each copy.
+    //
+    // Safe on several threads at once (painting on the GUI thread, a thumbnail browser's worker):
+    // the kept pictures are locked, and each caller gets a copy of its own. The GUI thread locates
+    // a missing picture through the frame's data-file search; that search belongs to the GUI
+    // thread, so another thread looks only below the data root the list was found in (and keeps
+    // no miss, which the search could still find).
     bool LoadPicture(const std::string& DataPath, TPicture* Picture, bool Transparent = false);
+
+    // The folder whose data paths name the list's pictures (the one the list was found in, less
+    // the list's own data path); empty until set.
+    void SetDataRoot(const std::string& Root) { FDataRoot = Root; }
+    const std::string& DataRoot() const { return FDataRoot; }
 
 private:
     std::vector<std::string> FLines;
+    std::string FDataRoot;
+    std::mutex FLock; // FPictures
     std::map<std::string, std::unique_ptr<TPicture>> FPictures;
 };
 
