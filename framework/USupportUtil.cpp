@@ -130,28 +130,26 @@ void ShrinkPictureAverage(TBitmap* Source, TBitmap* Dest) {
     const int SW = Src.Width(), SH = Src.Height(), DW = Dest->Width(), DH = Dest->Height();
     if (SW <= 0 || SH <= 0 || DW <= 0 || DH <= 0) return;
     // Block [From, To) of source lines for destination line I of N: at least one line, never past
-    // the source.
-    auto Block = [](int I, int N, int S, int& Prev, int& From, int& To) {
-        From = std::min(Prev, S - 1);
+    // the source. Shrinking, each block starts where the one before ended; a destination larger
+    // than the source takes the source line under it, so small pictures are enlarged evenly.
+    auto Block = [](int I, int N, int S, int& From, int& To) {
+        From = std::min(int(int64_t(I) * S / N), S - 1);
         To = std::min(int(int64_t(I + 1) * S / N), S);
         if (To <= From) To = From + 1;
-        Prev = To;
     };
     std::vector<uint64_t> Sums(size_t(SW) * 3);
-    int PrevRow = 0;
     for (int R = 0; R < DH; ++R) {
         int R0, R1;
-        Block(R, DH, SH, PrevRow, R0, R1);
+        Block(R, DH, SH, R0, R1);
         std::fill(Sums.begin(), Sums.end(), 0);
         for (int Y = R0; Y < R1; ++Y) {
             const uint8_t* Row = Src.ScanLine(Y);
             for (size_t K = 0; K < Sums.size(); ++K) Sums[K] += Row[K];
         }
         uint8_t* Out = Dest->ScanLine(R);
-        int PrevCol = 0;
         for (int C = 0; C < DW; ++C) {
             int C0, C1;
-            Block(C, DW, SW, PrevCol, C0, C1);
+            Block(C, DW, SW, C0, C1);
             uint64_t B = 0, G = 0, Rd = 0;
             for (int X = C0; X < C1; ++X) B += Sums[3 * X], G += Sums[3 * X + 1], Rd += Sums[3 * X + 2];
             uint64_t N = uint64_t(C1 - C0) * uint64_t(R1 - R0);

@@ -181,14 +181,21 @@ TEST(USupportUtil, ShrinkPictureAverageAveragesBlocks) {
     EXPECT_EQ(P[2], 200);
     P = Dst.ScanLine(1); // x 0..1, y 2..3: blue (2+3+12+13)/4 = 7
     EXPECT_EQ(P[0], 7);
-    // A larger destination repeats edge pixels instead of reading past the source.
+    // A larger destination never reads past the source: each pixel is the source pixel under it
+    // (x * 4 / 9, y * 4 / 7), so the picture fills the destination instead of a corner of it.
     TBitmap Big;
     Big.NewImage(pf24bit, 9, 7);
     ShrinkPictureAverage(&Src, &Big);
     EXPECT_EQ(Big.PixelFormat(), pf24bit);
-    const uint8_t* Last = Big.ScanLine(6) + 3 * 8;
-    EXPECT_EQ(Last[0], 3 * 10 + 3);
-    EXPECT_EQ(Last[2], 203);
+    struct Case {
+        int X, Y, SrcX, SrcY;
+    } const Cases[] = {{0, 0, 0, 0}, {8, 6, 3, 3}, {4, 3, 1, 1}, {5, 4, 2, 2}, {7, 2, 3, 1}, {2, 5, 0, 2}};
+    for (const Case& C : Cases) {
+        const uint8_t* P = Big.ScanLine(C.Y) + 3 * C.X;
+        EXPECT_EQ(P[0], C.SrcX * 10 + C.SrcY) << C.X << "," << C.Y;
+        EXPECT_EQ(P[1], 100 + C.SrcX) << C.X << "," << C.Y;
+        EXPECT_EQ(P[2], 200 + C.SrcY) << C.X << "," << C.Y;
+    }
 }
 
 TEST(USupportUtil, PicturesTransparencyAndParts) {
