@@ -3,20 +3,27 @@
 // style or background to the working copy, Cancel leaves it byte for byte as it was; through the
 // designer list a chosen style reaches the block only with the editor's OK, in one undoable record,
 // at the block's own place; a style document that cannot be read changes nothing and says why.
+// The schedule editor's stamp and mark chooser lists, preselects and picks by code on either
+// browser, and the real one's worker loads the pictures of what is listed.
 #include "calendar/FCalendarStyleBrowser.h"
+#include "calendar/UCalIndexList.h"
 #include "calendar/ULOCalendar.h"
 #include "document/UAction.h"
 #include "document/UDODesigner.h"
 #include "document/UDrawSite.h"
+#include "framework/UAppNames.h"
 #include "tests/calendar/calfixture.h"
 #include "tests/document/doshapes.h"
+#include "tests/ui/browserfake.h"
 #include "tests/ui/datafolder.h"
 #include "ui/FImageBrowser.h"
 #include "ui/RegisterPropertyDialogs.h"
 #include "ui/UPropertyEdit.h"
+#include "ui/calendar/FCalStampStyle.h"
 #include "ui/calendar/FCalStyleSelector.h"
 #include "ui/calendar/FCalendarEditSimple.h"
 #include "ui/calendar/RegisterCalendarDialogs.h"
+#include "ui/calendar/UPictureChooser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,57 +40,10 @@
 #include <fstream>
 
 using namespace pemtrix;
+using namespace pemtrix::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A browser whose selection the test sets, as a user's click would.
-class TFakeBrowser : public QWidget, public TImageBrowserOps {
-public:
-    explicit TFakeBrowser(QWidget* Owner) : QWidget(Owner) {}
-    QWidget* Widget() override { return this; }
-    void SetImagePack(TImagePack*) override {}
-    void SetThumbnailSize(int S) override { Size = S; }
-    int GetThumbnailSize() override { return Size; }
-    void SetBackColor(TColor) override {}
-    void SetReportView(bool) override {}
-    bool IsReportView() override { return false; }
-    void SetBackgroundLoading(bool) override {}
-    void LoadItemsFromPack() override { Selected = -1; }
-    void SetItemCaptions(const std::vector<std::string>& C) override {
-        Captions = C;
-        Selected = -1;
-    }
-    int GetSelectedIndex() override { return Selected; }
-    void SetSelectedIndex(int I) override { Selected = I < 0 ? -1 : I; }
-    void SetDblClickAction(QAction* A) override { Dbl = A; }
-    void SetClickAction(QAction* A) override { Click = A; }
-    void SetOnGetFileName(std::function<std::string(int)>) override {}
-    void SetFrameColor(TColor) override {}
-    void SetHideSelectionFrame(bool) override {}
-    void SetThumbTransparentColor(TColor) override {}
-
-    int Size = 0, Selected = -1;
-    std::vector<std::string> Captions;
-    QAction *Dbl = nullptr, *Click = nullptr;
-};
-
-// Clicks item Index of a docked browser, then double-clicks it when Open.
-void PickItem(TImageBrowserOps* Ops, int Index, bool Open) {
-    if (auto* Fake = dynamic_cast<TFakeBrowser*>(Ops)) {
-        Fake->Selected = Index;
-        if (Fake->Click) Fake->Click->trigger();
-        if (Open && Fake->Dbl) Fake->Dbl->trigger();
-        return;
-    }
-    auto* Real = dynamic_cast<TfrmImageBrowser*>(Ops);
-    ASSERT_NE(Real, nullptr);
-    QApplication::processEvents(); // laid out
-    TThumbnailView* View = Real->ThumbnailView();
-    const QPoint At = View->ItemRect(Index).center();
-    QTest::mouseClick(View->viewport(), Qt::LeftButton, {}, At);
-    if (Open) QTest::mouseDClick(View->viewport(), Qt::LeftButton, {}, At);
-}
 
 // Runs Script on the modal dialog of type D that the next call opens.
 template <class D> void OnModal(std::function<void(D*)> Script) {
@@ -104,11 +64,7 @@ protected:
     }
     void SetUp() override {
         TDataFolderTest::SetUp();
-        if (GetParam())
-            SetImageBrowserFactory(
-                [](QWidget* Owner) -> TImageBrowserOps* { return new TFakeBrowser(Owner); });
-        else
-            RegisterImageBrowser();
+        UseFakeBrowsers(GetParam());
         Block = std::make_unique<TLOCalendar>(nullptr);
         Block->SetLogBounds(TRect{300, 400, 2100, 1600});
         Block->SetYear(2003);
@@ -197,6 +153,120 @@ TEST_P(CalendarChoosers, TheBackgroundSelectorSetsPictureAndInsetOnlyOnOK) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, CalendarChoosers, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Fake" : "Real"; });
+
+// The schedule editor's stamp and mark chooser over a small data folder: 16 stamp genres, of which
+// only 14 (three stamps) and 15 (five) are offered, and 24 marks, of which those from 20 on are
+// offered. Every picture is a colour of its own, so a thumbnail tells which picture it shows.
+class StampChooser : public test::TDataFolderTest, public ::testing::WithParamInterface<bool> {
+protected:
+    static QColor StampColour(int Genre, int I) { return QColor(Genre * 10, 40 * I, 200); }
+    static QColor MarkColour(int I) { return QColor(200, 10 * I, 0); }
+    void SetUp() override {
+        TDataFolderTest::SetUp();
+        UseFakeBrowsers(GetParam());
+        const std::string App = Scratch + "/app";
+        std::string Index = "[INDEX]\n";
+        for (int g = 0; g < 16; ++g)
+            Index +=
+                "G" + std::to_string(g) + ",ジャンル" + std::to_string(g) + ",g" + std::to_string(g) + "\n";
+        Index += "\n";
+        for (int g = 14; g < 16; ++g) {
+            Index += "[G" + std::to_string(g) + "]\n";
+            fs::create_directories(App + "/Data/Stamps/g" + std::to_string(g));
+            for (int i = 0; i < (g == 14 ? 3 : 5); ++i) {
+                const std::string Name = "s" + std::to_string(i) + ".bmp";
+                Index += Name + "\n";
+                WriteKeyedPicture(App + "/Data/Stamps/g" + std::to_string(g) + "/" + Name, 30,
+                                  StampColour(g, i));
+            }
+            Index += "\n";
+        }
+        std::ofstream(App + "/Data/Stamps/Stamp.lst") << Index;
+        fs::create_directories(App + "/Data/SchStyle");
+        std::string Marks = "[ScheduleStyle]\n";
+        for (int i = 0; i < 24; ++i) {
+            Marks += "m" + std::to_string(i) + ".bmp\n";
+            WriteKeyedPicture(App + "/Data/SchStyle/m" + std::to_string(i) + ".bmp", 20, MarkColour(i));
+        }
+        std::ofstream(App + "/Data/SchStyle/SchStyle.lst") << Marks;
+        UseProgramFolder(App);
+        ASSERT_TRUE(LoadStampIndex(std::string(kDataStamps) + kDataStampList));
+        ASSERT_TRUE(LoadScheduleStyleList(std::string(kDataScheduleStyles) + kDataScheduleStyleList));
+    }
+    void TearDown() override {
+        FreeStampIndex();
+        FreeScheduleStyleList();
+        RegisterImageBrowser();
+        TDataFolderTest::TearDown();
+    }
+};
+
+TEST_P(StampChooser, StampsFromGenre14PreselectedByTheirCode) {
+    TfrmCalStampStyle Dlg;
+    Dlg.SetMode(false);
+    Dlg.show();
+    EXPECT_EQ(Dlg.windowTitle(), QStringLiteral("スタンプの選択"));
+    EXPECT_TRUE(Dlg.pnlGenre()->isVisibleTo(&Dlg));
+    ASSERT_EQ(Dlg.cmbGenre()->count(), 2);
+    EXPECT_EQ(Dlg.cmbGenre()->itemText(1), QStringLiteral("ジャンル15"));
+    EXPECT_EQ(Dlg.Thumbnails()->Count(), 3);
+    EXPECT_EQ(Dlg.GetCode(), -1);
+    EXPECT_FALSE(Dlg.btnOK()->isEnabled());
+
+    struct Case {
+        int Code, Genre, Thumbnail;
+    } const Cases[] = {
+        {1503, 1, 3},   {1402, 0, 2}, {1504, 1, 4}, {503, -1, -1}, // genres below 14 are not offered
+        {1505, 1, -1},                                             // genre 15 has five stamps
+        {1603, -1, -1},                                            // no such genre
+        {-1, -1, -1},
+    };
+    for (const Case& C : Cases) {
+        Dlg.SetCode(C.Code);
+        if (C.Genre >= 0) EXPECT_EQ(Dlg.cmbGenre()->currentIndex(), C.Genre) << C.Code;
+        EXPECT_EQ(Dlg.Thumbnails()->Selected(), C.Thumbnail) << C.Code;
+        EXPECT_EQ(Dlg.GetCode(), C.Thumbnail < 0 ? -1 : C.Code) << C.Code;
+        EXPECT_EQ(Dlg.btnOK()->isEnabled(), C.Thumbnail >= 0) << C.Code;
+    }
+
+    // A click picks, a change of genre lists the new genre with nothing picked.
+    Dlg.SetCode(1501);
+    PickItem(Dlg.Thumbnails()->Browser(), 4, false);
+    EXPECT_EQ(Dlg.GetCode(), 1504);
+    EXPECT_TRUE(Dlg.btnOK()->isEnabled());
+    Dlg.cmbGenre()->setCurrentIndex(0);
+    EXPECT_EQ(Dlg.Thumbnails()->Count(), 3);
+    EXPECT_EQ(Dlg.GetCode(), -1);
+    EXPECT_FALSE(Dlg.btnOK()->isEnabled());
+    if (!GetParam()) {
+        // The worker loads the shown genre's pictures: genre 14's stamp 2, not genre 15's.
+        EXPECT_EQ(ThumbnailColour(Dlg.Thumbnails()->Browser(), 2, StampColour(14, 2)), StampColour(14, 2));
+    }
+}
+
+TEST_P(StampChooser, MarksFrom20AndADoubleClickConfirms) {
+    TfrmCalStampStyle Dlg;
+    Dlg.SetMode(true);
+    EXPECT_EQ(Dlg.windowTitle(), QStringLiteral("マークの選択"));
+    EXPECT_FALSE(Dlg.pnlGenre()->isVisibleTo(&Dlg));
+    EXPECT_EQ(Dlg.Thumbnails()->Count(), 4);
+    Dlg.SetCode(22);
+    EXPECT_EQ(Dlg.Thumbnails()->Selected(), 2);
+    EXPECT_EQ(Dlg.GetCode(), 22);
+    Dlg.SetCode(19);
+    EXPECT_EQ(Dlg.GetCode(), -1);
+    OnModal<TfrmCalStampStyle>([this](TfrmCalStampStyle* D) {
+        if (!GetParam())
+            EXPECT_EQ(ThumbnailColour(D->Thumbnails()->Browser(), 1, MarkColour(21)), MarkColour(21));
+        PickItem(D->Thumbnails()->Browser(), 0, true);
+        EXPECT_FALSE(D->isVisible()); // the double click confirmed
+    });
+    EXPECT_EQ(Dlg.exec(), QDialog::Accepted);
+    EXPECT_EQ(Dlg.GetCode(), 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, StampChooser, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Fake" : "Real"; });
 
 class CalendarChoosersOnASite : public test::TDataFolderTest {

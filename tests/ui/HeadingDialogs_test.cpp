@@ -1,13 +1,19 @@
 // The year and month heading dialogs: the format tables and the month arithmetic as tables, and
-// the dialogs on a private copy, writing back into headings being edited and inserted.
+// the dialogs on a private copy, writing back into headings being edited and inserted; their
+// picture-font and month-picture browsers, real and stand-in, over a small data folder.
 #include "ui/calendar/FMonthProperty.h"
 #include "ui/calendar/FYearProperty.h"
 #include "ui/calendar/UHeadingRules.h"
 
+#include "calendar/UCalIndexList.h"
 #include "calendar/ULOYearMonth.h"
 #include "framework/UAppFrame.h"
+#include "framework/UAppNames.h"
 #include "tests/calendar/calfixture.h"
+#include "tests/ui/browserfake.h"
+#include "tests/ui/datafolder.h"
 #include "ui/UObjectPreview.h"
+#include "ui/calendar/UPictureChooser.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -17,8 +23,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace pemtrix;
 using namespace pemtrix::test;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -143,7 +153,7 @@ TEST_F(HeadingDialogs, FormatsWriteTheirRowsAndPictureTypesNeedASelection) {
     EXPECT_EQ(dlg.PreviewHeading()->YMStyle(), 1);
     EXPECT_FALSE(dlg.nbkFormat()->isVisibleTo(&dlg));
     EXPECT_FALSE(dlg.cbKanji()->isEnabled());
-    dlg.Pictures()->clearSelection();
+    dlg.Pictures()->Select(-1);
     EXPECT_FALSE(dlg.OKAllowed()); // no picture chosen: never written back without one
     dlg.rbTypeText()->click();
     EXPECT_TRUE(dlg.OKAllowed());
@@ -203,5 +213,136 @@ TEST_F(HeadingDialogs, AnInsertedHeadingTakesTheSheetsMonthAndEndsAtItsNaturalSi
     EXPECT_LT(h.Width(), 5000);
     EXPECT_TRUE(h.Transparent());
 }
+
+// Two picture fonts (the glyph of "1" in font f a colour of its own; "123" finds the same glyph)
+// and three month-picture sets (value 1 of set s a colour of its own).
+class HeadingPictures : public TDataFolderTest, public ::testing::WithParamInterface<bool> {
+protected:
+    static QColor FontColour(int F) { return QColor(30 + 100 * F, 0, 160); }
+    static QColor NumberColour(int S) { return QColor(0, 60 + 60 * S, 90); }
+    void SetUp() override {
+        RegisterCalendarOnce();
+        TDataFolderTest::SetUp();
+        UseFakeBrowsers(GetParam());
+        const std::string App = Scratch + "/app", Dir = App + "/Data/YrMnth/";
+        std::string List = "[PictureFont]\nF0,f0,０１２３４５６７８９\nF1,f1,０１２３４５６７８９\n\n";
+        List += "[PictureNumber]\nN0,n0\nN1,n1\nN2,n2\n\n";
+        for (int f = 0; f < 2; ++f) {
+            const std::string Folder = Dir + "f" + std::to_string(f);
+            fs::create_directories(Folder);
+            List += "[F" + std::to_string(f) + "]\n0.bmp\n1.bmp\n\n";
+            WriteKeyedPicture(Folder + "/0.bmp", 16, Qt::black);
+            WriteKeyedPicture(Folder + "/1.bmp", 16, FontColour(f));
+        }
+        for (int n = 0; n < 3; ++n) {
+            const std::string Folder = Dir + "n" + std::to_string(n);
+            fs::create_directories(Folder);
+            List += "[N" + std::to_string(n) + "]\n1.bmp\n\n";
+            WriteKeyedPicture(Folder + "/1.bmp", 24, NumberColour(n));
+        }
+        std::ofstream(Dir + "YrMnth.lst") << List;
+        UseProgramFolder(App);
+        ASSERT_TRUE(LoadPictureFontList(std::string(kDataYearMonth) + kDataYearMonthList));
+    }
+    void TearDown() override {
+        FreePictureFontList();
+        RegisterImageBrowser();
+        TDataFolderTest::TearDown();
+    }
+    // A heading on a site (being edited); it outlives the site.
+    TLOYearMonth* Placed(bool IsYear) {
+        Headings.push_back(std::make_unique<TLOYearMonth>(nullptr));
+        TLOYearMonth* h = Headings.back().get();
+        h->SetIsYear(IsYear);
+        h->SetLogBounds(TRect{0, 0, 400, 300});
+        Host.Attach(h, nullptr);
+        return h;
+    }
+    std::vector<std::unique_ptr<TLOYearMonth>> Headings;
+    TObjectPreview Host;
+};
+
+TEST_P(HeadingPictures, TheMonthDialogsBrowsersPreselectAndWriteTheirPictures) {
+    auto h = Placed(false);
+    h->SetYMStyle(2);
+    h->SetPicStrNum(1);
+    h->SetPicNum(2);
+    TfrmMonthProperty dlg;
+    dlg.SetHeading(h);
+    dlg.show();
+    ASSERT_EQ(dlg.PictureStrings()->Count(), 2);
+    ASSERT_EQ(dlg.Pictures()->Count(), 3);
+    EXPECT_EQ(dlg.PictureStrings()->Browser()->GetThumbnailSize(), 60);
+    EXPECT_EQ(dlg.PictureStrings()->Selected(), 1);
+    EXPECT_EQ(dlg.Pictures()->Selected(), 2);
+    EXPECT_TRUE(dlg.OKAllowed());
+    if (!GetParam())
+        EXPECT_EQ(ThumbnailColour(dlg.PictureStrings()->Browser(), 1, FontColour(1)), FontColour(1));
+
+    PickItem(dlg.PictureStrings()->Browser(), 0, false);
+    EXPECT_EQ(dlg.PreviewHeading()->PicStrNum(), 0);
+    if (GetParam()) {
+        // A month picture is taken only while its page is shown.
+        PickItem(dlg.Pictures()->Browser(), 1, false);
+        EXPECT_EQ(dlg.PreviewHeading()->PicNum(), 2);
+    }
+    dlg.rbTypePicStr()->click();
+    if (!GetParam())
+        EXPECT_EQ(ThumbnailColour(dlg.Pictures()->Browser(), 2, NumberColour(2)), NumberColour(2));
+    PickItem(dlg.Pictures()->Browser(), 1, false);
+    EXPECT_EQ(dlg.PreviewHeading()->PicNum(), 1);
+    dlg.GetHeading(h);
+    EXPECT_EQ(h->YMStyle(), 1);
+    EXPECT_EQ(h->PicNum(), 1);
+    EXPECT_EQ(h->PicStrNum(), 0);
+}
+
+TEST_P(HeadingPictures, PictureNumbersOutsideTheListsSelectNothing) {
+    auto h = Placed(false);
+    h->SetYMStyle(2);
+    h->SetPicStrNum(7);
+    h->SetPicNum(-3);
+    TfrmMonthProperty month;
+    month.SetHeading(h);
+    EXPECT_EQ(month.PictureStrings()->Selected(), -1);
+    EXPECT_EQ(month.Pictures()->Selected(), -1);
+    EXPECT_FALSE(month.OKAllowed());
+    month.GetHeading(h);
+    EXPECT_EQ(h->PicStrNum(), 7); // kept unless edited
+    Host.Detach();
+
+    auto y = Placed(true);
+    y->SetYMStyle(2);
+    y->SetPicStrNum(2);
+    TfrmYearProperty year;
+    year.SetHeading(y);
+    EXPECT_EQ(year.PictureStrings()->Selected(), -1);
+    EXPECT_FALSE(year.OKAllowed());
+    year.rbTypeText()->click();
+    EXPECT_TRUE(year.OKAllowed());
+}
+
+TEST_P(HeadingPictures, TheYearDialogsBrowserPreselectsAndWritesThePictureFont) {
+    auto h = Placed(true);
+    h->SetYMStyle(2);
+    h->SetPicStrNum(1);
+    TfrmYearProperty dlg;
+    dlg.SetHeading(h);
+    dlg.show();
+    ASSERT_EQ(dlg.PictureStrings()->Count(), 2);
+    EXPECT_EQ(dlg.PictureStrings()->Selected(), 1);
+    EXPECT_TRUE(dlg.OKAllowed());
+    if (!GetParam())
+        EXPECT_EQ(ThumbnailColour(dlg.PictureStrings()->Browser(), 0, FontColour(0)), FontColour(0));
+    PickItem(dlg.PictureStrings()->Browser(), 0, false);
+    EXPECT_EQ(dlg.PreviewHeading()->PicStrNum(), 0);
+    dlg.GetHeading(h);
+    EXPECT_EQ(h->PicStrNum(), 0);
+    EXPECT_EQ(h->Left(), 0);
+    EXPECT_EQ(h->Width(), 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, HeadingPictures, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "Fake" : "Real"; });
 
 } // namespace

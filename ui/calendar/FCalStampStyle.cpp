@@ -2,16 +2,13 @@
 
 #include "calendar/UCalIndexList.h"
 #include "framework/UMiscUtils.h"
-#include "platform/formats/Graphic.h"
-#include "platform/graphics/Canvas.h"
-#include "ui/calendar/UHeadingForm.h"
+#include "ui/calendar/UPictureChooser.h"
 #include "ui/calendar/UScheduleRules.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -35,15 +32,9 @@ TfrmCalStampStyle::TfrmCalStampStyle(QWidget* Parent) : QDialog(Parent) {
     FGenre->setObjectName("cmbGenre");
     genreRow->addWidget(FGenre, 1);
     layout->addWidget(FGenrePanel);
-    FThumbs = new QListWidget(this);
-    FThumbs->setObjectName("FormPanel1");
-    FThumbs->setViewMode(QListView::IconMode);
-    FThumbs->setIconSize(QSize(kThumbnail, kThumbnail));
-    FThumbs->setResizeMode(QListView::Adjust);
-    FThumbs->setMovement(QListView::Static);
-    FThumbs->setSelectionMode(QAbstractItemView::SingleSelection);
-    FThumbs->setMinimumSize(420, 260);
-    layout->addWidget(FThumbs, 1);
+    FThumbs = std::make_unique<TPictureChooser>(this, "FormPanel1", kThumbnail);
+    FThumbs->Panel()->setMinimumSize(420, 260);
+    layout->addWidget(FThumbs->Panel(), 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     FOK = new QPushButton(QStringLiteral("OK"), this);
@@ -56,14 +47,25 @@ TfrmCalStampStyle::TfrmCalStampStyle(QWidget* Parent) : QDialog(Parent) {
     layout->addLayout(buttons);
     SetupStandardForm(this);
     FOK->setEnabled(false);
-    // OK only while a thumbnail is selected.
-    connect(FThumbs, &QListWidget::itemSelectionChanged, this,
-            [this] { FOK->setEnabled(!FThumbs->selectedItems().isEmpty()); });
-    connect(FThumbs, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
+    // OK only while a thumbnail is selected; a double click on one confirms it.
+    auto* click = new QAction(this);
+    click->setObjectName("actClick");
+    connect(click, &QAction::triggered, this, [this] { UpdateOK(); });
+    FThumbs->SetClickAction(click);
+    auto* open = new QAction(this);
+    open->setObjectName("actOK");
+    connect(open, &QAction::triggered, this, [this] {
+        UpdateOK();
+        if (FOK->isEnabled()) accept();
+    });
+    FThumbs->SetDblClickAction(open);
     connect(FGenre, &QComboBox::currentIndexChanged, this, [this] { Reload(); });
     connect(FOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+// The chooser (and the browser's worker with it) goes before the dialog's children.
+TfrmCalStampStyle::~TfrmCalStampStyle() = default;
 
 void TfrmCalStampStyle::SetMode(bool Mark) {
     FMark = Mark;
@@ -79,23 +81,20 @@ void TfrmCalStampStyle::SetMode(bool Mark) {
 }
 
 void TfrmCalStampStyle::Reload() {
-    FThumbs->clear();
     if (FMark) {
-        const int count = ScheduleStyleCount() - FirstOfferedMark;
-        for (int i = 0; i < count; ++i) {
-            TPicture p;
-            LoadScheduleStylePicture(i + FirstOfferedMark, &p);
-            FThumbs->addItem(new QListWidgetItem(PictureThumbnail(p, kThumbnail), QString()));
-        }
+        FThumbs->Reload(ScheduleStyleCount() - FirstOfferedMark,
+                        [](int i, TPicture* p) { LoadScheduleStylePicture(i + FirstOfferedMark, p); });
     } else if (FGenre->currentIndex() >= 0) {
         const int genre = FGenre->currentIndex() + FirstOfferedStampGenre;
-        for (int i = 0; i < StampCount(genre); ++i) {
-            TPicture p;
-            LoadStampPicture(genre, i, &p);
-            FThumbs->addItem(new QListWidgetItem(PictureThumbnail(p, kThumbnail), QString()));
-        }
+        FThumbs->Reload(StampCount(genre), [genre](int i, TPicture* p) { LoadStampPicture(genre, i, p); });
+    } else {
+        FThumbs->Reload(0, nullptr);
     }
-    FOK->setEnabled(false);
+    UpdateOK();
+}
+
+void TfrmCalStampStyle::UpdateOK() {
+    FOK->setEnabled(FThumbs->Selected() >= 0);
 }
 
 void TfrmCalStampStyle::SetCode(int Code) {
@@ -108,14 +107,13 @@ void TfrmCalStampStyle::SetCode(int Code) {
             thumb = sel->Thumbnail;
         }
     }
-    FThumbs->clearSelection();
-    if (thumb >= 0 && thumb < FThumbs->count()) FThumbs->setCurrentRow(thumb);
+    FThumbs->Select(thumb);
+    UpdateOK();
 }
 
 int TfrmCalStampStyle::GetCode() const {
-    const QList<QListWidgetItem*> sel = FThumbs->selectedItems();
-    if (sel.isEmpty()) return -1;
-    const int thumb = FThumbs->row(sel.front());
+    const int thumb = FThumbs->Selected();
+    if (thumb < 0) return -1;
     return FMark ? MarkCode(thumb) : StampCode(FGenre->currentIndex(), thumb);
 }
 

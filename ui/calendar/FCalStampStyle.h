@@ -1,18 +1,24 @@
 // The stamp and mark chooser of the schedule editor: stamps by genre (genres from 14 on) or the
-// schedule marks from 20 on, as thumbnails; the chosen thumbnail's code.
+// schedule marks from 20 on, as thumbnails in the docked thumbnail browser; the chosen thumbnail's
+// code.
 #pragma once
 #include <QDialog>
 
+#include <memory>
+
+class QAction;
 class QComboBox;
-class QListWidget;
 class QPushButton;
 class QWidget;
 
 namespace pemtrix {
 
+class TPictureChooser;
+
 class TfrmCalStampStyle : public QDialog {
 public:
     explicit TfrmCalStampStyle(QWidget* Parent = nullptr);
+    ~TfrmCalStampStyle() override;
 
     void SetMode(bool Mark);
     void SetCode(int Code);
@@ -21,15 +27,16 @@ public:
 
     QComboBox* cmbGenre() const { return FGenre; }
     QWidget* pnlGenre() const { return FGenrePanel; }
-    QListWidget* Thumbnails() const { return FThumbs; }
+    TPictureChooser* Thumbnails() const { return FThumbs.get(); }
     QPushButton* btnOK() const { return FOK; }
 
 private:
     void Reload();
+    void UpdateOK();
     bool FMark = false;
     QWidget* FGenrePanel;
     QComboBox* FGenre;
-    QListWidget* FThumbs;
+    std::unique_ptr<TPictureChooser> FThumbs;
     QPushButton* FOK;
 };
 

@@ -3,6 +3,7 @@
 #include "calendar/UCalIndexList.h"
 #include "calendar/ULOYearMonth.h"
 #include "ui/calendar/UHeadingRules.h"
+#include "ui/calendar/UPictureChooser.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -50,13 +51,29 @@ TfrmMonthProperty::TfrmMonthProperty(QWidget* Parent) : THeadingForm(Parent, "fr
     FProperty->addWidget(BuildTextPage(FProperty));
     auto* picStrPage = new QWidget(FProperty);
     picStrPage->setObjectName("PictureString");
-    FPicStr = ThumbnailGrid(picStrPage, "fpnlPictureString");
-    (new QVBoxLayout(picStrPage))->addWidget(FPicStr);
+    FPicStr = AddChooser(
+        picStrPage, "fpnlPictureString", CountPictureFonts(),
+        [](int i, TPicture* p) { LoadPictureFontGlyph(i, "1", p); },
+        [this] {
+            if (FProperty->currentIndex() == 1) {
+                FCopy->SetPicStrNum(FPicStr->Selected());
+                UpdatePreview();
+            }
+            btnOK()->setEnabled(OKAllowed());
+        });
     FProperty->addWidget(picStrPage);
     auto* picPage = new QWidget(FProperty);
     picPage->setObjectName("Picture");
-    FPictures = ThumbnailGrid(picPage, "fpnlPicture");
-    (new QVBoxLayout(picPage))->addWidget(FPictures);
+    FPictures = AddChooser(
+        picPage, "fpnlPicture", CountPictureNumberSets(),
+        [](int i, TPicture* p) { LoadPictureNumber(i, 1, p); },
+        [this] {
+            if (FProperty->currentIndex() == 2) {
+                FCopy->SetPicNum(FPictures->Selected());
+                UpdatePreview();
+            }
+            btnOK()->setEnabled(OKAllowed());
+        });
     FProperty->addWidget(picPage);
     g->addWidget(FProperty, 0, 1, 3, 1);
     auto* formatBox = new QGroupBox(QStringLiteral("フォーマット"), main);
@@ -76,10 +93,6 @@ TfrmMonthProperty::TfrmMonthProperty(QWidget* Parent) : THeadingForm(Parent, "fr
     g->addWidget(formatBox, 2, 0);
     g->addWidget(BuildOptions(main), 3, 0, 1, 2);
 
-    FillThumbnails(FPicStr, CountPictureFonts(), [](int i, TPicture* p) { LoadPictureFontGlyph(i, "1", p); });
-    FillThumbnails(FPictures, CountPictureNumberSets(),
-                   [](int i, TPicture* p) { LoadPictureNumber(i, 1, p); });
-
     connect(FMonthBox, &QSpinBox::valueChanged, this, [this](int v) {
         if (FLoading || v < 1 || v > 12) return;
         FCopy->SetMonthOrigin(HeadingOriginFor(v, FCopy->Month()));
@@ -87,26 +100,14 @@ TfrmMonthProperty::TfrmMonthProperty(QWidget* Parent) : THeadingForm(Parent, "fr
     connect(group, &QButtonGroup::idClicked, this, [this](int id) { TypeChosen(id); });
     connect(FTextFormat, &QListWidget::itemClicked, this, [this] { ApplyFormat(false); });
     connect(FDecoFormat, &QListWidget::itemClicked, this, [this] { ApplyFormat(true); });
-    connect(FPicStr, &QListWidget::itemClicked, this, [this] {
-        if (FProperty->currentIndex() != 1) return;
-        FCopy->SetPicStrNum(FPicStr->currentRow());
-        UpdatePreview();
-    });
-    connect(FPictures, &QListWidget::itemClicked, this, [this] {
-        if (FProperty->currentIndex() != 2) return;
-        FCopy->SetPicNum(FPictures->currentRow());
-        UpdatePreview();
-    });
-    for (QListWidget* l : {FPicStr, FPictures})
-        connect(l, &QListWidget::itemSelectionChanged, this, [this] { btnOK()->setEnabled(OKAllowed()); });
     FinishSetup();
     setFixedSize(594, 399 + 160);
 }
 
 bool TfrmMonthProperty::OKAllowed() const {
     if (FTypes[0]->isChecked()) return true;
-    const QListWidget* grid = FTypes[1]->isChecked() ? FPicStr : FPictures;
-    return !grid->selectedItems().isEmpty();
+    const TPictureChooser* chooser = FTypes[1]->isChecked() ? FPicStr : FPictures;
+    return chooser->Selected() >= 0;
 }
 
 void TfrmMonthProperty::TypeChosen(int Type) {
@@ -149,10 +150,8 @@ void TfrmMonthProperty::LoadHeading(bool Inserting) {
     if (style == 2) FDecoFormat->setCurrentRow(MonthDecoFormatIndex(FCopy->FooterText()));
     if (style == 0)
         FTextFormat->setCurrentRow(MonthTextFormatIndex(FCopy->MonthStyle(), FCopy->FooterText()));
-    if (FCopy->PicStrNum() >= 0 && FCopy->PicStrNum() < FPicStr->count())
-        FPicStr->setCurrentRow(FCopy->PicStrNum());
-    if (FCopy->PicNum() >= 0 && FCopy->PicNum() < FPictures->count())
-        FPictures->setCurrentRow(FCopy->PicNum());
+    FPicStr->Select(FCopy->PicStrNum());
+    FPictures->Select(FCopy->PicNum());
     btnOK()->setEnabled(OKAllowed());
 }
 

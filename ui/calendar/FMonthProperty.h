@@ -10,6 +10,8 @@ class QStackedWidget;
 
 namespace pemtrix {
 
+class TPictureChooser;
+
 class TfrmMonthProperty : public THeadingForm {
 public:
     explicit TfrmMonthProperty(QWidget* Parent = nullptr);
@@ -22,8 +24,8 @@ public:
     QStackedWidget* nbkFormat() const { return FFormat; }
     QListWidget* lstTextFormat() const { return FTextFormat; }
     QListWidget* lstDecoStrFormat() const { return FDecoFormat; }
-    QListWidget* PictureStrings() const { return FPicStr; }
-    QListWidget* Pictures() const { return FPictures; }
+    TPictureChooser* PictureStrings() const { return FPicStr; }
+    TPictureChooser* Pictures() const { return FPictures; }
     // OK's state as the idle pass sets it.
     bool OKAllowed() const;
 
@@ -41,8 +43,8 @@ private:
     QStackedWidget* FFormat;
     QListWidget* FTextFormat;
     QListWidget* FDecoFormat;
-    QListWidget* FPicStr;
-    QListWidget* FPictures;
+    TPictureChooser* FPicStr;
+    TPictureChooser* FPictures;
 };
 
 } // namespace pemtrix

@@ -4,6 +4,7 @@
 #include "calendar/ULOYearMonth.h"
 #include "ui/calendar/FMonthProperty.h"
 #include "ui/calendar/UHeadingRules.h"
+#include "ui/calendar/UPictureChooser.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -38,8 +39,14 @@ TfrmYearProperty::TfrmYearProperty(QWidget* Parent) : THeadingForm(Parent, "frmY
     FNotebook->addWidget(BuildTextPage(FNotebook));
     auto* picPage = new QWidget(FNotebook);
     picPage->setObjectName("PictureString");
-    FPicStr = ThumbnailGrid(picPage, "fpnlPicture");
-    (new QVBoxLayout(picPage))->addWidget(FPicStr);
+    FPicStr = AddChooser(
+        picPage, "fpnlPicture", CountPictureFonts(),
+        [](int i, TPicture* p) { LoadPictureFontGlyph(i, "123", p); },
+        [this] {
+            FCopy->SetPicStrNum(FPicStr->Selected());
+            UpdatePreview();
+            btnOK()->setEnabled(OKAllowed());
+        });
     FNotebook->addWidget(picPage);
     g->addWidget(FNotebook, 0, 1, 2, 1);
     auto* formatBox = new QGroupBox(QStringLiteral("フォーマット"), main);
@@ -51,8 +58,6 @@ TfrmYearProperty::TfrmYearProperty(QWidget* Parent) : THeadingForm(Parent, "frmY
     g->addWidget(formatBox, 1, 0);
     g->addWidget(BuildOptions(main), 2, 0, 1, 2);
 
-    FillThumbnails(FPicStr, CountPictureFonts(),
-                   [](int i, TPicture* p) { LoadPictureFontGlyph(i, "123", p); });
     // The entries show the document's year in each format.
     HeadingDateProvider()(FDocumentYear, FDocumentMonth);
     for (const std::string& e : YearFormatEntries(FDocumentYear, FDocumentMonth))
@@ -60,17 +65,12 @@ TfrmYearProperty::TfrmYearProperty(QWidget* Parent) : THeadingForm(Parent, "frmY
 
     connect(group, &QButtonGroup::idClicked, this, [this](int id) { TypeChosen(id); });
     connect(FFormat, &QListWidget::itemClicked, this, [this] { ApplyFormat(); });
-    connect(FPicStr, &QListWidget::itemClicked, this, [this] {
-        FCopy->SetPicStrNum(FPicStr->currentRow());
-        UpdatePreview();
-    });
-    connect(FPicStr, &QListWidget::itemSelectionChanged, this, [this] { btnOK()->setEnabled(OKAllowed()); });
     FinishSetup();
     setFixedSize(594, 354 + 160);
 }
 
 bool TfrmYearProperty::OKAllowed() const {
-    return FTypes[0]->isChecked() || !FPicStr->selectedItems().isEmpty();
+    return FTypes[0]->isChecked() || FPicStr->Selected() >= 0;
 }
 
 void TfrmYearProperty::TypeChosen(int Type) {
@@ -101,8 +101,7 @@ void TfrmYearProperty::LoadHeading(bool Inserting) {
                              : QStringLiteral("年オブジェクトの編集"));
     TypeChosen(FCopy->YMStyle() == 2 ? 1 : 0);
     FFormat->setCurrentRow(YearFormatIndex(FCopy->YearStyle(), FCopy->HeaderText(), FCopy->FooterText()));
-    if (FCopy->PicStrNum() >= 0 && FCopy->PicStrNum() < FPicStr->count())
-        FPicStr->setCurrentRow(FCopy->PicStrNum());
+    FPicStr->Select(FCopy->PicStrNum());
     btnOK()->setEnabled(OKAllowed());
 }
 

@@ -10,6 +10,8 @@ class QStackedWidget;
 
 namespace pemtrix {
 
+class TPictureChooser;
+
 class TfrmYearProperty : public THeadingForm {
 public:
     explicit TfrmYearProperty(QWidget* Parent = nullptr);
@@ -18,7 +20,7 @@ public:
     QRadioButton* tbTypePicture() const { return FTypes[1]; }
     QStackedWidget* Notebook1() const { return FNotebook; }
     QListWidget* lstFormat() const { return FFormat; }
-    QListWidget* PictureStrings() const { return FPicStr; }
+    TPictureChooser* PictureStrings() const { return FPicStr; }
     bool OKAllowed() const;
 
 protected:
@@ -32,7 +34,7 @@ private:
     QRadioButton* FTypes[2];
     QStackedWidget* FNotebook;
     QListWidget* FFormat;
-    QListWidget* FPicStr;
+    TPictureChooser* FPicStr;
 };
 
 // Year and month headings: the year dialog for a year heading, else the month dialog.

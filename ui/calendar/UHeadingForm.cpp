@@ -10,15 +10,16 @@
 #include "ui/FColorSpec.h"
 #include "ui/FMain.h"
 #include "ui/UObjectPreview.h"
+#include "ui/calendar/UPictureChooser.h"
+
+#include <QAction>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
-#include <QListWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,20 +60,6 @@ THeadingDateProvider& HeadingDateProvider() {
         Month = today.FMonth;
     };
     return provider;
-}
-
-QIcon PictureThumbnail(TPicture& Picture, int Size) {
-    QImage img(Size, Size, QImage::Format_RGB32);
-    img.fill(QColor(0xF0, 0xF0, 0xF0));
-    if (Picture.Graphic() && !Picture.Graphic()->Empty()) {
-        const double k = std::min(1.0, std::min(double(Size) / std::max(1, Picture.Width()),
-                                                double(Size) / std::max(1, Picture.Height())));
-        const int w = std::max(1, int(Picture.Width() * k)), h = std::max(1, int(Picture.Height() * k));
-        TCanvas c(&img);
-        Picture.Graphic()->Draw(
-            &c, TRect{(Size - w) / 2, (Size - h) / 2, (Size - w) / 2 + w, (Size - h) / 2 + h});
-    }
-    return QIcon(QPixmap::fromImage(img));
 }
 
 int CountPictureFonts() {
@@ -191,25 +178,17 @@ QGroupBox* THeadingForm::BuildOptions(QWidget* Parent) {
     return FOption;
 }
 
-QListWidget* THeadingForm::ThumbnailGrid(QWidget* Parent, const char* Name) {
-    auto* grid = new QListWidget(Parent);
-    grid->setObjectName(Name);
-    grid->setViewMode(QListView::IconMode);
-    grid->setIconSize(QSize(kThumbnail, kThumbnail));
-    grid->setResizeMode(QListView::Adjust);
-    grid->setMovement(QListView::Static);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    return grid;
-}
-
-void THeadingForm::FillThumbnails(QListWidget* Grid, int Count,
-                                  const std::function<void(int, TPicture*)>& Load) {
-    Grid->clear();
-    for (int i = 0; i < Count; ++i) {
-        TPicture p;
-        Load(i, &p);
-        Grid->addItem(new QListWidgetItem(PictureThumbnail(p, kThumbnail), QString()));
-    }
+TPictureChooser* THeadingForm::AddChooser(QWidget* Page, const char* Name, int Count,
+                                          std::function<void(int, TPicture*)> Load,
+                                          std::function<void()> OnClick) {
+    auto chooser = std::make_unique<TPictureChooser>(Page, Name, kThumbnail);
+    (new QVBoxLayout(Page))->addWidget(chooser->Panel());
+    auto* click = new QAction(this);
+    connect(click, &QAction::triggered, this, std::move(OnClick));
+    chooser->SetClickAction(click);
+    chooser->Reload(Count, std::move(Load));
+    FChoosers.push_back(std::move(chooser));
+    return FChoosers.back().get();
 }
 
 void THeadingForm::UpdatePreview() {

@@ -1,6 +1,6 @@
 // What the year and month heading dialogs share: a private preview copy of the heading on a small
 // site, the text page (font, styles, alignment, colour, writing direction), the option "漢数字",
-// the thumbnail grids of picture fonts and month pictures, and the kept place of the heading.
+// the thumbnail browsers of picture fonts and month pictures, and the kept place of the heading.
 #pragma once
 #include "platform/base/Types.h"
 #include "ui/FPropertyFrame.h"
@@ -8,12 +8,12 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
+class QAction;
 class QCheckBox;
-class QIcon;
 class QComboBox;
 class QGroupBox;
-class QListWidget;
 class QToolButton;
 
 namespace pemtrix {
@@ -21,6 +21,7 @@ namespace pemtrix {
 class TLOYearMonth;
 class TObjectPreview;
 class TPicture;
+class TPictureChooser;
 
 // The year and month of the current sheet of the main window's document (today without one);
 // tests replace it.
@@ -56,9 +57,10 @@ protected:
     // The text page, the option group and the preview, built into the given page.
     QWidget* BuildTextPage(QWidget* Parent);
     QGroupBox* BuildOptions(QWidget* Parent);
-    // A grid of Count thumbnails of 60 pixels on $F0F0F0, each drawn by Load.
-    static QListWidget* ThumbnailGrid(QWidget* Parent, const char* Name);
-    static void FillThumbnails(QListWidget* Grid, int Count, const std::function<void(int, TPicture*)>& Load);
+    // A page holding a thumbnail browser of 60 pixels (panel Name) with Count pictures from Load,
+    // which runs on the browser's worker; OnClick runs on a click on a thumbnail.
+    TPictureChooser* AddChooser(QWidget* Page, const char* Name, int Count,
+                                std::function<void(int, TPicture*)> Load, std::function<void()> OnClick);
     // Fits the copy to its content and shows it centred.
     void UpdatePreview();
     // The dialog's own part of SetHeading and GetHeading.
@@ -82,11 +84,8 @@ private:
     QCheckBox* FKanji = nullptr;
     QGroupBox* FOption = nullptr;
     std::function<void(TObject*)> FSavedChosen, FSavedCancel;
+    std::vector<std::unique_ptr<TPictureChooser>> FChoosers;
 };
-
-// A thumbnail of Size x Size on $F0F0F0 (the colour the pictures take as transparent), the picture
-// shrunk to fit and centred.
-QIcon PictureThumbnail(TPicture& Picture, int Size);
 
 // The preview site of the calendar dialogs: 254 units per inch on Ground. (In a file of its own:
 // the draw site's header and the controls' do not meet.)
