@@ -116,8 +116,11 @@ public:
         FCache.emplace(c & 0xFFFFFF, best);
         return best;
     }
-    uint32_t GetIndex(int x, int y) const {
-        const uchar* row = FImg.constScanLine(y);
+    // Row-based access: the row pointer is taken once per row (a write access detaches the image
+    // and checks that every time); y is needed only for formats reached through QImage itself.
+    const uchar* ConstRow(int y) const { return FImg.constScanLine(y); }
+    uchar* Row(int y) { return FImg.scanLine(y); }
+    uint32_t GetIndex(const uchar* row, int x) const {
         switch (FImg.format()) {
         case QImage::Format_Mono:
             return (row[x >> 3] >> (7 - (x & 7))) & 1;
@@ -127,8 +130,7 @@ public:
             return row[x];
         }
     }
-    void SetIndex(int x, int y, uint32_t v) {
-        uchar* row = FImg.scanLine(y);
+    void SetIndex(uchar* row, int x, uint32_t v) {
         switch (FImg.format()) {
         case QImage::Format_Mono:
             if (v & 1)
@@ -147,8 +149,7 @@ public:
             break;
         }
     }
-    QRgb GetRgb(int x, int y) const {
-        const uchar* row = FImg.constScanLine(y);
+    QRgb GetRgb(const uchar* row, int x, int y) const {
         switch (FKind) {
         case PixKind::Rgb32:
             return reinterpret_cast<const QRgb*>(row)[x] & 0xFFFFFF;
@@ -159,50 +160,62 @@ public:
         case PixKind::Gray8:
             return qRgb(row[x], row[x], row[x]) & 0xFFFFFF;
         case PixKind::Index: {
-            const uint32_t i = GetIndex(x, y);
+            const uint32_t i = GetIndex(row, x);
             return (int(i) < FTable.size() ? FTable[int(i)] : 0) & 0xFFFFFF;
         }
         default:
             return FImg.pixel(x, y) & 0xFFFFFF;
         }
     }
-    void SetRgb(int x, int y, QRgb c) {
-        uchar* row = FImg.scanLine(y);
-        switch (FKind) {
-        case PixKind::Rgb32:
+    // A colour into a row of one of the formats a painter draws on.
+    template <PixKind K> static void PutRgb(uchar* row, int x, QRgb c) {
+        if constexpr (K == PixKind::Rgb32) {
             reinterpret_cast<QRgb*>(row)[x] = 0xFF000000u | (c & 0xFFFFFF);
-            break;
-        case PixKind::Rgb24:
+        } else if constexpr (K == PixKind::Rgb24) {
             row[3 * x] = uchar(qRed(c));
             row[3 * x + 1] = uchar(qGreen(c));
             row[3 * x + 2] = uchar(qBlue(c));
-            break;
-        case PixKind::Bgr24:
+        } else {
+            static_assert(K == PixKind::Bgr24);
             row[3 * x] = uchar(qBlue(c));
             row[3 * x + 1] = uchar(qGreen(c));
             row[3 * x + 2] = uchar(qRed(c));
+        }
+    }
+    void SetRgb(uchar* row, int x, int y, QRgb c) {
+        switch (FKind) {
+        case PixKind::Rgb32:
+            PutRgb<PixKind::Rgb32>(row, x, c);
+            break;
+        case PixKind::Rgb24:
+            PutRgb<PixKind::Rgb24>(row, x, c);
+            break;
+        case PixKind::Bgr24:
+            PutRgb<PixKind::Bgr24>(row, x, c);
             break;
         case PixKind::Gray8:
         case PixKind::Index:
-            SetIndex(x, y, Nearest(c));
+            SetIndex(row, x, Nearest(c));
             break;
         default:
             FImg.setPixel(x, y, 0xFF000000u | c);
             break;
         }
     }
+    QRgb GetRgb(int x, int y) const { return GetRgb(ConstRow(y), x, y); }
+    void SetRgb(int x, int y, QRgb c) { SetRgb(Row(y), x, y, c); }
     // Value space of the raster operations: colours for colour targets, indices otherwise.
-    uint32_t Get(int x, int y) const {
-        if (FKind == PixKind::Gray8) return FImg.constScanLine(y)[x];
-        return FKind == PixKind::Index ? GetIndex(x, y) : GetRgb(x, y);
+    uint32_t Get(const uchar* row, int x, int y) const {
+        if (FKind == PixKind::Gray8) return row[x];
+        return FKind == PixKind::Index ? GetIndex(row, x) : GetRgb(row, x, y);
     }
-    void Set(int x, int y, uint32_t v) {
+    void Set(uchar* row, int x, int y, uint32_t v) {
         if (FKind == PixKind::Gray8)
-            FImg.scanLine(y)[x] = uchar(v);
+            row[x] = uchar(v);
         else if (FKind == PixKind::Index)
-            SetIndex(x, y, v & FIndexMask);
+            SetIndex(row, x, v & FIndexMask);
         else
-            SetRgb(x, y, v);
+            SetRgb(row, x, y, v);
     }
     // A colour in the value space.
     uint32_t ValueOf(QRgb c) { return Indexed() ? Nearest(c) : (c & 0xFFFFFF); }
@@ -230,15 +243,17 @@ void TCanvas::MergeLayer(const QImage& layer, const QPoint& at, int rop2, const 
     for (const QRect& r : area) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
             const QRgb* src = reinterpret_cast<const QRgb*>(layer.constScanLine(y - at.y()));
+            uchar* row = nullptr; // taken at the row's first write
             for (int x = r.left(); x <= r.right(); ++x) {
                 const QRgb s = src[x - at.x()];
                 if (qAlpha(s) < 128) continue; // not covered (or less than half covered by text)
+                if (!row) row = t.Row(y);
                 const QRgb c = qUnpremultiply(s) & 0xFFFFFF;
                 if (c != lastSrc) {
                     lastSrc = c;
                     lastVal = t.ValueOf(c);
                 }
-                t.Set(x, y, Rop2(rop2, lastVal, t.Get(x, y)) & vm);
+                t.Set(row, x, y, Rop2(rop2, lastVal, t.Get(row, x, y)) & vm);
             }
         }
     }
@@ -391,9 +406,14 @@ bool TCanvas::Blt(QRect dst, const QImage* src, QRect srcRect, uint32_t rop) {
         // pixel by pixel. A source shown smaller than it is is kept at that size for the next paint.
         stretched = ScaledSource(
             {src->cacheKey(), srcRect, dst.size(), flipX, flipY, halftone, textRgb, bkRgbSource}, [&] {
+                // Each pixel's colour depends on that pixel alone, so a picture read pixel by pixel
+                // is sampled first and only what is shown is converted.
+                if (!halftone && !flipX && !flipY && src->depth() >= 8 && src->rect().contains(srcRect))
+                    return SourceColours(NearestSample(*src, srcRect, dst.size()),
+                                         QRect(QPoint(0, 0), dst.size()), false, false, textRgb, bkRgbSource);
                 const QImage part = SourceColours(*src, srcRect, flipX, flipY, textRgb, bkRgbSource);
                 return halftone ? part.scaled(dst.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                : NearestSample(part, dst.size());
+                                : NearestSample(part, part.rect(), dst.size());
             });
     } else if (useS) {
         S = SourceColours(*src, srcRect, flipX, flipY, textRgb, bkRgbSource);
@@ -504,6 +524,41 @@ bool TCanvas::Blt(QRect dst, const QImage* src, QRect srcRect, uint32_t rop) {
                                                       0, S.width() - 1));
         }
     }
+    const bool kept = !stretched.isNull();
+    auto sourceRow = [&](int y) -> const QRgb* {
+        if (kept) return reinterpret_cast<const QRgb*>(stretched.constScanLine(y - dst.top()));
+        const int64_t rel = int64_t(y - dst.top());
+        const int syy = int(
+            std::clamp<int64_t>((2 * rel + 1) * S.height() / (2 * int64_t(dst.height())), 0, S.height() - 1));
+        return reinterpret_cast<const QRgb*>(S.constScanLine(syy));
+    };
+    auto sourceAt = [&](const QRgb* srow, int x) {
+        return kept ? srow[x - dst.left()] : srow[mapX[size_t(x - vb.left())]];
+    };
+    if (useS && !useP && table == 0xCC && PaintableFormat(FImage->format())) {
+        // A plain copy onto a colour target: each source colour is the value written.
+        auto copy = [&](auto put) {
+            for (const QRect& r : vis)
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    const QRgb* srow = sourceRow(y);
+                    uchar* row = t.Row(y);
+                    for (int x = r.left(); x <= r.right(); ++x) put(row, x, sourceAt(srow, x));
+                }
+        };
+        switch (t.Kind()) {
+        case PixKind::Rgb32:
+            copy([](uchar* row, int x, QRgb c) { PixelTarget::PutRgb<PixKind::Rgb32>(row, x, c); });
+            break;
+        case PixKind::Rgb24:
+            copy([](uchar* row, int x, QRgb c) { PixelTarget::PutRgb<PixKind::Rgb24>(row, x, c); });
+            break;
+        default:
+            copy([](uchar* row, int x, QRgb c) { PixelTarget::PutRgb<PixKind::Bgr24>(row, x, c); });
+            break;
+        }
+        Changed();
+        return true;
+    }
     // One-entry caches of the last colour's target value. Each starts filled for a real colour
     // (opaque white), so no pixel can be mistaken for an empty cache.
     QRgb lastS = 0xFFFFFFFF;
@@ -512,24 +567,14 @@ bool TCanvas::Blt(QRect dst, const QImage* src, QRect srcRect, uint32_t rop) {
     uint32_t lastPV = useP ? t.ValueOf(lastP & 0xFFFFFF) : 0;
     for (const QRect& r : vis) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            const QRgb* srow = nullptr;
-            if (useS) {
-                if (!stretched.isNull()) {
-                    srow = reinterpret_cast<const QRgb*>(stretched.constScanLine(y - dst.top()));
-                } else {
-                    const int64_t rel = int64_t(y - dst.top());
-                    const int syy = int(std::clamp<int64_t>(
-                        (2 * rel + 1) * S.height() / (2 * int64_t(dst.height())), 0, S.height() - 1));
-                    srow = reinterpret_cast<const QRgb*>(S.constScanLine(syy));
-                }
-            }
+            const QRgb* srow = useS ? sourceRow(y) : nullptr;
             const QRgb* prow =
                 useP ? reinterpret_cast<const QRgb*>(pattern.constScanLine(y - vb.top())) : nullptr;
+            uchar* row = t.Row(y);
             for (int x = r.left(); x <= r.right(); ++x) {
                 uint32_t sv = 0, pv = 0;
                 if (useS) {
-                    const QRgb c =
-                        stretched.isNull() ? srow[mapX[size_t(x - vb.left())]] : srow[x - dst.left()];
+                    const QRgb c = sourceAt(srow, x);
                     if (c != lastS) {
                         lastS = c;
                         lastSV = sourceValue(c);
@@ -544,7 +589,7 @@ bool TCanvas::Blt(QRect dst, const QImage* src, QRect srcRect, uint32_t rop) {
                     }
                     pv = lastPV;
                 }
-                t.Set(x, y, Rop3(table, pv, sv, t.Get(x, y)) & vm);
+                t.Set(row, x, y, Rop3(table, pv, sv, t.Get(row, x, y)) & vm);
             }
         }
     }

@@ -20,12 +20,17 @@ struct TScaledSourceKey {
     bool operator==(const TScaledSourceKey&) const = default;
 };
 
-// Source pixel of each pixel of a target Size, the centre of the target pixel taken to the
-// source: what unsmoothed block transfers read.
-QImage NearestSample(const QImage& Source, QSize Size);
+// The pixel of Part of Source under the centre of each pixel of a target Size, in Source's own
+// format: what unsmoothed block transfers read. Part lies inside Source, whose pixels are whole
+// bytes.
+QImage NearestSample(const QImage& Source, QRect Part, QSize Size);
 
 // The scaled picture of Key, made by Make when it is not kept. Only pictures shown smaller than
-// their source part are kept, at most a few and at most 64 megabytes of them together.
+// their source part are kept, at most 256 and at most 64 megabytes of them together: enough for
+// every face's photo of a sheet, which a repaint draws one after another.
 QImage ScaledSource(const TScaledSourceKey& Key, const std::function<QImage()>& Make);
+
+// Drops every kept picture, so that the next paint scales afresh.
+void ForgetScaledSources();
 
 } // namespace pemtrix::canvas_internal

@@ -27,18 +27,18 @@ void Fill(TBitmap& B) {
 }
 
 // The bitmap drawn into a 30 x 20 area at (5, 5) of a white 40 x 30 target.
-QImage Drawn(TBitmap& B, int Mode) {
-    QImage Target(40, 30, QImage::Format_RGB32);
+QImage Drawn(TBitmap& B, int Mode, QImage::Format Format = QImage::Format_RGB32) {
+    QImage Target(40, 30, Format);
     Target.fill(Qt::white);
     TCanvas C(&Target);
     C.SetStretchBltMode(Mode);
     C.StretchDraw(TRect{5, 5, 35, 25}, &B);
-    return Target;
+    return Target.convertToFormat(QImage::Format_RGB32);
 }
 
 // What the area holds when scaled afresh.
 QImage Expected(TBitmap& B, int Mode) {
-    const QImage Full = B.ToImage();
+    const QImage Full = B.ToImage().convertToFormat(QImage::Format_RGB32);
     QImage Area(30, 20, QImage::Format_RGB32);
     if (Mode == HALFTONE) return Full.scaled(30, 20, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     for (int y = 0; y < 20; ++y)
@@ -62,6 +62,24 @@ TEST(ScaledSources, SmallerPicturesShowWhatScalingAfreshGivesAndFollowWrites) {
         EXPECT_EQ(QColor(After.pixel(20, 15)), QColor(0x20, 0x20, 0x20));
         EXPECT_EQ(After.copy(5, 5, 30, 20), Expected(B, Mode));
     }
+}
+
+// Every picture format onto every target a painter draws on, first scaled and then kept: each pixel
+// in its place and its channels in their order.
+TEST(ScaledSources, EverySourceAndTargetFormatShowsThePixelsScaledAfresh) {
+    for (TPixelFormat Source : {pf8bit, pf16bit, pf24bit, pf32bit})
+        for (QImage::Format Target : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied,
+                                      QImage::Format_RGB888, QImage::Format_BGR888})
+            for (int Mode : {HALFTONE, COLORONCOLOR}) {
+                SCOPED_TRACE(testing::Message() << Source << " onto " << Target << " mode " << Mode);
+                TBitmap B;
+                Fill(B);
+                B.SetPixelFormat(Source);
+                const QImage First = Drawn(B, Mode, Target);
+                EXPECT_EQ(First.copy(5, 5, 30, 20), Expected(B, Mode));
+                EXPECT_EQ(QColor(First.pixel(36, 26)), QColor(Qt::white));
+                EXPECT_EQ(Drawn(B, Mode, Target), First);
+            }
 }
 
 TEST(ScaledSources, ACopiedJpegSharesItsDecodedFormUntilWrittenTo) {

@@ -2,15 +2,21 @@
 // block of a face (its size name, no decoration of the paper in it, malformed blocks refused
 // quietly), pasting into faces of other sizes, dragging one face onto another with and without
 // Shift (the hatch on the surface and the result), a sheet without separate design, the sheet
-// commands' limits, the zoom remembered across windows and the fitted page inside its view.
+// commands' limits, the zoom remembered across windows, the fitted page inside its view, and
+// repaints from the photos the canvases keep scaled, which show what scaling afresh shows.
 #include "ui/FSheet.h"
 
 #include "document/UDOList.h"
 #include "document/UGhost.h"
 #include "document/ULabelData.h"
+#include "document/objects/ULOImage.h"
 #include "document/objects/ULORect.h"
 #include "imaging/UColorSpec.h"
+#include "imaging/UImageData.h"
+#include "imaging/UPictureEX.h"
 #include "papers/UExtraPaperInfo.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/ScaledSources.h"
 #include "tests/papers/PaperTestSupport.h"
 #include "ui/FMain.h"
 #include "ui/USheetRules.h"
@@ -25,6 +31,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace pemtrix;
 using namespace pemtrix::test;
@@ -456,6 +464,102 @@ TEST_F(SheetWindow, TheFittedPageLiesInsideItsView) {
         // The page fills the room it has in one direction.
         EXPECT_TRUE(Page.width() > Scroll->viewport()->width() - 40 ||
                     Page.height() > Scroll->viewport()->height() - 40);
+    }
+}
+
+// A 480 x 360 photo whose pattern depends on Seed, as a JPEG: larger than any face shows it.
+std::unique_ptr<TSafetyJPEGImage> Photo(int Seed) {
+    TBitmap B;
+    B.NewImage(pf24bit, 480, 360);
+    for (int y = 0; y < 360; ++y) {
+        uint8_t* Row = B.ScanLine(y);
+        for (int x = 0; x < 480; ++x) {
+            Row[3 * x] = uint8_t(x / 2 + Seed * 60);
+            Row[3 * x + 1] = uint8_t(y / 2 + ((x ^ y) & 31));
+            Row[3 * x + 2] = uint8_t((x + y) / 4 + Seed * 40);
+        }
+    }
+    auto J = std::make_unique<TSafetyJPEGImage>();
+    J->Assign(&B);
+    J->Compress();
+    return J;
+}
+
+// 2 x 2 faces with a photo on each, on a 2100 x 1300 sheet; the photos are larger than the faces
+// show them, so a paint keeps them scaled.
+class SheetPhotos : public SheetWindow {
+protected:
+    void SetUp() override {
+        SheetWindow::SetUp();
+        SetPaper(900, 540);
+        for (int Face = 0; Face < 4; ++Face) PutPhoto(Face, Face, 860, 500);
+        Sheet->ShowDocument(Doc.get());
+    }
+    void SetPaper(int Width, int Height) {
+        Doc->SetPaperInfo(MatrixPaper("2x2", 2100, 1300, {100, 100, Width, Height, 50, 50, 2, 2}).get());
+    }
+    void PutPhoto(int Face, int Seed, int Width, int Height) {
+        auto Jpeg = Photo(Seed);
+        TDOList List;
+        auto* Image = new TLOImage(nullptr);
+        Image->SetLogBounds(TRect{20, 20, 20 + Width, 20 + Height});
+        Image->ImageData()->Picture()->SetGraphic(Jpeg.get());
+        List.Add(Image);
+        Doc->SaveLabelObjects(Face, List);
+        List.FreeAll();
+    }
+    // The whole site painted again, from what the canvases keep.
+    QImage Painted() {
+        Sheet->Site()->Invalidate();
+        Sheet->Site()->repaint();
+        return Sheet->Site()->Surface().copy();
+    }
+    // The same with every photo scaled afresh.
+    QImage Fresh() {
+        canvas_internal::ForgetScaledSources();
+        return Painted();
+    }
+};
+
+TEST_F(SheetPhotos, ChangesAfterAPaintFromKeptPhotosShowWhatAFreshDrawShows) {
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+    } Cases[] = {
+        {"another photo on face 1",
+         [&] {
+             PutPhoto(1, 7, 860, 500);
+             Sheet->ShowDocument(Doc.get());
+         }},
+        {"smaller faces with their photos fitted",
+         [&] {
+             SetPaper(760, 460);
+             for (int Face = 0; Face < 4; ++Face) PutPhoto(Face, Face, 720, 420);
+             Sheet->ShowDocument(Doc.get());
+         }},
+        {"zoom 50 %", [&] { Sheet->SetZoom(50); }},
+        {"zoom 100 %", [&] { Sheet->SetZoom(100); }},
+        {"face 2 selected", [&] { SelectFaceObject(Sheet->Site(), 2); }},
+        {"fitted to the window again", [&] { Sheet->SetZoom(0); }},
+    };
+    QImage Before = Fresh();
+    // The photos are on the surface: not the white of an empty face.
+    const TRect Face0 = GetFaceObject(Sheet->Site(), 0)->PixelBounds();
+    const qreal K = Sheet->Site()->SurfaceRatio();
+    ASSERT_NE(QColor(Before.pixel(int((Face0.Left + Face0.Right) / 2 * K),
+                                  int((Face0.Top + Face0.Bottom) / 2 * K))),
+              QColor(Qt::white));
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Painted(); // every photo kept at the size it is shown now
+        C.Change();
+        const QImage Kept = Painted();
+        EXPECT_NE(Kept, Before) << "the change shows";
+        const QImage Again = Fresh();
+        ASSERT_EQ(Kept.size(), Again.size());
+        EXPECT_TRUE(Kept == Again) << "a repaint from the kept photos differs from a fresh draw";
+        EXPECT_TRUE(Painted() == Again) << "a second paint from the photos kept afresh differs";
+        Before = Again;
     }
 }
 
