@@ -4,6 +4,9 @@
 #include "platform/streaming/Classes.h"
 
 #include <cstddef>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pemtrix {
@@ -21,11 +24,18 @@ std::vector<std::string> SplitChars(std::string_view s) {
     return out;
 }
 
+struct TTextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 // A conversion table: entries (one character, or a character and its voicing mark) and their
 // partners, matched by position.
 struct TConvTable {
     std::vector<std::string> From;
     std::vector<std::string> To;
+    // Each entry's first position: texts are converted character by character.
+    std::unordered_map<std::string, size_t, TTextHash, std::equal_to<>> Index;
 
     TConvTable(std::string_view from, std::string_view to, int charsPerEntry) {
         const std::vector<std::string> chars = SplitChars(from);
@@ -36,12 +46,12 @@ struct TConvTable {
         }
         To = SplitChars(to);
         if (To.size() < From.size()) From.resize(To.size());
+        for (size_t i = 0; i < From.size(); ++i) Index.emplace(From[i], i);
     }
     // The partner of the first entry equal to c; null when there is none.
     const std::string* Find(std::string_view c) const {
-        for (size_t i = 0; i < From.size(); ++i)
-            if (From[i] == c) return &To[i];
-        return nullptr;
+        const auto it = Index.find(c);
+        return it == Index.end() ? nullptr : &To[it->second];
     }
 };
 

@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace pemtrix {
 
@@ -72,8 +74,17 @@ void TPapersUI::Rebuild() {
 }
 
 void TPapersUI::AssignGenres() {
-    for (TPaperInfoUI& Item : FItems)
-        Item.Genre = Item.IsUserPaper ? FUserGenre : GenreOfGroup(Item.GroupName);
+    // Many papers share a group: each group's genre is looked up once.
+    std::unordered_map<std::string, int> Known;
+    for (TPaperInfoUI& Item : FItems) {
+        if (Item.IsUserPaper) {
+            Item.Genre = FUserGenre;
+            continue;
+        }
+        auto It = Known.find(Item.GroupName);
+        if (It == Known.end()) It = Known.emplace(Item.GroupName, GenreOfGroup(Item.GroupName)).first;
+        Item.Genre = It->second;
+    }
 }
 
 int TPapersUI::GenreOfGroup(const std::string& Group) const {
@@ -97,8 +108,11 @@ std::vector<std::string> TPapersUI::AllOf(bool Makers, const std::string& First)
     std::vector<std::string> Out;
     if (auto* V2 = dynamic_cast<TPapersV2*>(FLibrary))
         Out = Lines(Makers ? V2->GetCompanyList() : V2->GetGroupList());
+    // A value met before is in the list already, or one equal to it without regard to case.
+    std::unordered_set<std::string> Met;
     for (const TPaperInfoUI& Item : FItems) {
         const std::string& Value = Makers ? Item.Company : Item.GroupName;
+        if (!Met.insert(Value).second) continue;
         if (!ContainsText(Out, Value)) Out.push_back(Value);
     }
     if (!First.empty()) Out.insert(Out.begin(), First);
@@ -142,9 +156,9 @@ std::string NormalizePaperSearch(const std::string& Text) {
     return StrHiraToKata(StrHanToZen(QString::fromStdString(Text).toUpper().toStdString()));
 }
 
-bool PaperNameMatches(const std::string& NormalizedSearch, const std::string& PaperName,
-                      const std::vector<std::string>& SearchKeys) {
-    const std::string Name = NormalizePaperSearch(PaperName);
+namespace {
+bool NormalizedNameMatches(const std::string& NormalizedSearch, const std::string& Name,
+                           const std::vector<std::string>& SearchKeys) {
     if (!NormalizedSearch.empty() && Name.find(NormalizedSearch) != std::string::npos) return true;
     for (size_t i = 0; i < SearchKeys.size(); ++i) {
         if (!SameText(SearchKeys[i], NormalizedSearch)) continue;
@@ -154,13 +168,23 @@ bool PaperNameMatches(const std::string& NormalizedSearch, const std::string& Pa
     }
     return false;
 }
+} // namespace
+
+bool PaperNameMatches(const std::string& NormalizedSearch, const std::string& PaperName,
+                      const std::vector<std::string>& SearchKeys) {
+    return NormalizedNameMatches(NormalizedSearch, NormalizePaperSearch(PaperName), SearchKeys);
+}
 
 bool PaperShown(const TPaperInfoUI& Item, const TPaperFilter& F) {
     if (F.Genre != 0 && Item.Genre != F.Genre) return false;
     if (F.MakerIndex != 0 && !F.MakerText.empty() && Item.Company != F.MakerText) return false;
     if (F.GroupIndex != 0 && !F.GroupText.empty() && Item.GroupName != F.GroupText) return false;
     if (F.Genre != 0 || F.Search.empty()) return true;
-    return PaperNameMatches(F.Search, Item.PaperName, F.SearchKeys);
+    if (!Item.SearchNameMade) {
+        Item.SearchName = NormalizePaperSearch(Item.PaperName);
+        Item.SearchNameMade = true;
+    }
+    return NormalizedNameMatches(F.Search, Item.SearchName, F.SearchKeys);
 }
 
 } // namespace pemtrix

@@ -15,6 +15,9 @@ constexpr const char* kUnsetCaption = "未設定";
 
 struct TPaperInfoUI {
     std::string PaperName;
+    // The name as NormalizePaperSearch gives it, made at the first search that needs it.
+    mutable std::string SearchName;
+    mutable bool SearchNameMade = false;
     std::string Company;   // maker, from the paper's "ExtraInfos"; "未設定" when empty or absent
     std::string GroupName; // the paper's use
     std::string Purpose;   // from "ExtraInfos"; "未設定" when empty or absent
