@@ -77,7 +77,10 @@ void ResetImageFontPack() {
 TImageFont::TImageFont() : FNotify(std::make_unique<TChangeNotify>(this)) {}
 
 TImageFont::~TImageFont() {
-    FNotify.reset();
+    // Listeners unhook through this font's Disconnect while the notifier is destroyed, so the
+    // pointer must still lead to it meanwhile (reset would clear it first).
+    delete FNotify.get();
+    (void)FNotify.release();
 }
 
 void TImageFont::DeclareProperties(TPropertyBuilder<TImageFont>& p) {

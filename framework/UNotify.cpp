@@ -41,6 +41,11 @@ int32_t AskObject(TObject* object, const TGUID& iid, void** obj) {
     if (!object) return E_NOINTERFACE;
     if (auto* io = dynamic_cast<TInterfacedObject*>(object)) return io->QueryInterface(iid, obj);
     if (auto* intf = dynamic_cast<IInterface*>(object)) return intf->QueryInterface(iid, obj);
+    // An object with several interface bases (a picture is a broadcaster and a change notifier)
+    // has no single IInterface to cast to; any of its interfaces answers for it alike.
+    if (auto* b = dynamic_cast<IBroadcaster*>(object)) return b->QueryInterface(iid, obj);
+    if (auto* l = dynamic_cast<IListener*>(object)) return l->QueryInterface(iid, obj);
+    if (auto* c = dynamic_cast<IChangeNotify*>(object)) return c->QueryInterface(iid, obj);
     return E_NOINTERFACE;
 }
 } // namespace
@@ -369,7 +374,10 @@ TScreenEventDispatcher::TScreenEventDispatcher() : FBroadcaster(std::make_unique
 
 TScreenEventDispatcher::~TScreenEventDispatcher() {
     for (auto& c : FConnections) QObject::disconnect(c);
-    FBroadcaster.reset(); // says going away to every listener
+    // Says going away to every listener, which then unhook through this dispatcher's Disconnect:
+    // the pointer must still lead to the broadcaster meanwhile (reset would clear it first).
+    delete FBroadcaster.get();
+    (void)FBroadcaster.release();
 }
 
 int32_t TScreenEventDispatcher::QueryInterface(const TGUID& iid, void** obj) {

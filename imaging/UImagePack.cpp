@@ -56,8 +56,11 @@ TImagePack::TImagePack(TComponent* AOwner)
     : TComponent(AOwner), FBroadcaster(std::make_unique<TBroadcaster>(this)) {}
 
 TImagePack::~TImagePack() {
-    // Listeners hear that the pack goes away while it is still whole.
-    FBroadcaster.reset();
+    // Listeners hear that the pack goes away while it is still whole, then unhook through this
+    // pack's Disconnect; the pointer must still lead to the broadcaster meanwhile (reset would
+    // clear it first and leave the pack's Disconnect with nothing to reach).
+    delete FBroadcaster.get();
+    (void)FBroadcaster.release();
 }
 
 void TImagePack::DeclareProperties(TPropertyBuilder<TImagePack>& p) {

@@ -39,7 +39,10 @@ void TPictureEx::DeclareProperties(TPropertyBuilder<TPictureEx>& p) {
 }
 
 TPictureEx::~TPictureEx() {
-    FNotify.reset();
+    // Listeners unhook through this picture's Disconnect while the notifier is destroyed, so the
+    // pointer must still lead to it meanwhile (reset would clear it first).
+    delete FNotify.get();
+    (void)FNotify.release();
 }
 
 int32_t TPictureEx::QueryInterface(const TGUID& iid, void** obj) {
