@@ -10,6 +10,7 @@
 #include "streamedit.h"
 #include "tests/imaging/TestFiles.h"
 #include "tests/testsupport.h"
+#include "tests/warningcapture.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -232,6 +233,35 @@ TEST(DecoString, TheDataFolderHoldsPictureFonts) {
         EXPECT_GT(key, img.width() * img.height() / 10) << k;
         EXPECT_GT(ink, img.width() * img.height() / 10) << k;
     }
+}
+
+// A listener connects to the font itself, as a decorated string does; freeing either side first
+// leaves nothing stale on the other (AddressSanitizer reports a stale entry as a use after free).
+TEST(ImageFont, ListenersLeaveWithTheFontInEitherOrder) {
+    test::TWarningCapture capture;
+    {
+        auto font = std::make_unique<TImageFont>();
+        TObject* const sender = font.get();
+        int gone = 0;
+        TListener l([&](TObject* s, const TGUID& id) { gone += id == NID_GoingAway && s == sender; });
+        l.Connect(font.get());
+        ASSERT_EQ(l.BroadcasterCount(), 1); // the font, not its notifier beside it
+        font.reset();
+        EXPECT_EQ(gone, 1);
+        EXPECT_EQ(l.BroadcasterCount(), 0);
+    }
+    {
+        TImageFont font;
+        int heard = 0;
+        TListener stays([&](TObject*, const TGUID& id) { heard += id == NID_Changed; });
+        auto leaves = std::make_unique<TListener>();
+        leaves->Connect(&font);
+        stays.Connect(&font);
+        leaves.reset();
+        font.Changed(); // reaches only the listener that is left
+        EXPECT_EQ(heard, 1);
+    }
+    EXPECT_TRUE(test::TWarningCapture::Messages().empty()) << test::TWarningCapture::Text();
 }
 
 } // namespace

@@ -7,10 +7,9 @@
 #include "imaging/UPictureEX.h"
 #include "imaging/controls/FAbout.h"
 #include "imaging/controls/UMatrixImagePack.h"
+#include "tests/warningcapture.h"
 
 #include <gtest/gtest.h>
-
-#include <QtGlobal>
 
 #include <functional>
 #include <memory>
@@ -18,6 +17,7 @@
 #include <vector>
 
 using namespace pemtrix;
+using pemtrix::test::TWarningCapture;
 
 namespace {
 
@@ -25,29 +25,6 @@ struct Registered {
     Registered() { RegisterImaging(); }
 };
 const Registered registered;
-
-// Collects every warning and critical message while it lives.
-class TWarningCapture {
-public:
-    TWarningCapture() { Previous = qInstallMessageHandler(&TWarningCapture::Handle); }
-    ~TWarningCapture() { qInstallMessageHandler(Previous); }
-    static std::vector<std::string>& Messages() {
-        static std::vector<std::string> list;
-        return list;
-    }
-
-private:
-    static void Handle(QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type == QtWarningMsg || type == QtCriticalMsg) Messages().push_back(text.toStdString());
-    }
-    QtMessageHandler Previous = nullptr;
-};
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const auto& l : lines) out += l + "\n";
-    return out;
-}
 
 struct Owner {
     std::unique_ptr<TObject> Object;
@@ -87,7 +64,6 @@ TEST(NotifierTeardown, OwnerFreedFirstUnhooksItsListeners) {
     for (const auto& c : OwnerCases()) {
         SCOPED_TRACE(c.Name);
         TWarningCapture capture;
-        TWarningCapture::Messages().clear();
         std::vector<TObject*> goneSenders;
         TListener first([&](TObject* s, const TGUID& id) {
             if (id == NID_GoingAway) goneSenders.push_back(s);
@@ -106,7 +82,7 @@ TEST(NotifierTeardown, OwnerFreedFirstUnhooksItsListeners) {
         EXPECT_EQ(goneSenders, std::vector<TObject*>{sender});
         EXPECT_EQ(first.BroadcasterCount(), 0);
         EXPECT_EQ(second.BroadcasterCount(), 0);
-        EXPECT_TRUE(TWarningCapture::Messages().empty()) << Joined(TWarningCapture::Messages());
+        EXPECT_TRUE(TWarningCapture::Messages().empty()) << TWarningCapture::Text();
     }
 }
 
@@ -114,7 +90,6 @@ TEST(NotifierTeardown, ListenerFreedFirstLeavesTheOwner) {
     for (const auto& c : OwnerCases()) {
         SCOPED_TRACE(c.Name);
         TWarningCapture capture;
-        TWarningCapture::Messages().clear();
         Owner o = c.Make();
         TListener stays;
         auto gone = std::make_unique<TListener>();
@@ -130,7 +105,7 @@ TEST(NotifierTeardown, ListenerFreedFirstLeavesTheOwner) {
 
         o.Object.reset();
         EXPECT_EQ(stays.BroadcasterCount(), 0);
-        EXPECT_TRUE(TWarningCapture::Messages().empty()) << Joined(TWarningCapture::Messages());
+        EXPECT_TRUE(TWarningCapture::Messages().empty()) << TWarningCapture::Text();
     }
 }
 
@@ -138,11 +113,10 @@ TEST(NotifierTeardown, ListenerFreedFirstLeavesTheOwner) {
 // control, the order a closing main window takes.
 TEST(NotifierTeardown, AboutBoxClosesQuietly) {
     TWarningCapture capture;
-    TWarningCapture::Messages().clear();
     {
         TfrmAbout about;
         ASSERT_EQ(about.ImageEx1()->ImagePack(), about.MatrixImagePack1());
         ASSERT_GT(about.MatrixImagePack1()->Broadcaster()->ListenerCount(), 0);
     }
-    EXPECT_TRUE(TWarningCapture::Messages().empty()) << Joined(TWarningCapture::Messages());
+    EXPECT_TRUE(TWarningCapture::Messages().empty()) << TWarningCapture::Text();
 }
