@@ -10,6 +10,7 @@
 #include "imaging/RegisterImaging.h"
 #include "imaging/UImageData.h"
 #include "imaging/UMaskedImage.h"
+#include "tests/ui/windowshot.h"
 #include "ui/FBackFrameEditor.h"
 #include "ui/FDecoLineProperty.h"
 #include "ui/FDecoString.h"
@@ -33,7 +34,7 @@ bool Save(QWidget* W, const QString& Folder, const QString& Name) {
     if (!QTest::qWaitForWindowExposed(W, 5000)) return false;
     // Thumbnails are loaded by the browser's worker and taken on idle passes.
     QTest::qWait(600);
-    const bool saved = W->grab().save(Folder + "/" + Name + ".png");
+    const bool saved = test::SettledGrab([W] { return W->grab(); }).save(Folder + "/" + Name + ".png");
     W->hide();
     return saved;
 }
