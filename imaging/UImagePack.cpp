@@ -467,6 +467,9 @@ void TCustomImagePack::LoadImage(TPicture* Picture, int Index) {
 }
 
 void TCustomImagePack::Refresh() {
+    // A browser's worker may be filling a picture of this cache: the changing notice stops it
+    // (and waits for the load in hand) before the cache goes.
+    Changing();
     ClearCache();
     Changed();
 }

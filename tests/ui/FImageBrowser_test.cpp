@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -134,6 +135,49 @@ TEST(ImageBrowser, ChangeOfThePackCancelsQueuedLoads) {
     EXPECT_EQ(Pack.LoadOrder().size(), 1u);
     Pack.Changed();
     EXPECT_FALSE(B->IsCached(0)); // the cache was refreshed
+}
+
+// A pack of the host's own, refreshed while the worker is inside one of its loads: the cache the
+// load fills is cleared only after the worker has left it.
+TEST(ImageBrowser, RefreshOfAHostPackClearsItsCacheOnlyAfterTheLoadInHand) {
+    struct TRecordingPack : TCustomImagePack {
+        std::atomic<bool> InLoad{false}, ClearedDuringLoad{false};
+        TRecordingPack() : TCustomImagePack(nullptr) {}
+        void ClearCache() override {
+            if (InLoad) ClearedDuringLoad = true;
+            TCustomImagePack::ClearCache();
+        }
+    } Pack;
+    std::mutex Lock;
+    std::condition_variable Cv;
+    bool Open = false;
+    const std::thread::id Gui = std::this_thread::get_id();
+    Pack.OnGetCount = [](TObject*, int& Count) { Count = 20; };
+    Pack.OnGetImage = [&](TObject*, TPictureEx* Picture, int) {
+        if (std::this_thread::get_id() != Gui) {
+            Pack.InLoad = true;
+            std::unique_lock<std::mutex> L(Lock);
+            Cv.wait(L, [&] { return Open; });
+        }
+        QImage I(40, 30, QImage::Format_RGB32);
+        I.fill(Qt::blue);
+        TBitmap B;
+        B.AssignImage(I);
+        Picture->Assign(&B);
+        Pack.InLoad = false;
+    };
+    auto B = Shown(&Pack);
+    ASSERT_TRUE(Spin([&] { return Pack.InLoad.load(); }));
+    std::thread Opener([&] {
+        std::this_thread::sleep_for(50ms);
+        std::lock_guard<std::mutex> L(Lock);
+        Open = true;
+        Cv.notify_all();
+    });
+    Pack.Refresh();
+    Opener.join();
+    EXPECT_FALSE(Pack.ClearedDuringLoad);
+    EXPECT_FALSE(B->IsCached(0));
 }
 
 TEST(ImageBrowser, SelectionCaptionsAndTips) {
