@@ -267,6 +267,7 @@ void TfrmLabelDataBrowser::Rescan() {
     if (!Folder.empty() && Folder.back() != '/') Folder += '/';
     FLastFolder = Folder;
     const bool Report = !FCompact && FReport->isChecked();
+    FPack->NotifyChanging(); // the worker stops before the list changes
     FList.ScanMode = Report ? 1 : 2;
     FList.ScanFolder(FPath->text().toStdString(), nullptr);
     FWarning->setVisible(FList.Count() == 0 && !FWarningLines.empty());
@@ -418,6 +419,7 @@ void TfrmTemplateBrowser::SetFace(const TFaceInfo& Face) {
     FGroup.GetGenreNames(&Names);
     FGenre->clear();
     for (int i = 0; i < Names.Count(); ++i) FGenre->addItem(QString::fromStdString(Names.Strings(i)));
+    FPack->NotifyChanging(); // the worker stops before the list changes
     FList.Clear();
     if (Names.Count() > 0) {
         FGenre->setEnabled(true);

@@ -455,6 +455,7 @@ void TfrmOnePointBrowser::ShowGenre(int Index) {
         Folder = LocateFolder(Dir);
     }
     if (!Folder.empty()) {
+        FPack->NotifyChanging(); // the worker stops before the file list changes
         FFolderPack->SetFileMask(Folder + "*.*");
         FFolderPack->FilterByExtensions(ImageExtensions());
         FPack->Refresh();
@@ -477,6 +478,7 @@ void TfrmOnePointBrowser::ShowGenre(int Index) {
 }
 
 void TfrmOnePointBrowser::SetChosenColor(TColor Color) {
+    FPack->NotifyChanging(); // the worker stops before the colour it recolours with changes
     GChosenColor = Color;
     auto Glyph = MakeColorGlyph(Color, 17, 15);
     if (Glyph) FColorButton->setIcon(QIcon(QPixmap::fromImage(Glyph->ToImage())));

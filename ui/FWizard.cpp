@@ -355,6 +355,7 @@ TfrmChangePhoto::~TfrmChangePhoto() {
 }
 
 void TfrmChangePhoto::SetPhotoList(TWizPhotoList* List) {
+    FPack->NotifyChanging(); // the worker stops before the copies change
     FList = List;
     FCopies.clear();
     FMonthKeys.clear();
@@ -387,6 +388,7 @@ void TfrmChangePhoto::ChangeAll() {
     if (R == QDialog::Accepted) {
         const std::vector<std::string> Files = Sets.GetPhotoFiles();
         const bool Transparent = Sets.IsTransparent();
+        FPack->NotifyChanging(); // the worker stops before the copies change
         for (size_t i = 0; i < FCopies.size(); ++i) {
             const size_t N = MonthKeyed ? size_t(FMonthKeys[i]) : i;
             if (N >= Files.size()) continue; // a set too small leaves that photo as it was
@@ -725,6 +727,7 @@ void TfrmWizType::ShowDesign(bool Sample) {
 void TfrmWizType::SelectPaperSection(int Index) {
     if (FInfo->Opened && Index != FSection && Index >= 0 && Index < int(WizardPapers().size())) {
         FSection = Index;
+        FPack->NotifyChanging(); // the worker stops before the entries change
         FEntries.clear();
         const int N = FInfo->SelectPaper(WizardPapers()[size_t(Index)].Section);
         std::vector<std::string> Captions;
@@ -981,6 +984,7 @@ void TfrmWizPhoto::MakeThumbnail(int Sheet, TPicture* Picture) {
 
 void TfrmWizPhoto::RefreshThumbnails() {
     std::vector<std::string> Names;
+    FPack->NotifyChanging(); // the worker stops before the current sheet moves
     const int Current = FDoc->CurrentSheetNo();
     for (int i = 0; i < FDoc->GetSheetCount(); ++i) {
         FDoc->SetCurrentSheet(i);
