@@ -377,7 +377,14 @@ void TfrmChangePhoto::ChangeSelected() {
     const int i = FBrowser->GetSelectedIndex();
     if (i < 0 || i >= int(FCopies.size())) return;
     TImagePickKind Kind{4, 1};
-    if (!SelectImageByKind(FCopies[size_t(i)].get(), Kind, false)) return;
+    // The picker works on a copy: the browser's worker may read the shown copy meanwhile.
+    TImageData Chosen;
+    Chosen.Assign(FCopies[size_t(i)].get());
+    Chosen.Picture()->SetImageID(FCopies[size_t(i)]->Picture()->ImageID());
+    if (!SelectImageByKind(&Chosen, Kind, false)) return;
+    FPack->NotifyChanging(); // the worker stops before the shown copy changes
+    FCopies[size_t(i)]->Assign(&Chosen);
+    FCopies[size_t(i)]->Picture()->SetImageID(Chosen.Picture()->ImageID());
     FPack->Refresh();
     IndividuallyChanged = true;
 }
