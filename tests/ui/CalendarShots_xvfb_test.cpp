@@ -5,14 +5,13 @@
 // previews, swatches, lists and thumbnails show. The pictures are kept beside the test for looking
 // at.
 #include "tests/testsupport.h"
-#include "tests/xvfbdisplay.h"
+#include "tests/ui/shotrun.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
 #include <QMap>
-#include <QProcess>
 #include <QStringList>
 
 #include <functional>
@@ -53,18 +52,9 @@ bool Dark(QRgb C) {
 
 TEST(CalendarWindowsOnX, EveryWindowFitsItsSizeAndShowsWhatItHolds) {
     const std::string Dir = test::ScratchDir();
-    test::TDisplay Display(QString::fromStdString(Dir), "1280x1024x24");
-    std::string Why;
-    ASSERT_TRUE(Display.Start(&Why)) << Why;
-    QProcess Shots;
-    Shots.setProcessEnvironment(Display.Environment("shots"));
-    Shots.setProcessChannelMode(QProcess::MergedChannels);
-    Shots.start(QString::fromStdString(test::BinaryDir() + "/tests/ui/ui_calendar_shots"),
-                {QString::fromStdString(Dir), QString::fromStdString(test::BinaryDir() + "/app")});
-    ASSERT_TRUE(Shots.waitForFinished(150000));
-    const QString Out = QString::fromLocal8Bit(Shots.readAll());
-    ASSERT_EQ(Shots.exitCode(), 0) << Out.toStdString();
-    ASSERT_TRUE(Out.contains("DONE")) << Out.toStdString();
+    QString Out;
+    const std::string Failure = test::RunShots(Dir, "tests/ui/ui_calendar_shots", true, 150000, Out);
+    ASSERT_TRUE(Failure.empty()) << Failure;
     QMap<QString, QSize> Sizes;
     QMap<QString, QRect> Places;
     QStringList Clipped;

@@ -3,13 +3,12 @@
 // have the windows' size, a light face, the thumbnails the browsers' workers loaded (coloured
 // drawings, not the grey "being made" placeholder) and the headings in the dialogs' previews.
 #include "tests/testsupport.h"
-#include "tests/xvfbdisplay.h"
+#include "tests/ui/shotrun.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
-#include <QProcess>
 
 #include <functional>
 #include <vector>
@@ -38,18 +37,9 @@ bool Dark(QRgb C) {
 
 TEST(ChooserWindowsOnX, TheChooserAndTheHeadingDialogsShowTheirPictures) {
     const std::string dir = test::ScratchDir();
-    test::TDisplay display(QString::fromStdString(dir), "1280x1024x24");
-    std::string why;
-    ASSERT_TRUE(display.Start(&why)) << why;
-    QProcess shots;
-    shots.setProcessEnvironment(display.Environment("shots"));
-    shots.setProcessChannelMode(QProcess::MergedChannels);
-    shots.start(QString::fromStdString(test::BinaryDir() + "/tests/ui/ui_chooser_shots"),
-                {QString::fromStdString(dir), QString::fromStdString(test::BinaryDir() + "/app")});
-    ASSERT_TRUE(shots.waitForFinished(120000));
-    const QString out = QString::fromLocal8Bit(shots.readAll());
-    ASSERT_EQ(shots.exitCode(), 0) << out.toStdString();
-    ASSERT_TRUE(out.contains("DONE")) << out.toStdString();
+    QString out;
+    const std::string Failure = test::RunShots(dir, "tests/ui/ui_chooser_shots", true, 120000, out);
+    ASSERT_TRUE(Failure.empty()) << Failure;
 
     // What the thumbnails and previews draw: the balloon stamps red and green among others, the
     // marks a green circle and a red square, the year's picture font pink and red, the month text

@@ -3,12 +3,11 @@
 // string dialogs are shown under Xvfb by a program of their own and grabbed; the pictures must have
 // the windows' size, a light face, and what the thumbnails and the previews show.
 #include "tests/testsupport.h"
-#include "tests/xvfbdisplay.h"
+#include "tests/ui/shotrun.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QProcess>
 
 #include <cstdlib>
 #include <functional>
@@ -33,18 +32,9 @@ bool Near(QRgb A, QRgb B) {
 
 TEST(FrameWindowsOnX, EveryWindowShowsThePicturesOfTheDataFolder) {
     const std::string dir = test::ScratchDir();
-    test::TDisplay display(QString::fromStdString(dir), "1280x1024x24");
-    std::string why;
-    ASSERT_TRUE(display.Start(&why)) << why;
-    QProcess shots;
-    shots.setProcessEnvironment(display.Environment("shots"));
-    shots.setProcessChannelMode(QProcess::MergedChannels);
-    shots.start(QString::fromStdString(test::BinaryDir() + "/tests/ui/ui_frame_shots"),
-                {QString::fromStdString(dir), QString::fromStdString(test::BinaryDir() + "/app")});
-    ASSERT_TRUE(shots.waitForFinished(120000));
-    const QString out = QString::fromLocal8Bit(shots.readAll());
-    ASSERT_EQ(shots.exitCode(), 0) << out.toStdString();
-    ASSERT_TRUE(out.contains("DONE")) << out.toStdString();
+    QString out;
+    const std::string Failure = test::RunShots(dir, "tests/ui/ui_frame_shots", true, 120000, out);
+    ASSERT_TRUE(Failure.empty()) << Failure;
 
     const QImage frames =
         QImage(QString::fromStdString(dir + "/selectframe.png")).convertToFormat(QImage::Format_RGB32);

@@ -3,14 +3,13 @@
 // and every dialog window shows a light face with dark captions. The screenshots are written by
 // a program of their own and kept beside the test for looking at.
 #include "tests/testsupport.h"
-#include "tests/xvfbdisplay.h"
+#include "tests/ui/shotrun.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QImage>
 #include <QMap>
-#include <QProcess>
 #include <QRect>
 
 namespace pemtrix {
@@ -31,18 +30,9 @@ bool Shows(const QImage& Img, const QRect& R, const QColor& Colour, int Toleranc
 
 TEST(LayoutShotsOnX, TheEditorShowsItsGlyphsAndEveryDialogItsControls) {
     const std::string Dir = test::ScratchDir();
-    test::TDisplay Display(QString::fromStdString(Dir), "1280x1024x24");
-    std::string Why;
-    ASSERT_TRUE(Display.Start(&Why)) << Why;
-    QProcess Shots;
-    Shots.setProcessEnvironment(Display.Environment("shots"));
-    Shots.setProcessChannelMode(QProcess::MergedChannels);
-    Shots.start(QString::fromStdString(test::BinaryDir() + "/tests/ui/shots/ui_layout_shots"),
-                {QString::fromStdString(Dir)});
-    ASSERT_TRUE(Shots.waitForFinished(120000));
-    const QString Out = QString::fromLocal8Bit(Shots.readAll());
-    ASSERT_EQ(Shots.exitCode(), 0) << Out.toStdString();
-    ASSERT_TRUE(Out.contains("DONE")) << Out.toStdString();
+    QString Out;
+    const std::string Failure = test::RunShots(Dir, "tests/ui/shots/ui_layout_shots", false, 120000, Out);
+    ASSERT_TRUE(Failure.empty()) << Failure;
     QMap<QString, QRect> Buttons;
     for (const QString& Line : Out.split('\n')) {
         const QStringList F = Line.split(' ');

@@ -4,13 +4,12 @@
 // pictures, the faces of the sheet window, the menus' items). The shots are kept beside the test
 // for looking at.
 #include "tests/testsupport.h"
-#include "tests/xvfbdisplay.h"
+#include "tests/ui/shotrun.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QMap>
-#include <QProcess>
 #include <QRect>
 
 #include <vector>
@@ -88,18 +87,8 @@ class PaperShotsOnX : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         Dir = test::ScratchDir();
-        test::TDisplay Display(QString::fromStdString(Dir), "1280x1024x24");
-        std::string Why;
-        ASSERT_TRUE(Display.Start(&Why)) << Why;
-        QProcess Shots;
-        Shots.setProcessEnvironment(Display.Environment("shots"));
-        Shots.setProcessChannelMode(QProcess::MergedChannels);
-        Shots.start(QString::fromStdString(test::BinaryDir() + "/tests/ui/shots/ui_paper_shots"),
-                    {QString::fromStdString(Dir), QString::fromStdString(test::BinaryDir() + "/app")});
-        ASSERT_TRUE(Shots.waitForFinished(150000));
-        Out = QString::fromLocal8Bit(Shots.readAll());
-        ASSERT_EQ(Shots.exitCode(), 0) << Out.toStdString();
-        ASSERT_TRUE(Out.contains("DONE")) << Out.toStdString();
+        const std::string Failure = test::RunShots(Dir, "tests/ui/shots/ui_paper_shots", true, 150000, Out);
+        ASSERT_TRUE(Failure.empty()) << Failure;
         for (const QString& Line : Out.split('\n')) {
             const QStringList F = Line.split(' ');
             if (F.size() == 7 && F[0] == "region")

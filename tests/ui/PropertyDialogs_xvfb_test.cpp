@@ -2,13 +2,12 @@
 // program of its own and grabbed; the pictures must have the window's size, a light dialog face,
 // the dark text of the buttons and tabs, and for the previews the colours of what they show.
 #include "tests/testsupport.h"
-#include "tests/xvfbdisplay.h"
+#include "tests/ui/shotrun.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
-#include <QProcess>
 
 #include <algorithm>
 #include <vector>
@@ -30,18 +29,9 @@ int DarkPixels(const QImage& Img, const QRect& R) {
 
 TEST(PropertyDialogsOnX, EveryWindowShowsItsControls) {
     const std::string dir = test::ScratchDir();
-    test::TDisplay display(QString::fromStdString(dir), "1280x1024x24");
-    std::string why;
-    ASSERT_TRUE(display.Start(&why)) << why;
-    QProcess shots;
-    shots.setProcessEnvironment(display.Environment("shots"));
-    shots.setProcessChannelMode(QProcess::MergedChannels);
-    shots.start(QString::fromStdString(test::BinaryDir() + "/tests/ui/ui_property_shots"),
-                {QString::fromStdString(dir)});
-    ASSERT_TRUE(shots.waitForFinished(120000));
-    const QString out = QString::fromLocal8Bit(shots.readAll());
-    ASSERT_EQ(shots.exitCode(), 0) << out.toStdString();
-    ASSERT_TRUE(out.contains("DONE")) << out.toStdString();
+    QString out;
+    const std::string Failure = test::RunShots(dir, "tests/ui/ui_property_shots", false, 120000, out);
+    ASSERT_TRUE(Failure.empty()) << Failure;
     for (const char* name :
          {"line", "rect", "text", "date", "jancode", "imagedata", "shade", "clip", "clipface"}) {
         SCOPED_TRACE(name);
